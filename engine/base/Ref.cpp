@@ -1,0 +1,65 @@
+#include "engine/base/Ref.h"
+
+#include "engine/base/Log.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+std::vector<AutoreleasePool*>& poolStack() {
+    static std::vector<AutoreleasePool*> stack;
+    return stack;
+}
+}  // namespace
+
+Ref::~Ref() = default;
+
+void Ref::retain() {
+    ZK_ASSERT(_referenceCount > 0, "retain of a released object");
+    ++_referenceCount;
+}
+
+void Ref::release() {
+    ZK_ASSERT(_referenceCount > 0, "release of a released object");
+    if (--_referenceCount == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+    AutoreleasePool::current()->addObject(this);
+    return this;
+}
+
+AutoreleasePool::AutoreleasePool() { poolStack().push_back(this); }
+
+AutoreleasePool::~AutoreleasePool() {
+    clear();
+    auto& stack = poolStack();
+    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+}
+
+void AutoreleasePool::addObject(Ref* object) { _objects.push_back(object); }
+
+void AutoreleasePool::clear() {
+    // Releasing may autorelease more objects into this pool; take them too.
+    while (!_objects.empty()) {
+        std::vector<Ref*> batch;
+        batch.swap(_objects);
+        for (Ref* object : batch) object->release();
+    }
+}
+
+bool AutoreleasePool::contains(const Ref* object) const {
+    return std::find(_objects.begin(), _objects.end(), object) != _objects.end();
+}
+
+AutoreleasePool* AutoreleasePool::current() {
+    auto& stack = poolStack();
+    if (stack.empty()) {
+        static AutoreleasePool* processPool = new AutoreleasePool();  // lives to process end
+        (void)processPool;
+    }
+    return stack.back();
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+// Reference-counted base of engine objects, and the per-frame autorelease pool.
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+class Ref {
+public:
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    virtual ~Ref();
+
+    void retain();
+    // Drops one reference; deletes the object when none is left.
+    void release();
+    // Hands one reference to the current autorelease pool, which releases it
+    // when it is drained at the end of the frame.
+    Ref* autorelease();
+    unsigned getReferenceCount() const { return _referenceCount; }
+
+protected:
+    Ref() = default;
+
+private:
+    unsigned _referenceCount = 1;
+};
+
+// Objects autoreleased during a frame are released when the director drains
+// the pool after drawing. Pools nest: tests may push their own.
+class AutoreleasePool {
+public:
+    AutoreleasePool();   // pushes itself as the current pool
+    ~AutoreleasePool();  // drains and pops itself
+    AutoreleasePool(const AutoreleasePool&) = delete;
+    AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+
+    void addObject(Ref* object);
+    void clear();  // releases every object added so far
+    bool contains(const Ref* object) const;
+    std::size_t size() const { return _objects.size(); }
+
+    // The innermost pool; a process-wide pool is made on first use.
+    static AutoreleasePool* current();
+
+private:
+    std::vector<Ref*> _objects;
+};
+
+// Assigns a retained pointer: retains the new object, releases the old one.
+template <class T>
+void setRetained(T*& slot, T* value) {
+    if (value) value->retain();
+    if (slot) slot->release();
+    slot = value;
+}
+
+template <class T>
+void releaseAndNull(T*& slot) {
+    if (slot) {
+        slot->release();
+        slot = nullptr;
+    }
+}
+
+}  // namespace engine
