@@ -1,0 +1,53 @@
+#pragma once
+// The sound engine the game talks to: background music and sound effects,
+// forwarded to a pluggable backend (silent until the host sets one).
+#include "engine/audio/AudioBackend.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class AudioEngine {
+public:
+    static AudioEngine* getInstance();
+    // Drops the singleton and its backend (tests start from a fresh one).
+    static void destroyInstance();
+
+    // Takes the backend over and hands it the current volumes. Null puts the
+    // silent backend back.
+    void setBackend(std::unique_ptr<AudioBackend> backend);
+    AudioBackend* getBackend() const { return _backend.get(); }
+
+    void preloadBackgroundMusic(const std::string& file);
+    void playBackgroundMusic(const std::string& file, bool loop = false);
+    void stopBackgroundMusic(bool releaseData = false);
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    bool isBackgroundMusicPlaying() const;
+    // Volumes are kept in 0..1; values outside are clamped.
+    float getBackgroundMusicVolume() const { return _musicVolume; }
+    void setBackgroundMusicVolume(float volume);
+
+    float getEffectsVolume() const { return _effectsVolume; }
+    void setEffectsVolume(float volume);
+    unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                        float gain = 1.0f);
+    void stopEffect(unsigned id);
+    void pauseEffect(unsigned id);
+    void resumeEffect(unsigned id);
+    void stopAllEffects();
+    void pauseAllEffects();
+    void resumeAllEffects();
+    void preloadEffect(const std::string& file);
+    void unloadEffect(const std::string& file);
+
+private:
+    AudioEngine();
+
+    std::unique_ptr<AudioBackend> _backend;
+    float _musicVolume = 1.0f;
+    float _effectsVolume = 1.0f;
+};
+
+}  // namespace engine
