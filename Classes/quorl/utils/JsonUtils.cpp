@@ -1,0 +1,377 @@
+#include "Classes/quorl/utils/JsonUtils.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include <rapidjson/error/error.h>
+
+#include "engine/base/Log.h"
+
+namespace quorl {
+namespace utils {
+
+using engine::Value;
+
+namespace {
+
+// True when no object or array in the text opens deeper than the limit.
+// Brackets inside strings do not count. For a text that is not valid JSON
+// the count may run high, which only refuses a text that fails anyway.
+bool nestingWithinLimit(const std::string& text, int limit) {
+    int depth = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c == '"') {
+            while (p < end) {
+                const char s = *p++;
+                if (s == '\\') {
+                    if (p < end) ++p;
+                } else if (s == '"') {
+                    break;
+                }
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// Numbers are read exactly (correctly rounded), so a double written with its
+// 16 decimals and read again prints the same text.
+constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
+
+bool parseText(const std::string& text, Value& out) {
+    if (!nestingWithinLimit(text, JsonUtils::kMaxDepth)) return false;
+    rapidjson::Document document;
+    document.Parse<kParseFlags>(text.data(), text.size());
+    if (document.HasParseError()) return false;
+    if (!document.IsObject() && !document.IsArray()) return false;
+    JsonValueConverter converter;
+    document.Accept(converter);
+    out = converter.takeValue();
+    return true;
+}
+
+Value integerValue(long long value) {
+    if (value >= INT_MIN && value <= INT_MAX) return Value(static_cast<int>(value));
+    return Value(std::to_string(value));
+}
+
+Value unsignedValue(unsigned long long value) {
+    if (value <= static_cast<unsigned long long>(INT_MAX)) return Value(static_cast<int>(value));
+    return Value(std::to_string(value));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// JsonUtils
+
+Value JsonUtils::parse(const std::string& text, bool* ok) {
+    Value result;
+    const bool success = parseText(text, result);
+    if (ok) *ok = success;
+    if (!success) return Value();
+    return result;
+}
+
+bool JsonUtils::parse(const std::string& text, engine::ValueMap& map) {
+    Value result;
+    if (!parseText(text, result)) return false;
+    if (result.getType() == Value::Type::MAP) map = std::move(result.asValueMap());
+    return true;
+}
+
+Value JsonUtils::json2Value(const rapidjson::Value& value) {
+    JsonValueConverter converter;
+    value.Accept(converter);
+    return converter.takeValue();
+}
+
+std::string JsonUtils::toJsonString(const Value& value) {
+    const Value::Type type = value.getType();
+    if (type != Value::Type::VECTOR && type != Value::Type::MAP && type != Value::Type::INT_KEY_MAP) {
+        ZK_ASSERT(false, "Only map and vector are valid");
+    }
+    return ValueJsonStringVisitor::visit(value);
+}
+
+std::string JsonUtils::toJsonString(const engine::ValueVector& vector) { return ValueJsonStringVisitor::visit(vector); }
+
+std::string JsonUtils::toJsonString(const engine::ValueMap& map) { return ValueJsonStringVisitor::visitMap(map); }
+
+// ---------------------------------------------------------------------------
+// JsonValueConverter
+
+JsonValueConverter::StackItem::StackItem(bool isObject)
+    : container(isObject ? Value(engine::ValueMap()) : Value(engine::ValueVector())) {}
+
+JsonValueConverter::JsonValueConverter() { _stack.reserve(16); }
+
+void JsonValueConverter::add(Value&& value) {
+    if (_stack.empty()) return;  // a scalar with no container to hold it
+    StackItem& top = _stack.back();
+    if (top.container.getType() == Value::Type::MAP) {
+        if (top.eventCount % 2 == 0) {
+            ZK_ASSERT(value.getType() == Value::Type::STRING, "Key must be a string");
+            top.pendingName = value.asString();
+        } else {
+            // A repeated name keeps the later value.
+            top.container.asValueMap().insert_or_assign(top.pendingName, std::move(value));
+        }
+        ++top.eventCount;
+    } else {
+        top.container.asValueVector().push_back(std::move(value));
+    }
+}
+
+bool JsonValueConverter::Null() {
+    // Nothing is stored; in an object the member goes with its name.
+    if (!_stack.empty() && _stack.back().container.getType() == Value::Type::MAP) ++_stack.back().eventCount;
+    return true;
+}
+
+bool JsonValueConverter::Bool(bool b) {
+    add(Value(b));
+    return true;
+}
+
+bool JsonValueConverter::Int(int i) {
+    add(Value(i));
+    return true;
+}
+
+bool JsonValueConverter::Uint(unsigned u) {
+    add(unsignedValue(u));
+    return true;
+}
+
+bool JsonValueConverter::Int64(std::int64_t i) {
+    add(integerValue(i));
+    return true;
+}
+
+bool JsonValueConverter::Uint64(std::uint64_t u) {
+    add(unsignedValue(u));
+    return true;
+}
+
+bool JsonValueConverter::Double(double d) {
+    add(Value(d));
+    return true;
+}
+
+bool JsonValueConverter::String(const Ch* str, SizeType length, bool /*copy*/) {
+    if (!_stack.empty()) {
+        StackItem& top = _stack.back();
+        if (top.container.getType() == Value::Type::MAP && top.eventCount % 2 == 0) {
+            // A member name: kept aside without making a value of it.
+            top.pendingName.assign(str, length);
+            ++top.eventCount;
+            return true;
+        }
+    }
+    add(Value(std::string(str, length)));
+    return true;
+}
+
+bool JsonValueConverter::Key(const Ch* str, SizeType length, bool copy) { return String(str, length, copy); }
+
+bool JsonValueConverter::StartObject() {
+    _stack.emplace_back(true);
+    return true;
+}
+
+bool JsonValueConverter::StartArray() {
+    _stack.emplace_back(false);
+    return true;
+}
+
+bool JsonValueConverter::EndObject(SizeType /*memberCount*/) { return end(true); }
+
+bool JsonValueConverter::EndArray(SizeType /*elementCount*/) { return end(false); }
+
+bool JsonValueConverter::end(bool isObject) {
+    if (_stack.empty()) {
+        ZK_ASSERT(false, "Something wrong here");
+        return true;
+    }
+    const bool topIsObject = _stack.back().container.getType() == Value::Type::MAP;
+    ZK_ASSERT(topIsObject == isObject, "Something wrong here");
+    if (_stack.size() == 1) return true;  // the root stays
+    Value finished = std::move(_stack.back().container);
+    _stack.pop_back();
+    add(std::move(finished));
+    return true;
+}
+
+const Value& JsonValueConverter::getValue() const {
+    if (_stack.size() != 1) {
+        const std::string message = "Must be 1 - got " + std::to_string(_stack.size());
+        engine::assertFailed(message.c_str(), __FILE__, __func__, __LINE__);
+        if (_stack.empty()) return Value::Null;
+    }
+    return _stack.front().container;
+}
+
+Value JsonValueConverter::takeValue() {
+    getValue();  // checks the stack
+    if (_stack.empty()) return Value();
+    return std::move(_stack.front().container);
+}
+
+// ---------------------------------------------------------------------------
+// ValueJsonStringVisitor
+
+namespace {
+
+void appendFixed(std::string& out, double value, int digits) {
+    if (!std::isfinite(value)) {
+        out += "null";  // JSON has no spelling for NaN or infinity
+        return;
+    }
+    char buf[400];  // the largest double has 309 integer digits
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
+    out.append(buf, res.ptr);
+}
+
+template <class Int>
+void appendInteger(std::string& out, Int value) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
+}
+
+// 0: copied as is; 'u': \u00XX; anything else: the letter after the backslash.
+struct EscapeTable {
+    char code[256] = {};
+    constexpr EscapeTable() {
+        for (int c = 0; c < 0x20; ++c) code[c] = 'u';
+        code['\b'] = 'b';
+        code['\f'] = 'f';
+        code['\n'] = 'n';
+        code['\r'] = 'r';
+        code['\t'] = 't';
+        code['"'] = '"';
+        code['\\'] = '\\';
+    }
+};
+constexpr EscapeTable kEscapes;
+
+}  // namespace
+
+std::string ValueJsonStringVisitor::visit(const Value& value) {
+    std::string out;
+    write(out, value);
+    return out;
+}
+
+std::string ValueJsonStringVisitor::visit(const engine::ValueVector& vector) {
+    std::string out;
+    writeVector(out, vector);
+    return out;
+}
+
+std::string ValueJsonStringVisitor::visitMap(const engine::ValueMap& map) {
+    std::string out;
+    writeMap(out, map);
+    return out;
+}
+
+std::string ValueJsonStringVisitor::visitMap(const engine::ValueMapIntKey& map) {
+    std::string out;
+    writeMap(out, map);
+    return out;
+}
+
+void ValueJsonStringVisitor::write(std::string& out, const Value& value) {
+    switch (value.getType()) {
+        case Value::Type::NONE: out += "null"; return;
+        case Value::Type::BYTE: appendInteger(out, static_cast<int>(value.asByte())); return;
+        case Value::Type::INTEGER: appendInteger(out, value.asInt()); return;
+        case Value::Type::FLOAT: appendFixed(out, static_cast<double>(value.asFloat()), 7); return;
+        case Value::Type::DOUBLE: appendFixed(out, value.asDouble(), 16); return;
+        case Value::Type::BOOLEAN: out += value.asBool() ? "true" : "false"; return;
+        case Value::Type::STRING: writeString(out, value.asString()); return;
+        case Value::Type::VECTOR: writeVector(out, value.asValueVector()); return;
+        case Value::Type::MAP: writeMap(out, value.asValueMap()); return;
+        case Value::Type::INT_KEY_MAP: writeMap(out, value.asIntKeyMap()); return;
+    }
+    ZK_ASSERT(false, "Invalid type!");
+    out += "null";
+}
+
+void ValueJsonStringVisitor::writeVector(std::string& out, const engine::ValueVector& vector) {
+    out += '[';
+    bool first = true;
+    for (const Value& element : vector) {
+        if (!first) out += ',';
+        first = false;
+        write(out, element);
+    }
+    out += ']';
+}
+
+void ValueJsonStringVisitor::writeMap(std::string& out, const engine::ValueMap& map) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, element] : map) {
+        if (!first) out += ',';
+        first = false;
+        writeString(out, key);
+        out += ':';
+        write(out, element);
+    }
+    out += '}';
+}
+
+void ValueJsonStringVisitor::writeMap(std::string& out, const engine::ValueMapIntKey& map) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, element] : map) {
+        if (!first) out += ',';
+        first = false;
+        out += '"';
+        appendInteger(out, key);
+        out += '"';
+        out += ':';
+        write(out, element);
+    }
+    out += '}';
+}
+
+void ValueJsonStringVisitor::writeString(std::string& out, const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    out += '"';
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char code = kEscapes.code[static_cast<unsigned char>(data[i])];
+        if (code == 0) continue;
+        out.append(data + runStart, i - runStart);
+        runStart = i + 1;
+        out += '\\';
+        if (code == 'u') {
+            const unsigned char c = static_cast<unsigned char>(data[i]);
+            out += "u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out += code;
+        }
+    }
+    out.append(data + runStart, size - runStart);
+    out += '"';
+}
+
+}  // namespace utils
+}  // namespace quorl
