@@ -1,0 +1,150 @@
+#include "engine/storage/UserDefault.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+namespace engine {
+
+namespace {
+UserDefault* g_instance = nullptr;
+std::string g_path;  // "" means the default in the writable folder
+
+const char* kSchema = "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value)";
+}  // namespace
+
+UserDefault* UserDefault::getInstance() {
+    if (!g_instance) g_instance = new UserDefault();
+    return g_instance;
+}
+
+void UserDefault::destroyInstance() {
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void UserDefault::setDatabasePath(const std::string& path) {
+    g_path = path;
+    if (g_instance) {
+        g_instance->_values.clear();
+        g_instance->open();
+    }
+}
+
+std::string UserDefault::getDatabasePath() {
+    return g_path.empty() ? FileUtils::getInstance()->getWritablePath() + "settings.db" : g_path;
+}
+
+UserDefault::UserDefault() { open(); }
+
+void UserDefault::open() {
+    _upsert = SqliteStatement();
+    _delete = SqliteStatement();
+    _db.close();
+    const std::string path = getDatabasePath();
+
+    SqliteError err;
+    bool ok = _db.open(path, &err) && _db.exec(kSchema, &err);
+    if (ok) {
+        load();
+        return;
+    }
+    _db.close();
+    if (!err.fileIsBad) {
+        log("UserDefault: cannot open settings database \"%s\": %s; settings are kept in memory for this run",
+            path.c_str(), err.message.c_str());
+        return;
+    }
+    std::string why;
+    std::string aside = moveDatabaseAside(path, &why);
+    if (aside.empty()) {
+        log("UserDefault: settings database \"%s\" is unusable (%s) and could not be moved aside (%s); "
+            "settings are kept in memory for this run",
+            path.c_str(), err.message.c_str(), why.c_str());
+        return;
+    }
+    SqliteError fresh;
+    if (_db.open(path, &fresh) && _db.exec(kSchema, &fresh)) {
+        log("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\" and started a fresh one "
+            "with default settings",
+            path.c_str(), err.message.c_str(), aside.c_str());
+        load();
+    } else {
+        _db.close();
+        log("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\", but a fresh one cannot be "
+            "created (%s); settings are kept in memory for this run",
+            path.c_str(), err.message.c_str(), aside.c_str(), fresh.message.c_str());
+    }
+}
+
+void UserDefault::load() {
+    SqliteStatement all = _db.prepare("SELECT key, value FROM settings");
+    int rc;
+    while ((rc = all.step()) == SQLITE_ROW) {
+        std::string key = all.columnText(0);
+        if (all.columnType(1) == SQLITE_INTEGER)
+            _values[key] = all.columnInt64(1);
+        else
+            _values[key] = all.columnText(1);
+    }
+    if (rc != SQLITE_DONE) log("UserDefault: cannot read settings from \"%s\": %s", _db.path().c_str(),
+                               _db.lastErrorMessage().c_str());
+    _upsert = _db.prepare(
+        "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    _delete = _db.prepare("DELETE FROM settings WHERE key = ?1");
+}
+
+void UserDefault::store(const std::string& key, const Stored& value) {
+    _values[key] = value;
+    if (!_db.isOpen()) return;
+    _upsert.bind(1, key);
+    if (const int64_t* i = std::get_if<int64_t>(&value))
+        _upsert.bind(2, *i);
+    else
+        _upsert.bind(2, std::get<std::string>(value));
+    if (!_upsert.run())
+        log("UserDefault: cannot store \"%s\" in \"%s\": %s", key.c_str(), _db.path().c_str(),
+            _db.lastErrorMessage().c_str());
+}
+
+bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const {
+    auto it = _values.find(key);
+    if (it == _values.end()) return defaultValue;
+    if (const int64_t* i = std::get_if<int64_t>(&it->second)) return *i != 0;
+    const std::string& s = std::get<std::string>(it->second);
+    return s == "true" || std::atoi(s.c_str()) != 0;
+}
+
+int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) const {
+    auto it = _values.find(key);
+    if (it == _values.end()) return defaultValue;
+    if (const int64_t* i = std::get_if<int64_t>(&it->second)) return static_cast<int>(*i);
+    return std::atoi(std::get<std::string>(it->second).c_str());
+}
+
+std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+    auto it = _values.find(key);
+    if (it == _values.end()) return defaultValue;
+    if (const int64_t* i = std::get_if<int64_t>(&it->second)) return std::to_string(*i);
+    return std::get<std::string>(it->second);
+}
+
+void UserDefault::setBoolForKey(const std::string& key, bool value) { store(key, int64_t{value ? 1 : 0}); }
+void UserDefault::setIntegerForKey(const std::string& key, int value) { store(key, int64_t{value}); }
+void UserDefault::setStringForKey(const std::string& key, const std::string& value) { store(key, value); }
+
+void UserDefault::deleteValueForKey(const std::string& key) {
+    _values.erase(key);
+    if (!_db.isOpen()) return;
+    _delete.bind(1, key);
+    if (!_delete.run())
+        log("UserDefault: cannot delete \"%s\" from \"%s\": %s", key.c_str(), _db.path().c_str(),
+            _db.lastErrorMessage().c_str());
+}
+
+void UserDefault::flush() {}
+
+}  // namespace engine

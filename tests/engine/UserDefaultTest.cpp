@@ -1,0 +1,193 @@
+#include "engine/storage/UserDefault.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using engine::UserDefault;
+namespace fs = std::filesystem;
+
+namespace {
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zk-userdefault-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        dbPath = root + "/settings.db";
+        UserDefault::destroyInstance();
+        UserDefault::setDatabasePath(dbPath);
+        sink = engine::addLogSink([this](const std::string& line) { logs.push_back(line); });
+        engine::setStderrLogging(getenv("ZK_TEST_LOGS") != nullptr);
+    }
+    void TearDown() override {
+        UserDefault::destroyInstance();
+        UserDefault::setDatabasePath("");
+        engine::removeLogSink(sink);
+        engine::setStderrLogging(true);
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    UserDefault* reopen() {
+        UserDefault::destroyInstance();
+        return UserDefault::getInstance();
+    }
+    // Copies moved aside, without their -wal and -shm companions.
+    std::vector<std::string> asideFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root)) {
+            std::string name = e.path().filename().string();
+            bool journal = name.ends_with("-wal") || name.ends_with("-shm");
+            if (name.find(".corrupt-") != std::string::npos && !journal) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string root, dbPath;
+    std::vector<std::string> logs;
+    int sink = 0;
+};
+
+TEST_F(UserDefaultTest, ValuesSurviveReopenAndDefaultsFillGaps) {
+    UserDefault* ud = UserDefault::getInstance();
+    EXPECT_TRUE(ud->isPersistent());
+    EXPECT_TRUE(ud->getBoolForKey("sound", true));
+    EXPECT_FALSE(ud->getBoolForKey("sound", false));
+    EXPECT_EQ(ud->getIntegerForKey("highscore", 0), 0);
+    EXPECT_EQ(ud->getStringForKey("UserProfile", "none"), "none");
+
+    const std::string tricky = "it's \"quoted\"'); DROP TABLE settings; --";
+    ud->setBoolForKey("sound", true);
+    ud->setIntegerForKey("highscore", 1234);
+    ud->setIntegerForKey("negative", -5);
+    ud->setStringForKey("UserProfile", R"({"name":"Zoë"})");
+    ud->setStringForKey(tricky, tricky);
+    ud->setStringForKey("empty", "");
+    ud->setIntegerForKey("highscore", 1500);  // overwrite
+    ud->flush();
+
+    ud = reopen();
+    EXPECT_TRUE(ud->getBoolForKey("sound", false));
+    EXPECT_EQ(ud->getIntegerForKey("highscore", 0), 1500);
+    EXPECT_EQ(ud->getIntegerForKey("negative", 0), -5);
+    EXPECT_EQ(ud->getStringForKey("UserProfile"), R"({"name":"Zoë"})");
+    EXPECT_EQ(ud->getStringForKey(tricky), tricky);
+    EXPECT_EQ(ud->getStringForKey("empty", "default"), "");
+    ud->deleteValueForKey("highscore");
+    ud = reopen();
+    EXPECT_EQ(ud->getIntegerForKey("highscore", 7), 7);
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(UserDefaultTest, DefaultLocationIsTheWritableFolder) {
+    engine::FileUtils::getInstance()->setWritablePath(root + "/data");
+    UserDefault::setDatabasePath("");
+    EXPECT_EQ(UserDefault::getDatabasePath(), root + "/data/settings.db");
+    UserDefault::getInstance()->setIntegerForKey("rank", 3);
+    EXPECT_TRUE(fs::exists(root + "/data/settings.db"));
+    engine::FileUtils::destroyInstance();
+}
+
+TEST_F(UserDefaultTest, FlushedValueSurvivesKillNine) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        UserDefault* ud = UserDefault::getInstance();
+        ud->setIntegerForKey("all_games_kill", 4321);
+        ud->setStringForKey("UserProfile", "{\"id\":9}");
+        ud->setBoolForKey("facebook_like", true);
+        ud->flush();
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    UserDefault* ud = reopen();
+    EXPECT_EQ(ud->getIntegerForKey("all_games_kill", 0), 4321);
+    EXPECT_EQ(ud->getStringForKey("UserProfile"), "{\"id\":9}");
+    EXPECT_TRUE(ud->getBoolForKey("facebook_like", false));
+}
+
+TEST_F(UserDefaultTest, GarbageFileIsMovedAsideAndAFreshStoreStarts) {
+    std::string garbage(4096, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
+    std::ofstream(dbPath, std::ios::binary) << garbage;
+    std::ofstream(dbPath + "-wal", std::ios::binary) << "stale journal";
+
+    UserDefault* ud = UserDefault::getInstance();
+    EXPECT_EQ(ud->getIntegerForKey("highscore", 11), 11);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find(dbPath), std::string::npos) << logs[0];
+    EXPECT_NE(logs[0].find("not a database"), std::string::npos) << logs[0];
+
+    auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(root + "/" + aside[0]), garbage);
+    // The journal goes with the file it belongs to, untouched.
+    EXPECT_EQ(readFile(root + "/" + aside[0] + "-wal"), "stale journal");
+
+    EXPECT_TRUE(ud->isPersistent());
+    ud->setIntegerForKey("highscore", 99);
+    ud = reopen();
+    EXPECT_EQ(ud->getIntegerForKey("highscore", 0), 99);
+    EXPECT_EQ(asideFiles().size(), 1u);
+    EXPECT_EQ(logs.size(), 1u);
+}
+
+TEST_F(UserDefaultTest, DamagedPagesAreFoundAndTheFileKept) {
+    UserDefault* ud = UserDefault::getInstance();
+    for (int i = 0; i < 400; ++i) ud->setStringForKey("key" + std::to_string(i), std::string(200, 'x'));
+    UserDefault::destroyInstance();  // closing checkpoints the journal into the file
+    std::string bytes = readFile(dbPath);
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    for (size_t i = 4096 + 16; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);  // past the header
+    std::ofstream(dbPath, std::ios::binary | std::ios::trunc) << bytes;
+
+    ud = UserDefault::getInstance();
+    EXPECT_EQ(ud->getStringForKey("key1", "default"), "default");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find(dbPath), std::string::npos) << logs[0];
+    auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(root + "/" + aside[0]), bytes);
+}
+
+TEST_F(UserDefaultTest, UnopenablePathKeepsValuesInMemoryAndTouchesNothing) {
+    std::ofstream(root + "/plainfile") << "keep me";
+    fs::create_directories(root + "/adir/inside");
+    const std::string cases[] = {root + "/plainfile/settings.db", root + "/adir"};
+    for (const std::string& path : cases) {
+        logs.clear();
+        UserDefault::destroyInstance();
+        UserDefault::setDatabasePath(path);
+        UserDefault* ud = UserDefault::getInstance();
+        EXPECT_FALSE(ud->isPersistent()) << path;
+        ASSERT_EQ(logs.size(), 1u) << path;
+        EXPECT_NE(logs[0].find(path), std::string::npos) << logs[0];
+        ud->setIntegerForKey("highscore", 5);
+        ud->flush();
+        EXPECT_EQ(ud->getIntegerForKey("highscore", 0), 5) << path;
+        EXPECT_EQ(logs.size(), 1u) << logs.back();
+    }
+    EXPECT_EQ(readFile(root + "/plainfile"), "keep me");
+    EXPECT_TRUE(fs::is_directory(root + "/adir/inside"));
+    EXPECT_TRUE(asideFiles().empty());
+}
+
+}  // namespace
