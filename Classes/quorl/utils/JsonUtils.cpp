@@ -17,10 +17,12 @@ using engine::Value;
 
 namespace {
 
-// True when no object or array in the text opens deeper than the limit.
-// Brackets inside strings do not count. For a text that is not valid JSON
-// the count may run high, which only refuses a text that fails anyway.
-bool nestingWithinLimit(const std::string& text, int limit) {
+// Checks what the parser would not: no object or array may open deeper than
+// the limit (brackets inside strings do not count), and no raw zero byte may
+// appear, since rapidjson takes one for the end of the text and would accept
+// whatever follows it. For a text that is not valid JSON the depth count may
+// run high, which only refuses a text that fails anyway.
+bool passesPreScan(const std::string& text, int depthLimit) {
     int depth = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -30,15 +32,20 @@ bool nestingWithinLimit(const std::string& text, int limit) {
             while (p < end) {
                 const char s = *p++;
                 if (s == '\\') {
+                    if (p < end && *p == '\0') return false;
                     if (p < end) ++p;
                 } else if (s == '"') {
                     break;
+                } else if (s == '\0') {
+                    return false;
                 }
             }
         } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
+            if (++depth > depthLimit) return false;
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == '\0') {
+            return false;
         }
     }
     return true;
@@ -49,7 +56,7 @@ bool nestingWithinLimit(const std::string& text, int limit) {
 constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
 
 bool parseText(const std::string& text, Value& out) {
-    if (!nestingWithinLimit(text, JsonUtils::kMaxDepth)) return false;
+    if (!passesPreScan(text, JsonUtils::kMaxDepth)) return false;
     rapidjson::Document document;
     document.Parse<kParseFlags>(text.data(), text.size());
     if (document.HasParseError()) return false;
