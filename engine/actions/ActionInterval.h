@@ -1,0 +1,324 @@
+#pragma once
+// Actions that run over a span of time, and the ways to combine them.
+#include "engine/actions/Action.h"
+#include "engine/base/Types.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace engine {
+
+// Runs over getDuration() seconds: each step adds the frame time and applies
+// update(elapsed / duration); the last step applies update(1) exactly, so
+// moves, fades and scales end exactly on their targets.
+class ActionInterval : public FiniteTimeAction {
+public:
+    bool isDone() const override;
+    void startWithTarget(Node* target) override;
+    void step(float dt) override;
+    double getElapsed() const { return _elapsed; }
+    ActionInterval* clone() const override = 0;
+    ActionInterval* reverse() const override;
+
+protected:
+    ActionInterval() = default;
+    void initWithDuration(float seconds);
+    double _elapsed = 0;
+    bool _done = false;
+};
+
+// Runs actions one after the other. Instant actions run as soon as the
+// sequence reaches them, so one at the head runs on the first step.
+class Sequence : public ActionInterval {
+public:
+    // Null entries are skipped; a trailing nullptr (as in older call styles) is fine.
+    static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
+    static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
+    template <class... Actions>
+    static Sequence* create(FiniteTimeAction* first, Actions... rest) {
+        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
+    }
+    static Sequence* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two);
+    ~Sequence() override;
+
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+    Sequence* clone() const override;
+    // The reversed actions in the opposite order; null when one has no reverse.
+    Sequence* reverse() const override;
+    std::size_t getActionCount() const { return _actions.size(); }
+
+private:
+    Sequence() = default;
+    std::vector<FiniteTimeAction*> _actions;  // retained
+    std::vector<double> _ends;                // cumulative end times
+    std::size_t _current = 0;                 // first action not finished
+    bool _currentStarted = false;
+};
+
+// Runs actions together; lasts as long as the longest.
+class Spawn : public ActionInterval {
+public:
+    static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
+    static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
+    template <class... Actions>
+    static Spawn* create(FiniteTimeAction* first, Actions... rest) {
+        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
+    }
+    static Spawn* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two);
+    ~Spawn() override;
+
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+    Spawn* clone() const override;
+    Spawn* reverse() const override;
+
+private:
+    Spawn() = default;
+    std::vector<FiniteTimeAction*> _actions;  // retained
+    std::vector<std::uint8_t> _finished;
+};
+
+// Runs an action `times` times in a row.
+class Repeat : public ActionInterval {
+public:
+    static Repeat* create(FiniteTimeAction* action, unsigned times);
+    ~Repeat() override;
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void update(float t) override;
+    Repeat* clone() const override;
+    Repeat* reverse() const override;
+    FiniteTimeAction* getInnerAction() const { return _inner; }
+
+private:
+    Repeat() = default;
+    FiniteTimeAction* _inner = nullptr;  // retained
+    unsigned _times = 1;
+    unsigned _completed = 0;
+};
+
+// Runs an action again and again until stopped; time left over at the end of
+// one round goes into the next.
+class RepeatForever : public ActionInterval {
+public:
+    static RepeatForever* create(ActionInterval* action);
+    ~RepeatForever() override;
+    bool isDone() const override { return false; }
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    void step(float dt) override;
+    RepeatForever* clone() const override;
+    RepeatForever* reverse() const override;
+    ActionInterval* getInnerAction() const { return _inner; }
+
+private:
+    RepeatForever() = default;
+    ActionInterval* _inner = nullptr;  // retained
+};
+
+// Waits.
+class DelayTime : public ActionInterval {
+public:
+    static DelayTime* create(float seconds);
+    DelayTime* clone() const override;
+    DelayTime* reverse() const override;
+};
+
+class MoveBy : public ActionInterval {
+public:
+    static MoveBy* create(float seconds, const Vec2& delta);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    MoveBy* clone() const override;
+    MoveBy* reverse() const override;
+
+protected:
+    MoveBy() = default;
+    Vec2 _delta, _start;
+};
+
+class MoveTo : public MoveBy {
+public:
+    static MoveTo* create(float seconds, const Vec2& position);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    MoveTo* clone() const override;
+    MoveTo* reverse() const override;  // none (logged)
+
+private:
+    MoveTo() = default;
+    Vec2 _end;
+};
+
+// Jumps by `delta` in `jumps` hops of the given height.
+class JumpBy : public ActionInterval {
+public:
+    static JumpBy* create(float seconds, const Vec2& delta, float height, int jumps);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    JumpBy* clone() const override;
+    JumpBy* reverse() const override;
+
+protected:
+    JumpBy() = default;
+    Vec2 _delta, _start;
+    float _height = 0;
+    int _jumps = 1;
+};
+
+class JumpTo : public JumpBy {
+public:
+    static JumpTo* create(float seconds, const Vec2& position, float height, int jumps);
+    void startWithTarget(Node* target) override;
+    JumpTo* clone() const override;
+    JumpTo* reverse() const override;  // none (logged)
+
+private:
+    JumpTo() = default;
+    Vec2 _end;
+};
+
+// Control points and end of a cubic Bezier curve.
+struct BezierConfig {
+    Vec2 controlPoint1;
+    Vec2 controlPoint2;
+    Vec2 endPosition;
+};
+
+// A cubic Bezier move; the points are relative to the start position.
+class BezierBy : public ActionInterval {
+public:
+    static BezierBy* create(float seconds, const BezierConfig& config);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    BezierBy* clone() const override;
+    BezierBy* reverse() const override;
+
+protected:
+    BezierBy() = default;
+    BezierConfig _config;  // relative to _start while running
+    Vec2 _start;
+};
+
+// A cubic Bezier move through absolute points (parent space).
+class BezierTo : public BezierBy {
+public:
+    static BezierTo* create(float seconds, const BezierConfig& config);
+    void startWithTarget(Node* target) override;
+    BezierTo* clone() const override;
+    BezierTo* reverse() const override;  // none (logged)
+
+private:
+    BezierTo() = default;
+    BezierConfig _absolute;
+};
+
+class ScaleTo : public ActionInterval {
+public:
+    static ScaleTo* create(float seconds, float scale);
+    static ScaleTo* create(float seconds, float scaleX, float scaleY);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    ScaleTo* clone() const override;
+    ScaleTo* reverse() const override;  // none (logged)
+
+protected:
+    ScaleTo() = default;
+    float _startX = 1, _startY = 1, _endX = 1, _endY = 1;
+    float _byX = 1, _byY = 1;  // ScaleBy factors
+};
+
+// Multiplies the scale; the reverse divides it back.
+class ScaleBy : public ScaleTo {
+public:
+    static ScaleBy* create(float seconds, float scale);
+    static ScaleBy* create(float seconds, float scaleX, float scaleY);
+    void startWithTarget(Node* target) override;
+    ScaleBy* clone() const override;
+    ScaleBy* reverse() const override;
+
+private:
+    ScaleBy() = default;
+};
+
+class RotateTo : public ActionInterval {
+public:
+    // Turns the shorter way to the angle (degrees, clockwise).
+    static RotateTo* create(float seconds, float degrees);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    RotateTo* clone() const override;
+    RotateTo* reverse() const override;  // none (logged)
+
+private:
+    RotateTo() = default;
+    float _to = 0, _start = 0, _diff = 0;
+};
+
+class RotateBy : public ActionInterval {
+public:
+    static RotateBy* create(float seconds, float degrees);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    RotateBy* clone() const override;
+    RotateBy* reverse() const override;
+
+private:
+    RotateBy() = default;
+    float _by = 0, _start = 0;
+};
+
+class FadeTo : public ActionInterval {
+public:
+    static FadeTo* create(float seconds, std::uint8_t opacity);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    FadeTo* clone() const override;
+    FadeTo* reverse() const override;  // none (logged)
+
+protected:
+    FadeTo() = default;
+    std::uint8_t _to = 255, _from = 255;
+};
+
+// Fades to full opacity; reverse is FadeOut.
+class FadeIn : public FadeTo {
+public:
+    static FadeIn* create(float seconds);
+    FadeIn* clone() const override;
+    FadeTo* reverse() const override;
+
+private:
+    FadeIn() = default;
+};
+
+// Fades to transparent; reverse is FadeIn.
+class FadeOut : public FadeTo {
+public:
+    static FadeOut* create(float seconds);
+    FadeOut* clone() const override;
+    FadeTo* reverse() const override;
+
+private:
+    FadeOut() = default;
+};
+
+class TintTo : public ActionInterval {
+public:
+    static TintTo* create(float seconds, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+    static TintTo* create(float seconds, const Color3B& color);
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    TintTo* clone() const override;
+    TintTo* reverse() const override;  // none (logged)
+
+private:
+    TintTo() = default;
+    Color3B _to, _from;
+};
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+// Steps every running action once per frame, target by target in the order
+// targets first got an action, and each target's actions in the order they
+// were started. Actions started during a frame wait for the next frame.
+// An action may stop itself, its target's actions or remove its target from
+// the tree while it steps.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Action;
+class Node;
+
+class ActionManager {
+public:
+    ActionManager() = default;
+    ~ActionManager();
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+
+    // Retains the action and starts it on the target at once (startWithTarget);
+    // its first step comes in the next frame. Targets are not retained: a
+    // node removes its actions when it is cleaned up or destroyed.
+    void addAction(Action* action, Node* target, bool paused);
+    void removeAllActions();
+    void removeAllActionsFromTarget(Node* target);
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, Node* target);
+    void removeAllActionsByTag(int tag, Node* target);
+    Action* getActionByTag(int tag, const Node* target) const;
+    std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    std::size_t getNumberOfRunningActions() const;
+
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    bool isTargetPaused(const Node* target) const;
+
+    // Marks the start of a frame: actions added from now on wait for the next one.
+    void beginFrame() { ++_frame; }
+    // Steps the actions that were added before this frame began.
+    void update(float dt);
+
+private:
+    struct Entry {
+        Action* action;  // retained; null once removed
+        std::uint64_t addedInFrame;
+    };
+    struct Element {
+        Node* target = nullptr;
+        std::vector<Entry> actions;
+        bool paused = false;
+        bool hasHoles = false;
+    };
+    Element* find(const Node* target) const;
+    void removeAt(Element* element, std::size_t index);
+    void compact();
+
+    std::vector<Element*> _elements;  // in order of first use
+    std::unordered_map<const Node*, Element*> _byTarget;
+    std::uint64_t _frame = 0;
+    bool _updating = false;
+    bool _needsCompact = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+// Plays a frame animation on a sprite: each frame shows from its start time
+// until the next frame's; the last frame stays when the animation ends.
+#include "engine/actions/ActionInterval.h"
+
+#include <vector>
+
+namespace engine {
+
+class Animation;
+class SpriteFrame;
+
+class Animate : public ActionInterval {
+public:
+    // Null (logged) for a null animation.
+    static Animate* create(Animation* animation);
+    ~Animate() override;
+
+    void startWithTarget(Node* target) override;  // the target must be a Sprite
+    void stop() override;
+    void update(float t) override;
+    Animate* clone() const override;
+    // The frames played backwards, with the same frame times.
+    Animate* reverse() const override;
+    Animation* getAnimation() const { return _animation; }
+    // Index of the frame shown last, or -1 before the first step.
+    int getCurrentFrameIndex() const { return _currentFrame; }
+
+private:
+    Animate() = default;
+    Animation* _animation = nullptr;   // retained
+    std::vector<float> _splitTimes;    // normalised start time of each frame
+    int _currentFrame = -1;
+    unsigned _executedLoops = 0;
+    SpriteFrame* _originalFrame = nullptr;  // retained while running, when restoring
+};
+
+}  // namespace engine

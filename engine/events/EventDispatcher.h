@@ -1,0 +1,92 @@
+#pragma once
+// Delivers touch, key and custom events to registered listeners.
+//
+// Order of listeners for one event:
+//   1. fixed priority below 0, lowest value first;
+//   2. scene-graph priority, topmost node first: the reverse of drawing order
+//      in the running scene (global z-order, then tree order with local
+//      z-order; a node is drawn after its children of negative z-order and
+//      before the others); several listeners of one node in the order they
+//      were added;
+//   3. fixed priority above 0, lowest value first.
+// Equal fixed priorities keep the order of registration. Fixed priority 0 is
+// reserved for scene-graph listeners and is refused.
+//
+// Scene-graph listeners are asked only when their node is in the running
+// scene, running, not paused and visible with all its ancestors (hidden
+// nodes get no touches; key events go to hidden nodes too). Touch and key
+// input is off while a scene transition runs; custom events always flow.
+//
+// Listeners may be added or removed while an event is being delivered: a
+// removed listener is not called again, and one added is called from the
+// next event on.
+#include "engine/events/EventListener.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Event;
+class EventCustom;
+class EventKeyboard;
+class EventListenerCustom;
+class EventTouch;
+class Node;
+
+class EventDispatcher {
+public:
+    EventDispatcher() = default;
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    // Both retain the listener; refused (logged) when it is already registered
+    // or lacks its callbacks. The listener starts paused unless the node is running.
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    void addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority);
+    // A custom-event listener with fixed priority 1.
+    EventListenerCustom* addCustomEventListener(const std::string& eventName,
+                                                const std::function<void(EventCustom*)>& callback);
+
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForType(EventListener::Type type);
+    void removeEventListenersForTarget(Node* node, bool recursive = false);
+    void removeCustomEventListeners(const std::string& eventName);
+    void removeAllEventListeners();
+    void setPriority(EventListener* listener, int fixedPriority);
+
+    // Node::pause/resume call these.
+    void pauseEventListenersForTarget(Node* node, bool recursive = false);
+    void resumeEventListenersForTarget(Node* node, bool recursive = false);
+
+    // Touch and key input (custom events are not affected).
+    void setInputEnabled(bool enabled) { _inputEnabled = enabled; }
+    bool isInputEnabled() const { return _inputEnabled; }
+
+    void dispatchEvent(Event* event);
+    void dispatchCustomEvent(const std::string& eventName, void* userData = nullptr);
+
+    std::size_t getListenerCount() const { return _listeners.size(); }
+    bool hasListenersForNode(const Node* node) const;
+
+private:
+    void dispatchTouch(EventTouch* event);
+    void dispatchKeyboard(EventKeyboard* event);
+    void dispatchCustom(EventCustom* event);
+    // The listeners of one type in delivery order, each retained (release with releaseAll).
+    std::vector<EventListener*> orderedListeners(EventListener::Type type, const std::string* customName) const;
+    static void releaseAll(std::vector<EventListener*>& listeners);
+    bool isDeliverable(const EventListener* listener) const;
+    void registerListener(EventListener* listener);
+    void unregisterAt(std::size_t index);
+
+    std::vector<EventListener*> _listeners;  // retained, in order of registration
+    std::uint64_t _nextOrder = 1;
+    bool _inputEnabled = true;
+    int _dispatching = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// A node that shows a sprite frame (a texture region), tinted by its colour.
+#include "engine/scene/Node.h"
+
+#include <string>
+
+namespace engine {
+
+class SpriteFrame;
+class Texture2D;
+
+class Sprite : public Node {
+public:
+    // An empty sprite: no frame, size zero, draws nothing until given one.
+    static Sprite* create();
+    // The whole image file (through the texture cache); null when missing.
+    static Sprite* create(const std::string& file);
+    // A frame from the sprite-frame cache; null, logged, when missing.
+    static Sprite* createWithSpriteFrameName(const std::string& name);
+    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    static Sprite* createWithTexture(Texture2D* texture);
+    ~Sprite() override;
+
+    // Initialisers for derived classes (all centre the anchor).
+    bool init() override;
+    virtual bool initWithFile(const std::string& file);
+    virtual bool initWithSpriteFrameName(const std::string& name);
+    virtual bool initWithSpriteFrame(SpriteFrame* frame);
+    virtual bool initWithTexture(Texture2D* texture);
+
+    // Shows another frame; the content size becomes the frame's original size.
+    virtual void setSpriteFrame(SpriteFrame* frame);
+    // By name from the sprite-frame cache; false, logged and unchanged when
+    // there is no such frame.
+    bool setSpriteFrame(const std::string& name);
+    SpriteFrame* getSpriteFrame() const { return _spriteFrame; }
+    // Shows a whole image file; false, logged and unchanged when it cannot
+    // be loaded.
+    bool setTexture(const std::string& file);
+    void setTexture(Texture2D* texture);
+    Texture2D* getTexture() const;
+    // True when the shown frame is this one (same object, or same texture and rect).
+    bool isFrameDisplayed(const SpriteFrame* frame) const;
+
+    void setFlippedX(bool flipped) { _flippedX = flipped; }
+    void setFlippedY(bool flipped) { _flippedY = flipped; }
+    bool isFlippedX() const { return _flippedX; }
+    bool isFlippedY() const { return _flippedY; }
+
+protected:
+    Sprite() = default;
+    SpriteFrame* _spriteFrame = nullptr;  // retained
+    bool _flippedX = false, _flippedY = false;
+};
+
+}  // namespace engine

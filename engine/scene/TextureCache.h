@@ -1,0 +1,35 @@
+#pragma once
+// Loads each image file once (SDL2_image; works headless) and keeps it.
+#include "engine/scene/Texture2D.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+
+class TextureCache {
+public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The texture for an image file found along the search paths (or an
+    // absolute path); loaded on first use. Null, logged, when the file is
+    // missing or cannot be decoded.
+    Texture2D* addImage(const std::string& file);
+    // Keeps a texture made elsewhere under a key (retained).
+    void addTexture(Texture2D* texture, const std::string& key);
+    // Null when nothing is kept under that file name or key.
+    Texture2D* getTextureForKey(const std::string& key) const;
+    void removeTexture(Texture2D* texture);
+    void removeTextureForKey(const std::string& key);
+    void removeAllTextures();
+    std::size_t getTextureCount() const { return _textures.size(); }
+
+private:
+    std::string keyFor(const std::string& file) const;
+    std::unordered_map<std::string, Texture2D*> _textures;  // retained, keyed by full path
+};
+
+}  // namespace engine
