@@ -164,6 +164,8 @@ TEST(QuorlJsonParse, NestingIsBoundedAndNeverExhaustsTheStack) {
 
     JsonUtils::parse(nested(limit + 1), &ok);
     EXPECT_FALSE(ok);
+    JsonUtils::parse(nested(200000), &ok);
+    EXPECT_FALSE(ok);
     JsonUtils::parse(std::string(1000000, '['), &ok);
     EXPECT_FALSE(ok);
     std::string objects;
@@ -185,6 +187,15 @@ TEST(QuorlJsonParse, Json2ValueWalksARapidjsonDocument) {
                                                       {"scores", Value(ValueVector{Value(3), Value(4.5), Value(true)})},
                                                       {"big", Value("8589934592")}})}}));
     EXPECT_EQ(JsonUtils::json2Value(document["me"]["scores"]), Value(ValueVector{Value(3), Value(4.5), Value(true)}));
+}
+
+TEST(QuorlJsonParse, Json2ValueStopsAtTheDepthLimit) {
+    LogCapture log;
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(nested(JsonUtils::kMaxDepth + 50).c_str());
+    ASSERT_FALSE(document.HasParseError());
+    JsonUtils::json2Value(document);
+    EXPECT_EQ(log.assertions(), Strings{"Must be 1 - got " + std::to_string(JsonUtils::kMaxDepth)});
 }
 
 TEST(QuorlJsonConverter, AssertsOnEventsADocumentNeverSends) {

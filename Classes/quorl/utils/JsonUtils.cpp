@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -17,52 +18,21 @@ using engine::Value;
 
 namespace {
 
-// Checks what the parser would not: no object or array may open deeper than
-// the limit (brackets inside strings do not count), and no raw zero byte may
-// appear, since rapidjson takes one for the end of the text and would accept
-// whatever follows it. For a text that is not valid JSON the depth count may
-// run high, which only refuses a text that fails anyway.
-bool passesPreScan(const std::string& text, int depthLimit) {
-    int depth = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char c = *p++;
-        if (c == '"') {
-            while (p < end) {
-                const char s = *p++;
-                if (s == '\\') {
-                    if (p < end && *p == '\0') return false;
-                    if (p < end) ++p;
-                } else if (s == '"') {
-                    break;
-                } else if (s == '\0') {
-                    return false;
-                }
-            }
-        } else if (c == '[' || c == '{') {
-            if (++depth > depthLimit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        } else if (c == '\0') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Numbers are read exactly (correctly rounded), so a double written with its
-// 16 decimals and read again prints the same text.
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag;
+// 16 decimals and read again prints the same text. The iterative parser keeps
+// its nesting on the heap, so no text can exhaust the stack while parsing.
+constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
 
 bool parseText(const std::string& text, Value& out) {
-    if (!passesPreScan(text, JsonUtils::kMaxDepth)) return false;
+    // rapidjson takes a zero byte for the end of the text and would accept
+    // whatever follows it; no JSON text holds one.
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
     rapidjson::Document document;
     document.Parse<kParseFlags>(text.data(), text.size());
     if (document.HasParseError()) return false;
     if (!document.IsObject() && !document.IsArray()) return false;
     JsonValueConverter converter;
-    document.Accept(converter);
+    if (!document.Accept(converter)) return false;  // nested too deep
     out = converter.takeValue();
     return true;
 }
@@ -193,11 +163,13 @@ bool JsonValueConverter::String(const Ch* str, SizeType length, bool /*copy*/) {
 bool JsonValueConverter::Key(const Ch* str, SizeType length, bool copy) { return String(str, length, copy); }
 
 bool JsonValueConverter::StartObject() {
+    if (_stack.size() >= static_cast<std::size_t>(JsonUtils::kMaxDepth)) return false;
     _stack.emplace_back(true);
     return true;
 }
 
 bool JsonValueConverter::StartArray() {
+    if (_stack.size() >= static_cast<std::size_t>(JsonUtils::kMaxDepth)) return false;
     _stack.emplace_back(false);
     return true;
 }

@@ -19,7 +19,8 @@ public:
     // As above; an object root replaces the map's whole content, any other
     // outcome leaves the map as it was. Returns the success flag.
     static bool parse(const std::string& text, engine::ValueMap& map);
-    // Builds the dynamic value of a parsed object or array.
+    // Builds the dynamic value of a parsed object or array. One nested deeper
+    // than kMaxDepth raises an assertion and gives an incomplete value.
     static engine::Value json2Value(const rapidjson::Value& value);
 
     // Compact JSON text. The dynamic-value form expects a container.
@@ -28,7 +29,7 @@ public:
     static std::string toJsonString(const engine::ValueMap& map);
 
     // Texts nested deeper than this are refused, so hostile input cannot
-    // exhaust the stack.
+    // exhaust the stack when the tree is built, copied, written or freed.
     static constexpr int kMaxDepth = 512;
 
     JsonUtils() = delete;
@@ -60,6 +61,7 @@ public:
     bool Double(double d);
     bool String(const Ch* str, SizeType length, bool copy);
     bool Key(const Ch* str, SizeType length, bool copy);  // member names, as String
+    // Both refuse (return false) past JsonUtils::kMaxDepth open containers.
     bool StartObject();
     bool EndObject(SizeType memberCount);
     bool StartArray();

@@ -1,0 +1,135 @@
+// JSON conversion of the social toolkit against rapidjson alone, on a graph
+// answer of about 20 KB (the player's "/me" fields with a page of friends).
+#include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Classes/quorl/utils/JsonUtils.h"
+#include "engine/base/Log.h"
+
+namespace {
+
+const char* const kFirstNames[] = {"Ana", "Bruno", "Chloé", "Dmitri", "Emeka", "Fatima", "Gustavo", "Hana",
+                                   "Ivan", "Jia", "Kofi", "Lucía", "Mateo", "Nadia", "Omar", "Priya"};
+const char* const kLastNames[] = {"Lima", "Okafor", "Novak", "Silva", "Haddad", "Tanaka", "Müller", "O'Brien",
+                                  "Kowalski", "Nguyen", "Rossi", "Dubois", "Andersen", "Mehta", "Kim", "Costa"};
+const char* const kCities[] = {"São Paulo, Brazil", "Lagos, Nigeria", "Kraków, Poland", "Osaka, Japan"};
+
+// A deterministic graph answer: ids beyond 32 bits (kept as text by the
+// parser), nested pictures, booleans, doubles, escapes, nulls and paging.
+std::string makeGraphAnswer() {
+    std::string s;
+    char buf[512];
+    s += R"({"id":"10153922478631942","name":"Ana Lima","first_name":"Ana","last_name":"Lima",)";
+    s += R"("email":"ana.lima@example.com","gender":"female","locale":"pt_BR","timezone":-3,)";
+    s += R"("verified":true,"updated_time":"2015-04-11T18:22:05+0000","middle_name":null,)";
+    s += R"("location":{"id":"112047398814697","name":"São Paulo, Brazil"},)";
+    s += R"("picture":{"data":{"is_silhouette":false,"height":100,"width":100,)";
+    s += R"("url":"https:\/\/scontent.example.net\/v\/t1.0-1\/p100x100\/11111_222_333_n.jpg?oh=ab12&oe=5F00"}},)";
+    s += R"("scores":{"data":[{"score":1840,"application":{"name":"Zarketa Assault","id":"1523864101234567"}}]},)";
+    s += R"("friends":{"data":[)";
+    for (int i = 0; i < 64; ++i) {
+        if (i) s += ',';
+        const char* first = kFirstNames[i % 16];
+        const char* last = kLastNames[(i * 7) % 16];
+        std::snprintf(buf, sizeof buf,
+                      R"({"id":"%llu","name":"%s %s","first_name":"%s","installed":%s,"score":%d,"ratio":%.6f,)",
+                      10152000000000000ULL + static_cast<unsigned long long>(i) * 7919ULL, first, last, first,
+                      i % 3 ? "true" : "false", (i * 337) % 5000, (i % 17) / 17.0);
+        s += buf;
+        std::snprintf(buf, sizeof buf,
+                      R"("location":{"name":"%s"},"nickname":%s,"picture":{"data":{"is_silhouette":%s,)"
+                      R"("url":"https:\/\/scontent.example.net\/v\/t1.0-1\/c%d.0.50.50\/p50x50\/%d_n.jpg"}}})",
+                      kCities[i % 4], i % 5 ? "null" : "\"\\\"the boss\\\"\"", i % 9 ? "false" : "true", i, 90000 + i);
+        s += buf;
+    }
+    s += R"(],"paging":{"cursors":{"before":"QVFIUmFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6","after":"QVFIUjEyMzQ1Njc4OTA"},)";
+    s += R"("next":"https:\/\/graph.example.com\/v2.3\/10153922478631942\/friends?limit=64&after=QVFIUjEyMzQ1Njc4OTA"},)";
+    s += R"("summary":{"total_count":412}}})";
+    return s;
+}
+
+const std::string& graphAnswer() {
+    static const std::string text = [] {
+        std::string t = makeGraphAnswer();
+        bool ok = false;
+        quorl::utils::JsonUtils::parse(t, &ok);
+        if (!ok) engine::log("bench: the graph answer does not parse");
+        return t;
+    }();
+    return text;
+}
+
+void BM_QuorlParse(benchmark::State& state) {
+    const std::string& text = graphAnswer();
+    for (auto _ : state) {
+        engine::Value v = quorl::utils::JsonUtils::parse(text);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_QuorlParse);
+
+// The floor: rapidjson's own document parse, default flags.
+void BM_RapidjsonDocumentParse(benchmark::State& state) {
+    const std::string& text = graphAnswer();
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RapidjsonDocumentParse);
+
+// rapidjson with the exact number reading the toolkit uses.
+void BM_RapidjsonDocumentParseFullPrecision(benchmark::State& state) {
+    const std::string& text = graphAnswer();
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RapidjsonDocumentParseFullPrecision);
+
+void BM_QuorlWrite(benchmark::State& state) {
+    const engine::Value value = quorl::utils::JsonUtils::parse(graphAnswer());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string out = quorl::utils::JsonUtils::toJsonString(value);
+        bytes = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_QuorlWrite);
+
+// The floor: rapidjson's Writer over its document of the same answer.
+void BM_RapidjsonWriter(benchmark::State& state) {
+    rapidjson::Document document;
+    document.Parse(graphAnswer().data(), graphAnswer().size());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        document.Accept(writer);
+        bytes = buffer.GetSize();
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["out_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RapidjsonWriter);
+
+}  // namespace
+
+BENCHMARK_MAIN();
