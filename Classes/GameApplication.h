@@ -1,0 +1,30 @@
+#pragma once
+// The application object the host calls when the app has launched, goes to
+// the background and comes back to the foreground.
+#include "engine/app/Application.h"
+
+#include <string>
+
+class GameApplication : public engine::Application {
+public:
+    GameApplication();
+    ~GameApplication() override;
+
+    // Fixes the display (1920 x 1080 design, exact fit), applies the stored
+    // sound setting and starts the services; returns true.
+    bool applicationDidFinishLaunching() override;
+    // Stops the frame loop and pauses the music.
+    void applicationDidEnterBackground() override;
+    // Restarts the frame loop, resumes the music, raises "APP_RESUMED_EVENT".
+    void applicationWillEnterForeground() override;
+
+    // The push service's notification handler: logs the message and its data.
+    static void HandleReceivedNotification(const std::string& message, const std::string& additionalData,
+                                           bool isActive);
+
+    static constexpr float kDesignWidth = 1920;
+    static constexpr float kDesignHeight = 1080;
+    static constexpr const char* kViewName = "Zarketa";
+    static constexpr const char* kAppResumedEvent = "APP_RESUMED_EVENT";
+    static constexpr const char* kSoundKey = "sound";
+};

@@ -1,0 +1,50 @@
+#pragma once
+// One enemy fighter: rises, aims, and fires once when his up-time runs out
+// unless he is tapped first; a tap kills him.
+#include "engine/scene/Sprite.h"
+
+class Terrorist : public engine::Sprite {
+public:
+    static Terrorist* create();
+    bool init() override;
+
+    // Raises the fighter: up and armed at once, fires after upTime.
+    void start();
+    // The same, with a shot that costs nothing when noPenalty is true.
+    void start(bool noPenalty);
+    // Begins the aim loop, if he is still up.
+    void startLoopAnimation();
+    // Fires if armed, then ducks.
+    void stop();
+    // Ducks without firing; down at once.
+    void stopEarly();
+    // The shot: reaches the HUD when it counts (armed, with a penalty).
+    void reset();
+    // Dies: the death animation, then down.
+    void wasTapped();
+
+    bool getIsUp() const { return isUp; }
+    bool getIsDying() const { return isDying; }
+    bool getArmed() const { return armed; }
+    bool getNoPenalty() const { return noPenalty; }
+    float getUpTime() const { return upTime; }
+    void setIsUpFalse();
+    void setIsDyingTrue();
+
+    // Times the shot counted since this fighter was made (the HUD takes the
+    // shot itself; this count lets hosts and tests see it).
+    int getShotsFired() const { return shotsFired; }
+
+    static constexpr float kUpTime = 3.5f;
+
+protected:
+    Terrorist() = default;
+
+private:
+    bool isUp = false;
+    bool isDying = false;
+    bool armed = false;
+    bool noPenalty = false;
+    float upTime = kUpTime;
+    int shotsFired = 0;
+};

@@ -1,0 +1,45 @@
+#include "Classes/Util.h"
+
+#include "Classes/ZarketaAssault.h"
+#include "engine/actions/Animate.h"
+#include "engine/app/Director.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Animation.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+
+#include <cstdio>
+
+engine::Layer* Util::layerWithTag(int tag) {
+    if (!engine::Director::hasInstance()) return nullptr;
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene || scene->getTag() != kGameSceneTag) return nullptr;
+    return dynamic_cast<engine::Layer*>(scene->getChildByTag(tag));
+}
+
+ZarketaAssault* Util::gameLayer() { return dynamic_cast<ZarketaAssault*>(layerWithTag(kGameLayerTag)); }
+
+engine::Layer* Util::hudLayer() { return layerWithTag(kHudLayerTag); }
+
+engine::Size Util::screenSize() { return engine::Director::getInstance()->getVisibleSize(); }
+
+void Util::scaleSprite(engine::Node* sprite) {
+    if (!sprite) return;
+    const engine::Size visible = screenSize();
+    const engine::Size content = sprite->getContentSize();
+    // An empty sprite has nothing to stretch; a zero size would divide by zero.
+    if (content.width > 0) sprite->setScaleX(visible.width / content.width);
+    if (content.height > 0) sprite->setScaleY(visible.height / content.height);
+}
+
+engine::Animate* Util::getAnimationWithFrames(int first, int last) {
+    engine::Animation* animation = engine::Animation::create();
+    char name[32];
+    for (int i = first; i <= last; ++i) {
+        std::snprintf(name, sizeof name, "bh/%04d", i);
+        animation->addSpriteFrameWithName(name);  // a missing frame is logged and skipped
+    }
+    animation->setDelayPerUnit(kSecondsPerFrame);
+    animation->setLoops(1);
+    return engine::Animate::create(animation);
+}

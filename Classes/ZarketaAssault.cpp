@@ -1,0 +1,191 @@
+#include "Classes/ZarketaAssault.h"
+
+#include "Classes/Terrorist.h"
+#include "Classes/Util.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/events/Touch.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "services/bridge/NativeBridge.h"
+
+engine::Scene* ZarketaAssault::createScene() {
+    engine::Scene* scene = engine::Scene::create();
+    if (!scene) return nullptr;
+    scene->setTag(Util::kGameSceneTag);
+    if (ZarketaAssault* layer = ZarketaAssault::create())
+        scene->addChild(layer, 0, Util::kGameLayerTag);
+    // The HUD (tag 1), Pause (tag 3), GameOver (tag 4) and rank-up Alert
+    // (tag 5) layers are added here, in that order at z 1, with their screens.
+    services::NativeBridge::getInstance()->send("cacheInterstitial");
+    return scene;
+}
+
+ZarketaAssault::~ZarketaAssault() = default;
+
+bool ZarketaAssault::init() {
+    if (!Layer::init()) return false;
+    // Touches are claimed and swallowed; the listener is switched on once
+    // the scene's entering transition has finished.
+    setSwallowsTouches(true);
+    terroristCap = 15;
+    terroristsAtOnce = 3;
+    spawnInterval = 0.5f;
+    spawnTimer = 0;
+    levelUpTime = 10.0f;
+    levelUpTimer = 0;
+    bombArmed = false;
+    shakabulaArmed = false;
+    return true;
+}
+
+void ZarketaAssault::onEnterTransitionDidFinish() {
+    Layer::onEnterTransitionDidFinish();
+    setTouchEnabled(true);
+    initializeGame();
+}
+
+void ZarketaAssault::initializeGame() {
+    // A scene entered again (uncovered) keeps its battlefield.
+    if (battlefieldBuilt) return;
+    battlefieldBuilt = true;
+
+    const engine::Size size = Util::screenSize();
+    const float W = size.width, H = size.height;
+    const float s = Util::getScale();
+
+    terrorists.clear();
+
+    if (engine::Sprite* background = engine::Sprite::create("BG.jpg")) {
+        background->setPosition(W / 2, H / 2);
+        Util::scaleSprite(background);
+        addChild(background, 0);
+    } else {
+        engine::log("ZarketaAssault: background \"BG.jpg\" is missing");
+    }
+
+    auto* audio = engine::AudioEngine::getInstance();
+    audio->stopBackgroundMusic();
+    audio->playBackgroundMusic("TitleScene.aac", true);
+
+    Terrorist* sample = Terrorist::create();
+    if (!sample) {
+        engine::log("ZarketaAssault: no fighter could be built (is \"sprite2.plist\" loaded?)");
+        return;
+    }
+    const float w = sample->getContentSize().width;
+    const float h = sample->getContentSize().height;
+
+    const float x0 = W / 2 - 3.5f * w * s;
+    const float y0 = static_cast<float>(static_cast<double>(H) / 2 -
+                                        (static_cast<double>(h) * s + static_cast<double>(h) * s));
+    int placed = 0;
+    for (int r = 1; r <= kRows; ++r) {
+        for (int c = 1; c <= kColumns; ++c) {
+            Terrorist* t = Terrorist::create();
+            if (!t) continue;
+            t->setScale(s);
+            t->setPosition(x0 + static_cast<float>(c) * w * s, y0 + static_cast<float>(r) * h * s);
+            terrorists.pushBack(t);
+            addChild(t, 1);
+            ++placed;
+        }
+    }
+    terroristCap = placed - kRows;
+    scheduleUpdate();
+}
+
+engine::RefVector<Terrorist> ZarketaAssault::getTerrorists(bool up) const {
+    engine::RefVector<Terrorist> out;
+    for (Terrorist* t : terrorists)
+        if (t->getIsUp() == up) out.pushBack(t);
+    return out;
+}
+
+void ZarketaAssault::showTerrorist() {
+    engine::RefVector<Terrorist> down = getTerrorists(false);
+    if (down.empty()) return;
+    down[static_cast<std::size_t>(engine::random(0, static_cast<int>(down.size()) - 1))]->start();
+}
+
+void ZarketaAssault::tick(float dt) {
+    spawnTimer += dt;
+    levelUpTimer += dt;
+
+    if (spawnTimer >= spawnInterval) {
+        if (static_cast<int>(getTerrorists(true).size()) < terroristsAtOnce) {
+            showTerrorist();
+            spawnTimer = 0;
+        }
+    }
+
+    if (levelUpTimer >= levelUpTime) {
+        if (terroristsAtOnce < terroristCap) {
+            terroristsAtOnce += 1;
+            // Compared in single precision, subtracted in double, stored as float.
+            if (spawnInterval > 0.1f) spawnInterval = static_cast<float>(static_cast<double>(spawnInterval) - 0.05);
+            levelUpTime += 10;
+        }
+        levelUpTimer = 0;
+    }
+}
+
+bool ZarketaAssault::onTouchBegan(engine::Touch* touch, engine::Event*) {
+    const engine::Vec2 point = touch->getLocation();
+    for (Terrorist* t : terrorists) {
+        if (t->getIsUp() && !t->getIsDying() && t->getBoundingBox().containsPoint(point)) {
+            t->wasTapped();
+            engine::AudioEngine::getInstance()->playEffect("terrorist_killed.aac");
+            // The HUD's scoreHighlight(point) goes here, before the score.
+            scored();
+            break;
+        }
+    }
+    if (shakabulaArmed) dropShakabula();
+    if (bombArmed) dropBomb(point);
+    return true;
+}
+
+void ZarketaAssault::dropBomb(const engine::Vec2& point) {
+    engine::AudioEngine::getInstance()->playEffect("grenade.aac");
+    if (engine::ParticleSystem* blast = engine::ParticleSystem::create("bombexplosion4.plist")) {
+        blast->setVisible(true);
+        blast->setPosition(point);
+        addChild(blast, 3);
+    }
+    const engine::Rect square(point.x - kBombReachLow, point.y - kBombReachLow, kBombSide, kBombSide);
+    for (Terrorist* t : getTerrorists(true)) {  // dying fighters included
+        const engine::Rect box = t->getBoundingBox();
+        if (square.containsPoint(engine::Vec2(box.getMaxX(), box.getMaxY()))) {
+            t->wasTapped();
+            scored();
+        }
+    }
+    bombArmed = false;
+}
+
+void ZarketaAssault::dropShakabula() {
+    engine::AudioEngine::getInstance()->playEffect("shakabula.aac");
+    if (engine::ParticleSystem* blast = engine::ParticleSystem::create("bombexplosion3.plist")) {
+        const engine::Size size = Util::screenSize();
+        blast->setVisible(true);
+        blast->setPosition(size.width / 2, size.height / 2);
+        addChild(blast, 3);
+    }
+    for (Terrorist* t : getTerrorists(true)) {  // dying fighters included
+        t->wasTapped();
+        scored();
+    }
+    shakabulaArmed = false;
+    terroristsAtOnce = 3;
+    spawnInterval = 0.5f;
+    levelUpTime = 10.0f;
+    engine::log("terroristatonce= %d", terroristsAtOnce);
+}
+
+void ZarketaAssault::scored() {
+    ++killsScored;
+    // The HUD's didScore() goes here (it counts the kill towards the career).
+}

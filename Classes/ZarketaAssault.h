@@ -1,0 +1,74 @@
+#pragma once
+// The battlefield layer of the game scene: eighteen fighters in three rows
+// of six, raised at random under a spawn timer; the game grows harder over
+// time. Touches kill fighters and fire the armed power-ups.
+#include "Classes/Terrorist.h"
+#include "engine/base/Types.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/RefVector.h"
+
+namespace engine {
+class Scene;
+}
+
+class ZarketaAssault : public engine::Layer {
+public:
+    // The game scene (tag 2) with its layers, by tag: the battlefield (0).
+    static engine::Scene* createScene();
+    ZK_CREATE_FUNC(ZarketaAssault)
+    ~ZarketaAssault() override;
+    bool init() override;
+    void onEnterTransitionDidFinish() override;
+    bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
+    void update(float dt) override { tick(dt); }
+
+    // Builds the battlefield and starts the per-frame tick (once per layer).
+    void initializeGame();
+    // The fighters whose getIsUp() equals up, in creation order.
+    engine::RefVector<Terrorist> getTerrorists(bool up) const;
+    // Every fighter in creation order: bottom row first, each row left to right.
+    const engine::RefVector<Terrorist>& getAllTerrorists() const { return terrorists; }
+    // Raises one fighter picked at random among those that are down.
+    void showTerrorist();
+    void tick(float dt);
+    void dropBomb(const engine::Vec2& point);
+    void dropShakabula();
+    void setBomb(bool armed) { bombArmed = armed; }
+    void setShakabula(bool armed) { shakabulaArmed = armed; }
+
+    int getTerroristCap() const { return terroristCap; }
+    int getTerroristsAtOnce() const { return terroristsAtOnce; }
+    float getSpawnInterval() const { return spawnInterval; }
+    float getSpawnTimer() const { return spawnTimer; }
+    float getLevelUpTime() const { return levelUpTime; }
+    float getLevelUpTimer() const { return levelUpTimer; }
+    bool isBombArmed() const { return bombArmed; }
+    bool isShakabulaArmed() const { return shakabulaArmed; }
+    // Kills this layer has scored (each one a didScore() for the HUD).
+    int getKillsScored() const { return killsScored; }
+
+    // Blast square of the bomb around the touch point.
+    static constexpr float kBombReachLow = 325;  // to the left and below
+    static constexpr float kBombSide = 725;      // so 400 to the right and above
+    static constexpr int kRows = 3;
+    static constexpr int kColumns = 6;
+
+protected:
+    ZarketaAssault() = default;
+
+private:
+    // A kill that goes on the score (by touch, bomb or Shakabula).
+    void scored();
+
+    engine::RefVector<Terrorist> terrorists;
+    int terroristCap = 15;
+    int terroristsAtOnce = 3;
+    float spawnInterval = 0.5f;
+    float spawnTimer = 0;
+    float levelUpTime = 10.0f;
+    float levelUpTimer = 0;
+    bool bombArmed = false;
+    bool shakabulaArmed = false;
+    bool battlefieldBuilt = false;
+    int killsScored = 0;
+};
