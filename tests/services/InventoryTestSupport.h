@@ -1,0 +1,124 @@
+#pragma once
+// Shared pieces of the inventory tests: a temporary folder, the game's
+// catalogue (currency "coins" and its five goods), a handler that records
+// every event as a line of text, and a log capture.
+#include "engine/base/Log.h"
+#include "services/inventory/InventoryEventHandler.h"
+#include "services/inventory/SqliteInventoryService.h"
+#include "services/inventory/StoreAssets.h"
+#include "services/inventory/VirtualItems.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace zktest {
+
+struct TempDir {
+    TempDir() {
+        char tmpl[] = "/tmp/zk-inventory-XXXXXX";
+        if (::mkdtemp(tmpl)) path = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+// The catalogue the game declares, built the way the game builds it.
+class TestCatalogue : public services::StoreAssets {
+public:
+    static TestCatalogue* create() {
+        auto* c = new TestCatalogue();
+        c->autorelease();
+        return c;
+    }
+    ~TestCatalogue() override {
+        for (services::ItemArray* list : {_currencies, _goods, _packs, _categories}) list->release();
+    }
+    int getVersion() override { return 0; }
+    services::ItemArray* getCurrencies() override { return _currencies; }
+    services::ItemArray* getGoods() override { return _goods; }
+    services::ItemArray* getCurrencyPacks() override { return _packs; }
+    services::ItemArray* getCategories() override { return _categories; }
+
+private:
+    TestCatalogue() {
+        using namespace services;
+        for (ItemArray** list : {&_currencies, &_goods, &_packs, &_categories}) {
+            *list = ItemArray::create();
+            (*list)->retain();
+        }
+        _currencies->addObject(
+            VirtualCurrency::create("Coins", "Use coins to buy power ups and extra lives", "coins"));
+        _goods->addObject(SingleUseVirtualGood::create("Shakabula", "Take out all the terrorists with one blow",
+                                                       "shakabula", "coins", 5000));
+        _goods->addObject(
+            SingleUseVirtualGood::create("Bomb", "Takes out a number of terrorists at once", "bomb", "coins", 250));
+        _goods->addObject(SingleUseVirtualGood::create("Heart", "Gives you a single extra life", "heart", "coins", 750));
+        _goods->addObject(SingleUsePackVirtualGood::create("Heart", "More extra lives to go around", "heart_3", "heart", 3,
+                                                           "coins", 2000));
+        _goods->addObject(
+            SingleUseVirtualGood::create("Shield", "Protects you for a limited time only", "shield", "coins", 2000));
+        _categories->addObject(VirtualCategory::create("Power Ups", {"shakabula", "bomb", "shield"}));
+    }
+    services::ItemArray* _currencies = nullptr;
+    services::ItemArray* _goods = nullptr;
+    services::ItemArray* _packs = nullptr;
+    services::ItemArray* _categories = nullptr;
+};
+
+// Records each event as text: "started heart_3", "currency coins 0 -2000",
+// "good heart 3 3", "purchased heart_3", "error <message>", "initialized".
+class RecordingHandler : public services::InventoryEventHandler {
+public:
+    static RecordingHandler* create() {
+        auto* h = new RecordingHandler();
+        h->autorelease();
+        return h;
+    }
+    std::vector<std::string> events;
+    // Runs inside every event, after it was recorded.
+    std::function<void(const std::string& event)> inside;
+
+    void onCurrencyBalanceChanged(services::VirtualCurrency* c, int balance, int added) override {
+        add("currency " + c->getItemId() + " " + std::to_string(balance) + " " + std::to_string(added));
+    }
+    void onGoodBalanceChanged(services::VirtualGood* g, int balance, int added) override {
+        add("good " + g->getItemId() + " " + std::to_string(balance) + " " + std::to_string(added));
+    }
+    void onItemPurchased(services::PurchasableVirtualItem* item) override { add("purchased " + item->getItemId()); }
+    void onItemPurchaseStarted(services::PurchasableVirtualItem* item) override { add("started " + item->getItemId()); }
+    void onUnexpectedErrorInStore(const std::string& message) override { add("error " + message); }
+    void onStoreControllerInitialized() override { add("initialized"); }
+
+private:
+    void add(const std::string& e) {
+        events.push_back(e);
+        if (inside) inside(e);
+    }
+};
+
+struct LogCapture {
+    LogCapture() {
+        id = engine::addLogSink([this](const std::string& line) { lines.push_back(line); });
+        engine::setStderrLogging(std::getenv("ZK_TEST_LOGS") != nullptr);
+    }
+    ~LogCapture() {
+        engine::removeLogSink(id);
+        engine::setStderrLogging(true);
+    }
+    std::vector<std::string> lines;
+    int id = 0;
+};
+
+inline engine::ValueMap commonParams(const std::string& secret) {
+    return engine::ValueMap{{"customSecret", engine::Value(secret)}};
+}
+
+}  // namespace zktest
