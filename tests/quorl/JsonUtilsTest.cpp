@@ -113,6 +113,41 @@ TEST(QuorlJsonParse, IntegersBeyondThirtyTwoBitsStayExactAsText) {
     EXPECT_EQ(ValueGetter::getLong(root, "neg"), -2147483649L);
 }
 
+TEST(QuorlJsonParse, NumbersAtTheEdgesOfTheDoubleRange) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        // more than 19 digits: a double (rapidjson's own exact mode read this as -1.7e-18)
+        {"-184467440737095516155", true, -184467440737095516155.0},
+        {"18446744073709551616", true, 18446744073709551616.0},
+        {"123456789012345678901234567890", true, 123456789012345678901234567890.0},
+        {"1e-400", true, 0.0},
+        {"-1e-400", true, -0.0},
+        {"0.0000001e-330", true, 0.0},
+        {"4.9e-324", true, 4.9e-324},
+        {"2.2250738585072011e-308", true, 2.2250738585072011e-308},
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+        // beyond the largest double: refused rather than read as infinity
+        {"1.8e308", false, 0},
+        {"-1e309", false, 0},
+        {"0.1e400", false, 0},
+        {"100000000000000000000e300", false, 0},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        const Value v = JsonUtils::parse(std::string("[") + c.text + "]", &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (!c.ok || !ok) continue;
+        const Value& number = v.asValueVector().at(0);
+        EXPECT_EQ(number.getType(), Value::Type::DOUBLE) << c.text;
+        EXPECT_EQ(number.asDouble(), c.value) << c.text;
+        EXPECT_EQ(std::signbit(number.asDouble()), std::signbit(c.value)) << c.text;
+    }
+}
+
 TEST(QuorlJsonParse, DecimalsAreReadCorrectlyRounded) {
     // Long decimal expansions must land on the nearest double.
     EXPECT_EQ(parseOk("[0.1000000000000000055511151231257827]").asValueVector()[0], Value(0.1));

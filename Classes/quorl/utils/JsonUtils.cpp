@@ -1,5 +1,6 @@
 #include "Classes/quorl/utils/JsonUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -7,7 +8,9 @@
 #include <string>
 #include <utility>
 
-#include <rapidjson/error/error.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "engine/base/Log.h"
 
@@ -18,18 +21,114 @@ using engine::Value;
 
 namespace {
 
-// Numbers are read exactly (correctly rounded), so a double written with its
-// 16 decimals and read again prints the same text. The iterative parser keeps
-// its nesting on the heap, so no text can exhaust the stack while parsing.
-constexpr unsigned kParseFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
+// Builds a rapidjson document from the reader's events, reading every number
+// from its own text: integers as rapidjson classes them (Int, Uint, Int64,
+// Uint64, else a double), decimals correctly rounded. rapidjson 1.1.0's own
+// exact mode misreads integers of more than 19 digits, and its default mode
+// may miss by a few units in the last place, which would make a double
+// written with 16 decimals drift each time it is read and written again.
+class ExactNumberBuilder {
+public:
+    explicit ExactNumberBuilder(rapidjson::Document& document) : _document(document) {}
+
+    bool Null() { return _document.Null(); }
+    bool Bool(bool b) { return _document.Bool(b); }
+    bool Int(int i) { return _document.Int(i); }
+    bool Uint(unsigned u) { return _document.Uint(u); }
+    bool Int64(std::int64_t i) { return _document.Int64(i); }
+    bool Uint64(std::uint64_t u) { return _document.Uint64(u); }
+    bool Double(double d) { return _document.Double(d); }
+    bool String(const char* str, rapidjson::SizeType length, bool copy) { return _document.String(str, length, copy); }
+    bool Key(const char* str, rapidjson::SizeType length, bool copy) { return _document.Key(str, length, copy); }
+    bool StartObject() { return _document.StartObject(); }
+    bool EndObject(rapidjson::SizeType count) { return _document.EndObject(count); }
+    bool StartArray() { return _document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) { return _document.EndArray(count); }
+
+    // The text has passed the reader's number grammar.
+    bool RawNumber(const char* str, rapidjson::SizeType length, bool /*copy*/) {
+        const char* const end = str + length;
+        if (std::find_if(str, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            if (*str == '-') {
+                std::int64_t i = 0;
+                if (std::from_chars(str, end, i).ec == std::errc()) {
+                    if (i >= INT_MIN) return _document.Int(static_cast<int>(i));
+                    return _document.Int64(i);
+                }
+            } else {
+                std::uint64_t u = 0;
+                if (std::from_chars(str, end, u).ec == std::errc()) {
+                    if (u <= UINT_MAX) return _document.Uint(static_cast<unsigned>(u));
+                    return _document.Uint64(u);
+                }
+            }
+            // beyond 64 bits: a double, as rapidjson reads it
+        }
+        double d = 0.0;
+        const auto result = std::from_chars(str, end, d);
+        if (result.ec == std::errc::result_out_of_range) {
+            // Too small for a double reads as zero; too large is refused.
+            if (!isTiny(str, end)) return false;
+            d = *str == '-' ? -0.0 : 0.0;
+        } else if (result.ec != std::errc() || result.ptr != end) {
+            return false;
+        }
+        return _document.Double(d);
+    }
+
+private:
+    // For a number out of the double range: whether it lies below 1 in
+    // magnitude (an underflow) rather than above (an overflow).
+    static bool isTiny(const char* p, const char* end) {
+        if (p < end && *p == '-') ++p;
+        long magnitude = 0;  // decimal exponent of the leading digit, roughly
+        bool seenDigit = false;
+        bool afterPoint = false;
+        for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+            if (*p == '.') {
+                afterPoint = true;
+            } else if (!seenDigit && *p == '0') {
+                if (afterPoint) --magnitude;
+            } else {
+                seenDigit = true;
+                if (!afterPoint) ++magnitude;
+            }
+        }
+        if (!seenDigit) return true;  // zero, however written
+        long exponent = 0;
+        if (p < end) {
+            ++p;
+            bool negative = false;
+            if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+            for (; p < end; ++p) exponent = std::min(exponent * 10 + (*p - '0'), 100000L);
+            if (negative) exponent = -exponent;
+        }
+        return magnitude + exponent <= 0;
+    }
+
+    rapidjson::Document& _document;
+};
+
+// The iterative reader keeps its nesting on the heap, so no text can exhaust
+// the stack while parsing; numbers arrive as text for ExactNumberBuilder.
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
 
 bool parseText(const std::string& text, Value& out) {
     // rapidjson takes a zero byte for the end of the text and would accept
     // whatever follows it; no JSON text holds one.
     if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
     rapidjson::Document document;
-    document.Parse<kParseFlags>(text.data(), text.size());
-    if (document.HasParseError()) return false;
+    bool parsed = false;
+    auto generator = [&text, &parsed](rapidjson::Document& target) {
+        ExactNumberBuilder builder(target);
+        rapidjson::MemoryStream memory(text.data(), text.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+        rapidjson::Reader reader;
+        parsed = !reader.Parse<kParseFlags>(input, builder).IsError();
+        return parsed;
+    };
+    document.Populate(generator);
+    if (!parsed) return false;
     if (!document.IsObject() && !document.IsArray()) return false;
     JsonValueConverter converter;
     if (!document.Accept(converter)) return false;  // nested too deep
@@ -234,13 +333,9 @@ struct EscapeTable {
     char code[256] = {};
     constexpr EscapeTable() {
         for (int c = 0; c < 0x20; ++c) code[c] = 'u';
-        code['\b'] = 'b';
-        code['\f'] = 'f';
-        code['\n'] = 'n';
-        code['\r'] = 'r';
-        code['\t'] = 't';
-        code['"'] = '"';
-        code['\\'] = '\\';
+        const char shortForms[][2] = {{'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'}, {'\r', 'r'},
+                                      {'\t', 't'}, {'"', '"'},  {'\\', '\\'}};
+        for (const auto& form : shortForms) code[static_cast<unsigned char>(form[0])] = form[1];
     }
 };
 constexpr EscapeTable kEscapes;
