@@ -1,0 +1,260 @@
+#include "tools/assetgen/Generator.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/assetgen/AssetList.h"
+#include "tools/assetgen/BitmapFont.h"
+#include "tools/assetgen/Painters.h"
+#include "tools/assetgen/Particles.h"
+#include "tools/assetgen/Sound.h"
+#include "tools/assetgen/SpriteSheet.h"
+#include "tools/assetgen/Text.h"
+
+namespace assetgen {
+
+bool makeDirs(const std::string& dir, std::string& error) {
+    std::string path;
+    for (size_t i = 0; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '/') {
+            if (!path.empty() && mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+                error = "cannot create folder " + path + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        if (i < dir.size()) path += dir[i];
+    }
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = dir + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            error = "cannot write " + tmp + ": " + std::strerror(errno);
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + tmp + " to " + path + ": " + std::strerror(errno);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    bytes = s.str();
+    return true;
+}
+
+namespace {
+
+bool endsWith(const std::string& s, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// Saves a canvas as PNG or JPEG (by the name's extension), through a temporary file.
+bool saveImage(const Canvas& c, const std::string& path, std::string& error) {
+    SDL_Surface* s = c.toSurface();
+    if (!s) {
+        error = std::string("cannot make a surface: ") + SDL_GetError();
+        return false;
+    }
+    std::string tmp = path + ".tmp";
+    int rc;
+    if (endsWith(path, ".jpg") || endsWith(path, ".jpeg")) {
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
+        rc = rgb ? IMG_SaveJPG(rgb, tmp.c_str(), 90) : -1;
+        if (rgb) SDL_FreeSurface(rgb);
+    } else {
+        rc = IMG_SavePNG(s, tmp.c_str());
+    }
+    SDL_FreeSurface(s);
+    if (rc != 0) {
+        error = "cannot write " + path + ": " + IMG_GetError();
+        std::remove(tmp.c_str());
+        return false;
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + tmp + ": " + std::strerror(errno);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool copyFile(const std::string& from, const std::string& to, std::string& error) {
+    std::string bytes;
+    if (!readFile(from, bytes)) {
+        error = "cannot read " + from;
+        return false;
+    }
+    return writeFileAtomically(to, bytes, error);
+}
+
+TextStyle bitmapFontStyle(const Asset& a) {
+    TextStyle st;
+    st.size = a.width;
+    if (a.art == Art::FontOutlined) {
+        st.face = Face::SansCondensed;
+        st.outline = 3;
+        st.outlineColour = rgb(0, 0, 0);
+    } else {
+        st.face = Face::Cartoon;
+        st.outline = 2;
+        st.outlineColour = rgb(20, 20, 40);
+        st.shadow = 3;
+        st.shadowColour = rgb(0, 0, 0, 150);
+    }
+    return st;
+}
+
+// Library set-up for one run, undone on every way out.
+struct Libraries {
+    bool ttf = false;
+    int img = 0;
+    Libraries() {
+        ttf = TTF_Init() == 0;
+        img = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    }
+    ~Libraries() {
+        Fonts::get().closeAll();
+        if (ttf) TTF_Quit();
+        IMG_Quit();
+    }
+};
+
+}  // namespace
+
+bool generateAssets(const std::string& outDir, const std::function<void(const std::string&)>& progress,
+                    GenerateReport& report, std::string& error) {
+    auto t0 = std::chrono::steady_clock::now();
+    report = {};
+    if (!makeDirs(outDir, error)) return false;
+    Libraries libs;
+    if (!libs.ttf) {
+        error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
+        return false;
+    }
+    if (!(libs.img & IMG_INIT_PNG)) {
+        error = std::string("SDL_image cannot write PNG: ") + IMG_GetError();
+        return false;
+    }
+    if (!Fonts::get().locate(error)) return false;
+    const std::string dir = outDir + "/";
+    auto say = [&](const std::string& s) {
+        if (progress) progress(s);
+    };
+
+    SpriteSheet sheet;
+    int sheetFrames = 0;
+    say("drawing sprite frames and images");
+    for (const Asset& a : assetList()) {
+        switch (a.kind) {
+        case Kind::Frame: {
+            Canvas c = paintAsset(a);
+            sheet.add(a.name, c, storedRotated(a), !(a.flags & NoTrim));
+            ++sheetFrames;
+            if ((a.flags & AlsoFile) && !saveImage(c, dir + a.name, error)) return false;
+            break;
+        }
+        case Kind::Animation:
+            for (int n = a.first; n <= a.last; ++n) {
+                sheet.add(animationFrameName(a, n), paintAnimationFrame(a, n), storedRotated(a, n),
+                          !(a.flags & NoTrim));
+                ++sheetFrames;
+            }
+            break;
+        case Kind::Image:
+            if (!saveImage(paintAsset(a), dir + a.name, error)) return false;
+            ++report.images;
+            break;
+        default:
+            break;
+        }
+    }
+    report.frames = sheetFrames;
+    say("wrote " + std::to_string(report.images) + " images; packing " + std::to_string(sheetFrames) +
+        " sprite frames");
+
+    if (!sheet.pack(4096, error)) return false;
+    report.sheetWidth = sheet.texture().width();
+    report.sheetHeight = sheet.texture().height();
+    if (!saveImage(sheet.texture(), dir + kSheetTexture, error)) return false;
+    if (!writeFileAtomically(dir + kSheetName, sheet.plist(kSheetTexture), error)) return false;
+    say(std::string("wrote ") + kSheetName + " and " + kSheetTexture + " (" + std::to_string(report.sheetWidth) +
+        " by " + std::to_string(report.sheetHeight) + ")");
+
+    for (const Asset& a : assetList()) {
+        switch (a.kind) {
+        case Kind::BitmapFont: {
+            std::string page = fontPageName(a.name);
+            std::string face = a.name.substr(0, a.name.rfind('.'));
+            BitmapFontResult f = makeBitmapFont(face, page, bitmapFontStyle(a));
+            if (f.page.empty()) {
+                error = "cannot draw the bitmap font " + a.name;
+                return false;
+            }
+            if (!saveImage(f.page, dir + page, error)) return false;
+            if (!writeFileAtomically(dir + a.name, f.fnt, error)) return false;
+            ++report.fonts;
+            break;
+        }
+        case Kind::TrueTypeFont: {
+            Face face = a.art == Art::FontCartoon ? Face::Cartoon : Face::Sans;
+            if (!copyFile(Fonts::get().pathFor(face), dir + a.name, error)) return false;
+            ++report.fonts;
+            break;
+        }
+        case Kind::Particle:
+            if (!writeFileAtomically(dir + a.name, particlePlist(a), error)) return false;
+            ++report.particles;
+            break;
+        default:
+            break;
+        }
+    }
+    say("wrote " + std::to_string(report.fonts) + " fonts and " + std::to_string(report.particles) +
+        " particle files");
+
+    for (const Asset& a : assetList()) {
+        if (a.kind != Kind::Music && a.kind != Kind::Effect) continue;
+        std::vector<float> samples = synthesise(a);
+        if (samples.empty()) {
+            error = "no sound recipe for " + a.name;
+            return false;
+        }
+        if (!writeFileAtomically(dir + soundFileName(a.name), wavFile(samples), error)) return false;
+        ++report.sounds;
+    }
+    say("wrote " + std::to_string(report.sounds) + " sounds");
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return true;
+}
+
+}  // namespace assetgen
