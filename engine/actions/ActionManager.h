@@ -26,7 +26,11 @@ public:
     // node removes its actions when it is cleaned up or destroyed.
     void addAction(Action* action, Node* target, bool paused);
     void removeAllActions();
+    // Stops (Action::stop) and releases the target's actions.
     void removeAllActionsFromTarget(Node* target);
+    // Releases the target's actions without stopping them and forgets the
+    // target (a node being destroyed calls this).
+    void forgetTarget(const Node* target);
     void removeAction(Action* action);
     void removeActionByTag(int tag, Node* target);
     void removeAllActionsByTag(int tag, Node* target);

@@ -40,8 +40,11 @@ public:
                   const std::string& key);
     void unschedule(const std::string& key, const void* target);
     bool isScheduled(const std::string& key, const void* target) const;
-    // Keyed callbacks and the update of the target.
+    // Keyed callbacks and the update of the target (its paused state stays).
     void unscheduleAllForTarget(const void* target);
+    // Unschedules everything of the target and forgets its paused state
+    // (an object being destroyed calls this).
+    void forgetTarget(const void* target);
     void unscheduleAll();
 
     void pauseTarget(const void* target);

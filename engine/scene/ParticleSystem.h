@@ -159,7 +159,7 @@ protected:
 
     int _blendSrc = 770, _blendDst = 771;
     Texture2D* _texture = nullptr;  // retained
-    std::minstd_rand _rng{12345u};
+    std::minstd_rand _rng;
 };
 
 }  // namespace engine

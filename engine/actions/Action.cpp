@@ -1,0 +1,24 @@
+#include "engine/actions/Action.h"
+
+#include "engine/base/Log.h"
+
+namespace engine {
+
+Action* Action::reverse() const {
+    log("Action: this action has no reverse");
+    return nullptr;
+}
+
+void Action::startWithTarget(Node* target) {
+    _originalTarget = target;
+    _target = target;
+}
+
+void Action::stop() { _target = nullptr; }
+
+FiniteTimeAction* FiniteTimeAction::reverse() const {
+    log("Action: this action has no reverse");
+    return nullptr;
+}
+
+}  // namespace engine

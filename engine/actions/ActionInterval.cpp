@@ -1,0 +1,654 @@
+#include "engine/actions/ActionInterval.h"
+
+#include "engine/base/Log.h"
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+// Frame times and durations are floats; an action whose accumulated time is
+// within this of its duration has ended (so 60 steps of 1/60 s end a 1 s action).
+constexpr double kTimeEpsilon = 1e-6;
+
+template <class T>
+T* autoreleased(T* action) {
+    action->autorelease();
+    return action;
+}
+
+std::vector<FiniteTimeAction*> withoutNulls(const std::vector<FiniteTimeAction*>& actions) {
+    std::vector<FiniteTimeAction*> out;
+    out.reserve(actions.size());
+    for (FiniteTimeAction* a : actions)
+        if (a) out.push_back(a);
+    return out;
+}
+
+std::vector<FiniteTimeAction*> clonesOf(const std::vector<FiniteTimeAction*>& actions) {
+    std::vector<FiniteTimeAction*> out;
+    out.reserve(actions.size());
+    for (FiniteTimeAction* a : actions) out.push_back(a->clone());
+    return out;
+}
+
+float lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+std::uint8_t lerpByte(std::uint8_t a, std::uint8_t b, float t) {
+    float v = static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t;
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+}
+
+float bezierAt(float a, float b, float c, float d, float t) {
+    float u = 1 - t;
+    return u * u * u * a + 3 * t * u * u * b + 3 * t * t * u * c + t * t * t * d;
+}
+}  // namespace
+
+// ---- ActionInterval -----------------------------------------------------------
+
+void ActionInterval::initWithDuration(float seconds) { _duration = seconds > 0 ? seconds : 0; }
+
+bool ActionInterval::isDone() const { return _done; }
+
+void ActionInterval::startWithTarget(Node* target) {
+    FiniteTimeAction::startWithTarget(target);
+    _elapsed = 0;
+    _done = false;
+}
+
+void ActionInterval::step(float dt) {
+    _elapsed += dt;
+    float t = 1;
+    if (_duration > 0 && _elapsed + kTimeEpsilon < _duration)
+        t = std::clamp(static_cast<float>(_elapsed / _duration), 0.0f, 1.0f);
+    if (t >= 1) _done = true;  // set first: the update may stop or restart this action
+    update(t);
+}
+
+ActionInterval* ActionInterval::reverse() const {
+    log("Action: this action has no reverse");
+    return nullptr;
+}
+
+// ---- Sequence -------------------------------------------------------------------
+
+Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+    auto* seq = new Sequence();
+    seq->_actions = withoutNulls(actions);
+    double total = 0;
+    for (FiniteTimeAction* a : seq->_actions) {
+        a->retain();
+        total += a->getDuration();
+        seq->_ends.push_back(total);
+    }
+    seq->_duration = static_cast<float>(total);
+    return autoreleased(seq);
+}
+
+Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
+    return create(std::vector<FiniteTimeAction*>(actions));
+}
+
+Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create({one, two}); }
+
+Sequence::~Sequence() {
+    for (FiniteTimeAction* a : _actions) a->release();
+}
+
+void Sequence::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _current = 0;
+    _currentStarted = false;
+}
+
+void Sequence::stop() {
+    if (_current < _actions.size() && _currentStarted) {
+        _currentStarted = false;
+        _actions[_current]->stop();
+    }
+    ActionInterval::stop();
+}
+
+void Sequence::update(float t) {
+    double total = _ends.empty() ? 0 : _ends.back();
+    double now = t >= 1 ? total : t * total;
+    while (_current < _actions.size() && _target) {
+        FiniteTimeAction* action = _actions[_current];
+        if (!_currentStarted) {
+            _currentStarted = true;
+            action->startWithTarget(_target);
+            if (!_target) return;
+        }
+        double start = _current ? _ends[_current - 1] : 0;
+        double end = _ends[_current];
+        if (t >= 1 || now + kTimeEpsilon >= end) {
+            action->update(1);
+            if (!_target) return;  // the action stopped this sequence
+            _currentStarted = false;
+            action->stop();
+            ++_current;
+            continue;
+        }
+        double span = end - start;
+        action->update(span > 0 ? static_cast<float>((now - start) / span) : 1.0f);
+        return;
+    }
+}
+
+Sequence* Sequence::clone() const { return create(clonesOf(_actions)); }
+
+Sequence* Sequence::reverse() const {
+    std::vector<FiniteTimeAction*> reversed;
+    for (auto it = _actions.rbegin(); it != _actions.rend(); ++it) {
+        FiniteTimeAction* r = (*it)->reverse();
+        if (!r) return nullptr;
+        reversed.push_back(r);
+    }
+    return create(reversed);
+}
+
+// ---- Spawn ----------------------------------------------------------------------
+
+Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
+    auto* spawn = new Spawn();
+    spawn->_actions = withoutNulls(actions);
+    float longest = 0;
+    for (FiniteTimeAction* a : spawn->_actions) {
+        a->retain();
+        longest = std::max(longest, a->getDuration());
+    }
+    spawn->_duration = longest;
+    spawn->_finished.assign(spawn->_actions.size(), 0);
+    return autoreleased(spawn);
+}
+
+Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
+    return create(std::vector<FiniteTimeAction*>(actions));
+}
+
+Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create({one, two}); }
+
+Spawn::~Spawn() {
+    for (FiniteTimeAction* a : _actions) a->release();
+}
+
+void Spawn::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    std::fill(_finished.begin(), _finished.end(), 0);
+    for (FiniteTimeAction* a : _actions) {
+        if (!_target) return;
+        a->startWithTarget(_target);
+    }
+}
+
+void Spawn::stop() {
+    for (std::size_t i = 0; i < _actions.size(); ++i) {
+        if (!_finished[i]) {
+            _finished[i] = 1;
+            _actions[i]->stop();
+        }
+    }
+    ActionInterval::stop();
+}
+
+void Spawn::update(float t) {
+    double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
+    for (std::size_t i = 0; i < _actions.size() && _target; ++i) {
+        if (_finished[i]) continue;
+        FiniteTimeAction* action = _actions[i];
+        double d = action->getDuration();
+        bool finishing = t >= 1 || now + kTimeEpsilon >= d;
+        action->update(finishing ? 1.0f : (d > 0 ? static_cast<float>(now / d) : 1.0f));
+        if (!_target) return;
+        if (finishing) {
+            _finished[i] = 1;
+            action->stop();
+        }
+    }
+}
+
+Spawn* Spawn::clone() const { return create(clonesOf(_actions)); }
+
+Spawn* Spawn::reverse() const {
+    std::vector<FiniteTimeAction*> reversed;
+    for (FiniteTimeAction* a : _actions) {
+        FiniteTimeAction* r = a->reverse();
+        if (!r) return nullptr;
+        reversed.push_back(r);
+    }
+    return create(reversed);
+}
+
+// ---- Repeat ---------------------------------------------------------------------
+
+Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
+    if (!action) {
+        log("Repeat: the action is null");
+        return nullptr;
+    }
+    auto* repeat = new Repeat();
+    repeat->_inner = action;
+    action->retain();
+    repeat->_times = times;
+    repeat->_duration = action->getDuration() * static_cast<float>(times);
+    return autoreleased(repeat);
+}
+
+Repeat::~Repeat() { releaseAndNull(_inner); }
+
+void Repeat::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _completed = 0;
+    if (_times > 0) _inner->startWithTarget(target);
+}
+
+void Repeat::stop() {
+    if (_completed < _times) {
+        _completed = _times;
+        _inner->stop();
+    }
+    ActionInterval::stop();
+}
+
+void Repeat::update(float t) {
+    double d = _inner->getDuration();
+    double now = t >= 1 ? static_cast<double>(_duration) : static_cast<double>(t) * _duration;
+    while (_completed < _times && _target) {
+        double start = _completed * d;
+        bool finishing = t >= 1 || now + kTimeEpsilon >= start + d;
+        if (!finishing) {
+            _inner->update(d > 0 ? static_cast<float>((now - start) / d) : 1.0f);
+            return;
+        }
+        _inner->update(1);
+        if (!_target) return;
+        _inner->stop();
+        ++_completed;
+        if (_completed < _times) _inner->startWithTarget(_target);
+    }
+}
+
+Repeat* Repeat::clone() const { return create(_inner->clone(), _times); }
+
+Repeat* Repeat::reverse() const {
+    FiniteTimeAction* r = _inner->reverse();
+    return r ? create(r, _times) : nullptr;
+}
+
+// ---- RepeatForever --------------------------------------------------------------
+
+RepeatForever* RepeatForever::create(ActionInterval* action) {
+    if (!action) {
+        log("RepeatForever: the action is null");
+        return nullptr;
+    }
+    auto* repeat = new RepeatForever();
+    repeat->_inner = action;
+    action->retain();
+    repeat->_duration = action->getDuration();
+    return autoreleased(repeat);
+}
+
+RepeatForever::~RepeatForever() { releaseAndNull(_inner); }
+
+void RepeatForever::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _inner->startWithTarget(target);
+}
+
+void RepeatForever::stop() {
+    _inner->stop();
+    ActionInterval::stop();
+}
+
+void RepeatForever::step(float dt) {
+    _inner->step(dt);
+    if (!_target || !_inner->isDone()) return;
+    // Start the next round and give it the time left over from this one.
+    double over = _inner->getElapsed() - _inner->getDuration();
+    _inner->startWithTarget(_target);
+    if (_target && over > 0 && _inner->getDuration() > 0) _inner->step(static_cast<float>(over));
+}
+
+RepeatForever* RepeatForever::clone() const { return create(_inner->clone()); }
+
+RepeatForever* RepeatForever::reverse() const {
+    ActionInterval* r = _inner->reverse();
+    return r ? create(r) : nullptr;
+}
+
+// ---- DelayTime ------------------------------------------------------------------
+
+DelayTime* DelayTime::create(float seconds) {
+    auto* delay = new DelayTime();
+    delay->initWithDuration(seconds);
+    return autoreleased(delay);
+}
+
+DelayTime* DelayTime::clone() const { return create(_duration); }
+DelayTime* DelayTime::reverse() const { return create(_duration); }
+
+// ---- moves ----------------------------------------------------------------------
+
+MoveBy* MoveBy::create(float seconds, const Vec2& delta) {
+    auto* move = new MoveBy();
+    move->initWithDuration(seconds);
+    move->_delta = delta;
+    return autoreleased(move);
+}
+
+void MoveBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = target->getPosition();
+}
+
+void MoveBy::update(float t) {
+    if (_target) _target->setPosition(_start + _delta * t);
+}
+
+MoveBy* MoveBy::clone() const { return create(_duration, _delta); }
+MoveBy* MoveBy::reverse() const { return create(_duration, -_delta); }
+
+MoveTo* MoveTo::create(float seconds, const Vec2& position) {
+    auto* move = new MoveTo();
+    move->initWithDuration(seconds);
+    move->_end = position;
+    return autoreleased(move);
+}
+
+void MoveTo::startWithTarget(Node* target) {
+    MoveBy::startWithTarget(target);
+    _delta = _end - _start;
+}
+
+void MoveTo::update(float t) {
+    if (!_target) return;
+    if (t >= 1)
+        _target->setPosition(_end);
+    else
+        MoveBy::update(t);
+}
+
+MoveTo* MoveTo::clone() const { return create(_duration, _end); }
+MoveTo* MoveTo::reverse() const {
+    log("MoveTo: has no reverse");
+    return nullptr;
+}
+
+JumpBy* JumpBy::create(float seconds, const Vec2& delta, float height, int jumps) {
+    auto* jump = new JumpBy();
+    jump->initWithDuration(seconds);
+    jump->_delta = delta;
+    jump->_height = height;
+    jump->_jumps = jumps;
+    return autoreleased(jump);
+}
+
+void JumpBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = target->getPosition();
+}
+
+void JumpBy::update(float t) {
+    if (!_target) return;
+    if (t >= 1) {
+        _target->setPosition(_start + _delta);
+        return;
+    }
+    float frac = std::fmod(t * static_cast<float>(_jumps), 1.0f);
+    float y = _height * 4 * frac * (1 - frac) + _delta.y * t;
+    _target->setPosition(_start + Vec2(_delta.x * t, y));
+}
+
+JumpBy* JumpBy::clone() const { return create(_duration, _delta, _height, _jumps); }
+JumpBy* JumpBy::reverse() const { return create(_duration, -_delta, _height, _jumps); }
+
+JumpTo* JumpTo::create(float seconds, const Vec2& position, float height, int jumps) {
+    auto* jump = new JumpTo();
+    jump->initWithDuration(seconds);
+    jump->_end = position;
+    jump->_height = height;
+    jump->_jumps = jumps;
+    return autoreleased(jump);
+}
+
+void JumpTo::startWithTarget(Node* target) {
+    JumpBy::startWithTarget(target);
+    _delta = _end - _start;
+}
+
+JumpTo* JumpTo::clone() const { return create(_duration, _end, _height, _jumps); }
+JumpTo* JumpTo::reverse() const {
+    log("JumpTo: has no reverse");
+    return nullptr;
+}
+
+BezierBy* BezierBy::create(float seconds, const BezierConfig& config) {
+    auto* bezier = new BezierBy();
+    bezier->initWithDuration(seconds);
+    bezier->_config = config;
+    return autoreleased(bezier);
+}
+
+void BezierBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = target->getPosition();
+}
+
+void BezierBy::update(float t) {
+    if (!_target) return;
+    float x = bezierAt(0, _config.controlPoint1.x, _config.controlPoint2.x, _config.endPosition.x, t);
+    float y = bezierAt(0, _config.controlPoint1.y, _config.controlPoint2.y, _config.endPosition.y, t);
+    _target->setPosition(_start + Vec2(x, y));
+}
+
+BezierBy* BezierBy::clone() const { return create(_duration, _config); }
+
+BezierBy* BezierBy::reverse() const {
+    // Back along the same curve: the control points seen from the end.
+    BezierConfig r;
+    r.controlPoint1 = _config.controlPoint2 - _config.endPosition;
+    r.controlPoint2 = _config.controlPoint1 - _config.endPosition;
+    r.endPosition = -_config.endPosition;
+    return create(_duration, r);
+}
+
+BezierTo* BezierTo::create(float seconds, const BezierConfig& config) {
+    auto* bezier = new BezierTo();
+    bezier->initWithDuration(seconds);
+    bezier->_absolute = config;
+    return autoreleased(bezier);
+}
+
+void BezierTo::startWithTarget(Node* target) {
+    BezierBy::startWithTarget(target);
+    _config.controlPoint1 = _absolute.controlPoint1 - _start;
+    _config.controlPoint2 = _absolute.controlPoint2 - _start;
+    _config.endPosition = _absolute.endPosition - _start;
+}
+
+BezierTo* BezierTo::clone() const { return create(_duration, _absolute); }
+BezierTo* BezierTo::reverse() const {
+    log("BezierTo: has no reverse");
+    return nullptr;
+}
+
+// ---- scale, rotate, fade, tint ------------------------------------------------------
+
+ScaleTo* ScaleTo::create(float seconds, float scale) { return create(seconds, scale, scale); }
+
+ScaleTo* ScaleTo::create(float seconds, float scaleX, float scaleY) {
+    auto* scale = new ScaleTo();
+    scale->initWithDuration(seconds);
+    scale->_endX = scaleX;
+    scale->_endY = scaleY;
+    return autoreleased(scale);
+}
+
+void ScaleTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _startX = target->getScaleX();
+    _startY = target->getScaleY();
+}
+
+void ScaleTo::update(float t) {
+    if (!_target) return;
+    if (t >= 1)
+        _target->setScale(_endX, _endY);
+    else
+        _target->setScale(lerp(_startX, _endX, t), lerp(_startY, _endY, t));
+}
+
+ScaleTo* ScaleTo::clone() const { return create(_duration, _endX, _endY); }
+ScaleTo* ScaleTo::reverse() const {
+    log("ScaleTo: has no reverse");
+    return nullptr;
+}
+
+ScaleBy* ScaleBy::create(float seconds, float scale) { return create(seconds, scale, scale); }
+
+ScaleBy* ScaleBy::create(float seconds, float scaleX, float scaleY) {
+    auto* scale = new ScaleBy();
+    scale->initWithDuration(seconds);
+    scale->_byX = scaleX;
+    scale->_byY = scaleY;
+    return autoreleased(scale);
+}
+
+void ScaleBy::startWithTarget(Node* target) {
+    ScaleTo::startWithTarget(target);
+    _endX = _startX * _byX;
+    _endY = _startY * _byY;
+}
+
+ScaleBy* ScaleBy::clone() const { return create(_duration, _byX, _byY); }
+
+ScaleBy* ScaleBy::reverse() const {
+    if (_byX == 0 || _byY == 0) {
+        log("ScaleBy: a scale by zero has no reverse");
+        return nullptr;
+    }
+    return create(_duration, 1 / _byX, 1 / _byY);
+}
+
+RotateTo* RotateTo::create(float seconds, float degrees) {
+    auto* rotate = new RotateTo();
+    rotate->initWithDuration(seconds);
+    rotate->_to = degrees;
+    return autoreleased(rotate);
+}
+
+void RotateTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = std::fmod(target->getRotation(), 360.0f);
+    _diff = _to - _start;
+    while (_diff > 180) _diff -= 360;
+    while (_diff < -180) _diff += 360;
+}
+
+void RotateTo::update(float t) {
+    if (_target) _target->setRotation(_start + _diff * t);
+}
+
+RotateTo* RotateTo::clone() const { return create(_duration, _to); }
+RotateTo* RotateTo::reverse() const {
+    log("RotateTo: has no reverse");
+    return nullptr;
+}
+
+RotateBy* RotateBy::create(float seconds, float degrees) {
+    auto* rotate = new RotateBy();
+    rotate->initWithDuration(seconds);
+    rotate->_by = degrees;
+    return autoreleased(rotate);
+}
+
+void RotateBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _start = target->getRotation();
+}
+
+void RotateBy::update(float t) {
+    if (_target) _target->setRotation(_start + _by * t);
+}
+
+RotateBy* RotateBy::clone() const { return create(_duration, _by); }
+RotateBy* RotateBy::reverse() const { return create(_duration, -_by); }
+
+FadeTo* FadeTo::create(float seconds, std::uint8_t opacity) {
+    auto* fade = new FadeTo();
+    fade->initWithDuration(seconds);
+    fade->_to = opacity;
+    return autoreleased(fade);
+}
+
+void FadeTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _from = target->getOpacity();
+}
+
+void FadeTo::update(float t) {
+    if (_target) _target->setOpacity(t >= 1 ? _to : lerpByte(_from, _to, t));
+}
+
+FadeTo* FadeTo::clone() const { return create(_duration, _to); }
+FadeTo* FadeTo::reverse() const {
+    log("FadeTo: has no reverse");
+    return nullptr;
+}
+
+FadeIn* FadeIn::create(float seconds) {
+    auto* fade = new FadeIn();
+    fade->initWithDuration(seconds);
+    fade->_to = 255;
+    return autoreleased(fade);
+}
+
+FadeIn* FadeIn::clone() const { return create(_duration); }
+FadeTo* FadeIn::reverse() const { return FadeOut::create(_duration); }
+
+FadeOut* FadeOut::create(float seconds) {
+    auto* fade = new FadeOut();
+    fade->initWithDuration(seconds);
+    fade->_to = 0;
+    return autoreleased(fade);
+}
+
+FadeOut* FadeOut::clone() const { return create(_duration); }
+FadeTo* FadeOut::reverse() const { return FadeIn::create(_duration); }
+
+TintTo* TintTo::create(float seconds, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return create(seconds, Color3B(red, green, blue));
+}
+
+TintTo* TintTo::create(float seconds, const Color3B& color) {
+    auto* tint = new TintTo();
+    tint->initWithDuration(seconds);
+    tint->_to = color;
+    return autoreleased(tint);
+}
+
+void TintTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _from = target->getColor();
+}
+
+void TintTo::update(float t) {
+    if (!_target) return;
+    if (t >= 1) {
+        _target->setColor(_to);
+        return;
+    }
+    _target->setColor(Color3B(lerpByte(_from.r, _to.r, t), lerpByte(_from.g, _to.g, t), lerpByte(_from.b, _to.b, t)));
+}
+
+TintTo* TintTo::clone() const { return create(_duration, _to); }
+TintTo* TintTo::reverse() const {
+    log("TintTo: has no reverse");
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#include "engine/actions/Animate.h"
+
+#include "engine/base/Log.h"
+#include "engine/scene/Animation.h"
+#include "engine/scene/Sprite.h"
+
+#include <cmath>
+
+namespace engine {
+
+Animate* Animate::create(Animation* animation) {
+    if (!animation) {
+        log("Animate: the animation is null");
+        return nullptr;
+    }
+    auto* animate = new Animate();
+    animate->_animation = animation;
+    animation->retain();
+    animate->initWithDuration(animation->getDuration());
+    float single = animation->getTotalDelayUnits() * animation->getDelayPerUnit();
+    float accumulated = 0;
+    for (std::size_t i = 0; i < animation->getFrameCount(); ++i) {
+        animate->_splitTimes.push_back(single > 0 ? accumulated / single : 0);
+        accumulated += animation->getDelayUnits(i) * animation->getDelayPerUnit();
+    }
+    animate->autorelease();
+    return animate;
+}
+
+Animate::~Animate() {
+    releaseAndNull(_originalFrame);
+    releaseAndNull(_animation);
+}
+
+void Animate::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    auto* sprite = dynamic_cast<Sprite*>(target);
+    if (!sprite) log("Animate: the target is not a sprite; nothing will show");
+    releaseAndNull(_originalFrame);
+    if (sprite && _animation->getRestoreOriginalFrame()) setRetained(_originalFrame, sprite->getSpriteFrame());
+    _currentFrame = -1;
+    _executedLoops = 0;
+}
+
+void Animate::stop() {
+    if (_originalFrame && _target) {
+        if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(_originalFrame);
+    }
+    releaseAndNull(_originalFrame);
+    ActionInterval::stop();
+}
+
+void Animate::update(float t) {
+    auto* sprite = dynamic_cast<Sprite*>(_target);
+    std::size_t count = _splitTimes.size();
+    if (!sprite || count == 0) return;
+    if (t < 1) {
+        float loops = static_cast<float>(_animation->getLoops() ? _animation->getLoops() : 1);
+        float scaled = t * loops;
+        auto loop = static_cast<unsigned>(scaled);
+        if (loop > _executedLoops) {
+            _executedLoops = loop;
+            _currentFrame = -1;
+        }
+        t = std::fmod(scaled, 1.0f);
+    }
+    std::size_t index = count - 1;
+    if (t < 1) {
+        index = 0;
+        for (std::size_t i = 1; i < count && _splitTimes[i] <= t; ++i) index = i;
+    }
+    if (static_cast<int>(index) != _currentFrame) {
+        _currentFrame = static_cast<int>(index);
+        sprite->setSpriteFrame(_animation->getFrame(index));
+    }
+}
+
+Animate* Animate::clone() const { return create(_animation->clone()); }
+Animate* Animate::reverse() const { return create(_animation->reversed()); }
+
+}  // namespace engine

@@ -1,0 +1,286 @@
+#include "engine/app/Director.h"
+
+#include "engine/actions/ActionManager.h"
+#include "engine/app/GLView.h"
+#include "engine/app/Scheduler.h"
+#include "engine/app/TransitionScene.h"
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/TextureCache.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+Director* g_director = nullptr;
+}
+
+Director* Director::getInstance() {
+    if (!g_director) g_director = new Director();
+    return g_director;
+}
+
+bool Director::hasInstance() { return g_director != nullptr; }
+
+void Director::destroyInstance() {
+    if (!g_director) return;
+    g_director->purge();
+    // Objects handed out during the last frame go now, while the director
+    // they unregister from still exists.
+    AutoreleasePool::current()->clear();
+    delete g_director;
+    g_director = nullptr;
+}
+
+Director::Director()
+    : _scheduler(std::make_unique<Scheduler>()),
+      _actionManager(std::make_unique<ActionManager>()),
+      _eventDispatcher(std::make_unique<EventDispatcher>()),
+      _textureCache(std::make_unique<TextureCache>()),
+      _renderer(std::make_unique<NullRenderer>()) {}
+
+Director::~Director() {
+    releaseAndNull(_view);
+    _renderer.reset();
+    _textureCache.reset();
+    _eventDispatcher.reset();
+    _actionManager.reset();
+    _scheduler.reset();
+}
+
+// ---- scene stack ----------------------------------------------------------------
+
+bool Director::isInStack(const Scene* scene) const {
+    return std::find(_sceneStack.begin(), _sceneStack.end(), scene) != _sceneStack.end();
+}
+
+Scene* Director::getSceneAt(std::size_t index) const { return index < _sceneStack.size() ? _sceneStack[index] : nullptr; }
+
+bool Director::isSceneTransitionRunning() const { return dynamic_cast<TransitionScene*>(_runningScene) != nullptr; }
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        ZK_ASSERT(false, "runWithScene: the scene is null");
+        return;
+    }
+    if (!_sceneStack.empty()) {
+        log("Director: runWithScene while a scene runs; replacing it");
+        replaceScene(scene);
+        return;
+    }
+    _ended = false;
+    _pendingEnd = false;
+    scene->retain();
+    _sceneStack.push_back(scene);
+    _pendingSceneChange = true;
+    startAnimation();
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        ZK_ASSERT(false, "pushScene: the scene is null");
+        return;
+    }
+    if (_sceneStack.empty()) {
+        runWithScene(scene);
+        return;
+    }
+    scene->retain();
+    _sceneStack.push_back(scene);
+    _pendingSceneChange = true;
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        ZK_ASSERT(false, "replaceScene: the scene is null");
+        return;
+    }
+    if (_sceneStack.empty()) {
+        runWithScene(scene);
+        return;
+    }
+    scene->retain();
+    Scene* old = _sceneStack.back();
+    _sceneStack.back() = scene;
+    old->release();  // the running scene keeps its own reference until the change
+    _pendingSceneChange = true;
+}
+
+void Director::popScene() {
+    if (_sceneStack.size() <= 1) {
+        end();
+        return;
+    }
+    Scene* old = _sceneStack.back();
+    _sceneStack.pop_back();
+    old->release();
+    _pendingSceneChange = true;
+}
+
+void Director::popToRootScene() {
+    if (_sceneStack.size() <= 1) return;
+    while (_sceneStack.size() > 1) {
+        Scene* old = _sceneStack.back();
+        _sceneStack.pop_back();
+        old->release();
+    }
+    _pendingSceneChange = true;
+}
+
+void Director::end() { _pendingEnd = true; }
+
+void Director::transitionDidFinish(Scene* transition) {
+    auto* t = dynamic_cast<TransitionScene*>(transition);
+    if (!t || _sceneStack.empty() || _sceneStack.back() != t) return;  // another change came first
+    Scene* in = t->getInScene();
+    in->retain();
+    _sceneStack.back() = in;
+    t->release();
+    _pendingSceneChange = true;
+}
+
+void Director::finishRunningTransition() {
+    auto* t = dynamic_cast<TransitionScene*>(_runningScene);
+    if (!t) return;
+    if (!t->isFinished()) t->finishNow();
+    Scene* in = t->getInScene();
+    Scene* out = t->getOutScene();
+    in->retain();
+    t->onExitTransitionDidStart();
+    t->onExit();
+    t->cleanup();
+    if (out) {
+        out->onExit();
+        if (!isInStack(out)) out->cleanup();
+    }
+    _runningScene = in;
+    _eventDispatcher->setInputEnabled(true);
+    t->release();  // drops the outgoing scene with it unless it is still on the stack
+    in->onEnterTransitionDidFinish();
+}
+
+void Director::applySceneChange() {
+    _pendingSceneChange = false;
+    if (_sceneStack.empty()) return;
+    Scene* next = _sceneStack.back();
+    if (next == _runningScene) return;
+
+    if (isSceneTransitionRunning()) {
+        finishRunningTransition();
+        if (next == _runningScene) return;
+    }
+
+    if (auto* transition = dynamic_cast<TransitionScene*>(next)) {
+        Scene* out = _runningScene;
+        transition->setOutScene(out);
+        if (out) out->release();  // the transition holds it now
+        next->retain();
+        _runningScene = next;
+        _eventDispatcher->setInputEnabled(false);
+        transition->onEnter();
+        transition->onEnterTransitionDidFinish();
+        return;
+    }
+
+    if (Scene* old = _runningScene) {
+        old->onExitTransitionDidStart();
+        old->onExit();
+        if (!isInStack(old)) old->cleanup();
+        _runningScene = nullptr;
+        old->release();
+    }
+    next->retain();
+    _runningScene = next;
+    _eventDispatcher->setInputEnabled(true);
+    next->onEnter();
+    if (_runningScene == next) next->onEnterTransitionDidFinish();
+}
+
+void Director::purge() {
+    _pendingEnd = false;
+    _pendingSceneChange = false;
+    if (isSceneTransitionRunning()) finishRunningTransition();
+    if (Scene* running = _runningScene) {
+        running->onExitTransitionDidStart();
+        running->onExit();
+        running->cleanup();
+        _runningScene = nullptr;
+        running->release();
+    }
+    // Covered scenes have exited already; stop what they still hold.
+    auto stack = std::move(_sceneStack);
+    _sceneStack.clear();
+    for (Scene* scene : stack) scene->cleanup();
+    for (Scene* scene : stack) scene->release();
+    _eventDispatcher->setInputEnabled(true);
+    _ended = true;
+    _animating = false;
+    if (_view) _view->end();
+}
+
+// ---- frame loop -----------------------------------------------------------------
+
+void Director::mainLoop() { mainLoop(static_cast<float>(_animationInterval)); }
+
+void Director::mainLoop(float dt) {
+    if (_pendingEnd) {
+        purge();
+        AutoreleasePool::current()->clear();
+        return;
+    }
+    if (!_animating) return;
+    ++_totalFrames;
+    _deltaTime = dt;
+    _scheduler->beginFrame();
+    _actionManager->beginFrame();
+    if (_pendingSceneChange) applySceneChange();
+    if (!_paused) {
+        _scheduler->update(dt);
+        _actionManager->update(dt);
+    }
+    if (_renderer) _renderer->render(_runningScene);
+    AutoreleasePool::current()->clear();
+}
+
+void Director::setAnimationInterval(double seconds) {
+    if (seconds > 0) _animationInterval = seconds;
+}
+
+void Director::startAnimation() {
+    _animating = true;
+}
+
+void Director::stopAnimation() { _animating = false; }
+
+void Director::pause() { _paused = true; }
+void Director::resume() { _paused = false; }
+
+// ---- view ---------------------------------------------------------------------
+
+void Director::setOpenGLView(GLView* view) { setRetained(_view, view); }
+
+Size Director::getWinSize() const { return _view ? _view->getDesignResolutionSize() : Size(1920, 1080); }
+
+Size Director::getVisibleSize() const { return _view ? _view->getVisibleSize() : getWinSize(); }
+
+Vec2 Director::getVisibleOrigin() const { return _view ? _view->getVisibleOrigin() : Vec2::ZERO; }
+
+Vec2 Director::convertToGL(const Vec2& framePoint) const {
+    if (_view) return _view->convertFrameToDesign(framePoint);
+    return Vec2(framePoint.x, getWinSize().height - framePoint.y);
+}
+
+Vec2 Director::convertToUI(const Vec2& designPoint) const {
+    if (_view) return _view->convertDesignToFrame(designPoint);
+    return Vec2(designPoint.x, getWinSize().height - designPoint.y);
+}
+
+void Director::setRenderer(std::unique_ptr<Renderer> renderer) {
+    _renderer = renderer ? std::move(renderer) : std::make_unique<NullRenderer>();
+}
+
+}  // namespace engine

@@ -1,0 +1,140 @@
+#include "engine/app/GLView.h"
+
+#include "engine/app/Director.h"
+#include "engine/events/Event.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/Touch.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+enum Phase { BEGAN, MOVED, ENDED, CANCELLED };
+}
+
+GLView* GLView::create(const std::string& name) { return createWithFrameSize(name, Size(1920, 1080)); }
+
+GLView* GLView::createWithFrameSize(const std::string& name, const Size& frameSize) {
+    auto* view = new GLView();
+    view->_name = name;
+    view->setFrameSize(frameSize.width, frameSize.height);
+    view->autorelease();
+    return view;
+}
+
+GLView::~GLView() {
+    for (auto& entry : _touches) entry.second->release();
+}
+
+void GLView::setFrameSize(float width, float height) {
+    _frameSize = Size(width, height);
+    updateScale();
+}
+
+void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+    if (width <= 0 || height <= 0) return;
+    _designSize = Size(width, height);
+    _designSet = true;
+    _policy = policy;
+    updateScale();
+}
+
+const Size& GLView::getDesignResolutionSize() const { return _designSet ? _designSize : _frameSize; }
+
+void GLView::updateScale() {
+    const Size& design = getDesignResolutionSize();
+    if (design.width <= 0 || design.height <= 0) return;
+    _scaleX = _frameSize.width / design.width;
+    _scaleY = _frameSize.height / design.height;
+    if (_policy == ResolutionPolicy::NO_BORDER) _scaleX = _scaleY = std::max(_scaleX, _scaleY);
+    if (_policy == ResolutionPolicy::SHOW_ALL) _scaleX = _scaleY = std::min(_scaleX, _scaleY);
+    float w = design.width * _scaleX, h = design.height * _scaleY;
+    _viewPort = Rect((_frameSize.width - w) / 2, (_frameSize.height - h) / 2, w, h);
+}
+
+Size GLView::getVisibleSize() const {
+    const Size& design = getDesignResolutionSize();
+    if (_policy == ResolutionPolicy::NO_BORDER)
+        return Size(std::min(design.width, _frameSize.width / _scaleX), std::min(design.height, _frameSize.height / _scaleY));
+    return design;
+}
+
+Vec2 GLView::getVisibleOrigin() const {
+    const Size& design = getDesignResolutionSize();
+    Size visible = getVisibleSize();
+    return Vec2((design.width - visible.width) / 2, (design.height - visible.height) / 2);
+}
+
+Vec2 GLView::convertFrameToDesign(const Vec2& framePoint) const {
+    const Size& design = getDesignResolutionSize();
+    float x = (framePoint.x - _viewPort.origin.x) / _scaleX;
+    float yDown = (framePoint.y - _viewPort.origin.y) / _scaleY;
+    return Vec2(x, design.height - yDown);
+}
+
+Vec2 GLView::convertDesignToFrame(const Vec2& designPoint) const {
+    const Size& design = getDesignResolutionSize();
+    return Vec2(designPoint.x * _scaleX + _viewPort.origin.x, (design.height - designPoint.y) * _scaleY + _viewPort.origin.y);
+}
+
+void GLView::dispatchTouch(int id, const Vec2& framePoint, int phase) {
+    Vec2 design = convertFrameToDesign(framePoint);
+    Touch* touch = nullptr;
+    auto it = _touches.find(id);
+    if (phase == BEGAN) {
+        if (it != _touches.end()) {
+            // The platform lost the end of the previous touch with this id.
+            Touch* old = it->second;
+            _touches.erase(it);
+            EventTouch cancel(EventTouch::EventCode::CANCELLED, {old});
+            Director::getInstance()->getEventDispatcher()->dispatchEvent(&cancel);
+            old->release();
+        }
+        touch = new Touch();
+        touch->setTouchInfo(id, design, framePoint, true);
+        _touches[id] = touch;
+    } else {
+        if (it == _touches.end()) return;  // a move or end without its start
+        touch = it->second;
+        touch->setTouchInfo(id, design, framePoint, false);
+    }
+    touch->retain();  // alive through the dispatch whatever the listeners do
+    EventTouch::EventCode code = phase == BEGAN   ? EventTouch::EventCode::BEGAN
+                                 : phase == MOVED ? EventTouch::EventCode::MOVED
+                                 : phase == ENDED ? EventTouch::EventCode::ENDED
+                                                  : EventTouch::EventCode::CANCELLED;
+    if (phase == ENDED || phase == CANCELLED) {
+        auto again = _touches.find(id);
+        if (again != _touches.end() && again->second == touch) {
+            _touches.erase(again);
+            touch->release();
+        }
+    }
+    EventTouch event(code, {touch});
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    touch->release();
+}
+
+void GLView::handleTouchBegan(int id, const Vec2& framePoint) { dispatchTouch(id, framePoint, BEGAN); }
+void GLView::handleTouchMoved(int id, const Vec2& framePoint) { dispatchTouch(id, framePoint, MOVED); }
+void GLView::handleTouchEnded(int id, const Vec2& framePoint) { dispatchTouch(id, framePoint, ENDED); }
+void GLView::handleTouchCancelled(int id, const Vec2& framePoint) { dispatchTouch(id, framePoint, CANCELLED); }
+
+void GLView::cancelAllTouches() {
+    std::vector<std::pair<int, Vec2>> live;
+    for (auto& entry : _touches) live.emplace_back(entry.first, entry.second->getLocationInView());
+    for (auto& [id, point] : live) handleTouchCancelled(id, point);
+}
+
+void GLView::handleKeyPressed(KeyCode key) {
+    EventKeyboard event(key, true);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+void GLView::handleKeyReleased(KeyCode key) {
+    EventKeyboard event(key, false);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+}  // namespace engine

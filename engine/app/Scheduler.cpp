@@ -1,0 +1,249 @@
+#include "engine/app/Scheduler.h"
+
+#include "engine/base/Log.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+// Durations are floats and frame times add up in steps of 1/60 s; a timer
+// within this of its due time fires.
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+void Scheduler::addRef(const void* target, bool paused) {
+    auto it = _targets.find(target);
+    if (it == _targets.end()) _targets.emplace(target, TargetInfo{paused, 0});
+}
+
+void Scheduler::dropRef(const void*) {}
+
+void Scheduler::scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback) {
+    if (!target || !callback) return;
+    if (isUpdateScheduled(target)) return;
+    auto it = _targets.find(target);
+    bool isPaused = it != _targets.end() ? it->second.paused : paused;
+    addRef(target, paused);
+    _pendingUpdates.push_back({target, priority, callback, isPaused, false, _frame, _nextSeq++});
+}
+
+void Scheduler::unscheduleUpdate(const void* target) {
+    for (UpdateEntry& u : _updates) {
+        if (u.target == target && !u.dead) {
+            u.dead = true;
+            _hasDead = true;
+        }
+    }
+    _pendingUpdates.erase(std::remove_if(_pendingUpdates.begin(), _pendingUpdates.end(),
+                                         [&](const UpdateEntry& u) { return u.target == target; }),
+                          _pendingUpdates.end());
+    if (!_updating) compact();
+}
+
+bool Scheduler::isUpdateScheduled(const void* target) const {
+    for (const UpdateEntry& u : _updates)
+        if (u.target == target && !u.dead) return true;
+    for (const UpdateEntry& u : _pendingUpdates)
+        if (u.target == target) return true;
+    return false;
+}
+
+void Scheduler::schedule(const Callback& callback, const void* target, float interval, bool paused,
+                         const std::string& key) {
+    schedule(callback, target, interval, REPEAT_FOREVER, 0.0f, paused, key);
+}
+
+void Scheduler::schedule(const Callback& callback, const void* target, float interval, unsigned repeat, float delay,
+                         bool paused, const std::string& key) {
+    if (!target || !callback) {
+        ZK_ASSERT(false, "schedule: null target or callback");
+        return;
+    }
+    if (key.empty()) {
+        ZK_ASSERT(false, "schedule: the key is empty");
+        return;
+    }
+    unschedule(key, target);  // a key is unique per target
+    auto it = _targets.find(target);
+    bool isPaused = it != _targets.end() ? it->second.paused : paused;
+    addRef(target, paused);
+    TimerEntry t{target, key, callback, interval < 0 ? 0 : interval, delay < 0 ? 0 : delay, repeat,
+                 delay > 0, 0.0, isPaused, false, _frame};
+    _pendingTimers.push_back(std::move(t));
+}
+
+void Scheduler::unschedule(const std::string& key, const void* target) {
+    for (TimerEntry& t : _timers) {
+        if (t.target == target && !t.dead && t.key == key) {
+            t.dead = true;
+            _hasDead = true;
+        }
+    }
+    _pendingTimers.erase(std::remove_if(_pendingTimers.begin(), _pendingTimers.end(),
+                                        [&](const TimerEntry& t) { return t.target == target && t.key == key; }),
+                         _pendingTimers.end());
+    if (!_updating) compact();
+}
+
+bool Scheduler::isScheduled(const std::string& key, const void* target) const {
+    for (const TimerEntry& t : _timers)
+        if (t.target == target && !t.dead && t.key == key) return true;
+    for (const TimerEntry& t : _pendingTimers)
+        if (t.target == target && t.key == key) return true;
+    return false;
+}
+
+void Scheduler::unscheduleAllForTarget(const void* target) {
+    if (_targets.find(target) == _targets.end()) return;  // nothing was ever scheduled or paused
+    for (UpdateEntry& u : _updates)
+        if (u.target == target && !u.dead) u.dead = _hasDead = true;
+    for (TimerEntry& t : _timers)
+        if (t.target == target && !t.dead) t.dead = _hasDead = true;
+    _pendingUpdates.erase(std::remove_if(_pendingUpdates.begin(), _pendingUpdates.end(),
+                                         [&](const UpdateEntry& u) { return u.target == target; }),
+                          _pendingUpdates.end());
+    _pendingTimers.erase(std::remove_if(_pendingTimers.begin(), _pendingTimers.end(),
+                                        [&](const TimerEntry& t) { return t.target == target; }),
+                         _pendingTimers.end());
+    if (!_updating) compact();
+}
+
+void Scheduler::forgetTarget(const void* target) {
+    unscheduleAllForTarget(target);
+    _targets.erase(target);
+}
+
+void Scheduler::unscheduleAll() {
+    for (UpdateEntry& u : _updates) u.dead = true;
+    for (TimerEntry& t : _timers) t.dead = true;
+    _hasDead = true;
+    _pendingUpdates.clear();
+    _pendingTimers.clear();
+    if (!_updating) compact();
+}
+
+void Scheduler::pauseTarget(const void* target) {
+    _targets[target].paused = true;
+    for (UpdateEntry& u : _updates)
+        if (u.target == target) u.paused = true;
+    for (UpdateEntry& u : _pendingUpdates)
+        if (u.target == target) u.paused = true;
+    for (TimerEntry& t : _timers)
+        if (t.target == target) t.paused = true;
+    for (TimerEntry& t : _pendingTimers)
+        if (t.target == target) t.paused = true;
+}
+
+void Scheduler::resumeTarget(const void* target) {
+    auto it = _targets.find(target);
+    if (it == _targets.end()) return;
+    it->second.paused = false;
+    for (UpdateEntry& u : _updates)
+        if (u.target == target) u.paused = false;
+    for (UpdateEntry& u : _pendingUpdates)
+        if (u.target == target) u.paused = false;
+    for (TimerEntry& t : _timers)
+        if (t.target == target) t.paused = false;
+    for (TimerEntry& t : _pendingTimers)
+        if (t.target == target) t.paused = false;
+}
+
+bool Scheduler::isTargetPaused(const void* target) const {
+    auto it = _targets.find(target);
+    return it != _targets.end() && it->second.paused;
+}
+
+void Scheduler::performFunctionInMainThread(std::function<void()> function) {
+    if (!function) return;
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _queued.push_back(std::move(function));
+}
+
+void Scheduler::mergePending() {
+    if (!_pendingUpdates.empty()) {
+        std::vector<UpdateEntry> keep;
+        for (UpdateEntry& u : _pendingUpdates) {
+            if (u.addedInFrame >= _frame) {
+                keep.push_back(std::move(u));
+                continue;
+            }
+            auto pos = std::upper_bound(_updates.begin(), _updates.end(), u, [](const UpdateEntry& a, const UpdateEntry& b) {
+                return a.priority != b.priority ? a.priority < b.priority : a.seq < b.seq;
+            });
+            _updates.insert(pos, std::move(u));
+        }
+        _pendingUpdates.swap(keep);
+    }
+    if (!_pendingTimers.empty()) {
+        std::vector<TimerEntry> keep;
+        for (TimerEntry& t : _pendingTimers) {
+            if (t.addedInFrame >= _frame)
+                keep.push_back(std::move(t));
+            else
+                _timers.push_back(std::move(t));
+        }
+        _pendingTimers.swap(keep);
+    }
+}
+
+void Scheduler::compact() {
+    if (!_hasDead) return;
+    _hasDead = false;
+    _updates.erase(std::remove_if(_updates.begin(), _updates.end(), [](const UpdateEntry& u) { return u.dead; }),
+                   _updates.end());
+    _timers.erase(std::remove_if(_timers.begin(), _timers.end(), [](const TimerEntry& t) { return t.dead; }),
+                  _timers.end());
+}
+
+void Scheduler::update(float dt) {
+    std::vector<std::function<void()>> queued;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        queued.swap(_queued);
+    }
+    for (auto& function : queued) function();
+
+    mergePending();
+    _updating = true;
+    // Entries are only appended to the pending lists and marked dead during
+    // the pass, so the vectors (and the callbacks being run) stay in place.
+    for (std::size_t i = 0; i < _updates.size(); ++i) {
+        UpdateEntry& u = _updates[i];
+        if (u.dead || u.paused) continue;
+        u.callback(dt);
+    }
+    for (std::size_t i = 0; i < _timers.size(); ++i) {
+        TimerEntry& t = _timers[i];
+        if (t.dead || t.paused) continue;
+        t.elapsed += dt;
+        bool fire = false;
+        double passed = t.elapsed;
+        if (t.useDelay) {
+            if (t.elapsed + kTimeEpsilon >= t.delay) {
+                fire = true;
+                t.useDelay = false;
+                t.elapsed = 0;
+            }
+        } else if (t.interval <= 0) {
+            fire = true;
+            passed = dt;
+            t.elapsed = 0;
+        } else if (t.elapsed + kTimeEpsilon >= t.interval) {
+            fire = true;
+            t.elapsed = std::max(0.0, t.elapsed - t.interval);
+        }
+        if (!fire) continue;
+        bool last = t.repeat != REPEAT_FOREVER && t.repeat == 0;
+        if (!last && t.repeat != REPEAT_FOREVER) --t.repeat;
+        if (last) {
+            t.dead = true;
+            _hasDead = true;
+        }
+        t.callback(static_cast<float>(passed));
+    }
+    _updating = false;
+    compact();
+}
+
+}  // namespace engine

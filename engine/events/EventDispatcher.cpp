@@ -1,0 +1,309 @@
+#include "engine/events/EventDispatcher.h"
+
+#include "engine/app/Director.h"
+#include "engine/app/Scheduler.h"
+#include "engine/base/Log.h"
+#include "engine/events/Event.h"
+#include "engine/events/EventKeyboard.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/events/EventListenerKeyboard.h"
+#include "engine/events/EventListenerTouch.h"
+#include "engine/events/Touch.h"
+#include "engine/scene/DrawOrder.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace engine {
+
+EventDispatcher::~EventDispatcher() {
+    auto listeners = std::move(_listeners);
+    _listeners.clear();
+    for (EventListener* l : listeners) {
+        l->_registered = false;
+        l->release();
+    }
+}
+
+void EventDispatcher::registerListener(EventListener* listener) {
+    listener->retain();
+    listener->_registered = true;
+    listener->_order = _nextOrder++;
+    _listeners.push_back(listener);
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    if (!listener || !node) {
+        ZK_ASSERT(false, "addEventListenerWithSceneGraphPriority: null listener or node");
+        return;
+    }
+    if (listener->_registered) {
+        ZK_ASSERT(false, "addEventListener: the listener is already registered");
+        return;
+    }
+    if (!listener->checkAvailable()) {
+        ZK_ASSERT(false, "addEventListener: the listener has no callback");
+        return;
+    }
+    listener->_node = node;
+    listener->_fixedPriority = 0;
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    listener->_paused = !node->isRunning() || scheduler->isTargetPaused(node);
+    registerListener(listener);
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
+    if (!listener) {
+        ZK_ASSERT(false, "addEventListenerWithFixedPriority: null listener");
+        return;
+    }
+    if (fixedPriority == 0) {
+        ZK_ASSERT(false, "addEventListenerWithFixedPriority: priority 0 belongs to scene-graph listeners");
+        return;
+    }
+    if (listener->_registered) {
+        ZK_ASSERT(false, "addEventListener: the listener is already registered");
+        return;
+    }
+    if (!listener->checkAvailable()) {
+        ZK_ASSERT(false, "addEventListener: the listener has no callback");
+        return;
+    }
+    listener->_node = nullptr;
+    listener->_fixedPriority = fixedPriority;
+    listener->_paused = false;
+    registerListener(listener);
+}
+
+EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& eventName,
+                                                             const std::function<void(EventCustom*)>& callback) {
+    EventListenerCustom* listener = EventListenerCustom::create(eventName, callback);
+    addEventListenerWithFixedPriority(listener, 1);
+    return listener;
+}
+
+void EventDispatcher::unregisterAt(std::size_t index) {
+    EventListener* listener = _listeners[index];
+    _listeners.erase(_listeners.begin() + static_cast<std::ptrdiff_t>(index));
+    listener->_registered = false;
+    listener->_node = nullptr;
+    listener->release();
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    if (!listener) return;
+    auto it = std::find(_listeners.begin(), _listeners.end(), listener);
+    if (it != _listeners.end()) unregisterAt(static_cast<std::size_t>(it - _listeners.begin()));
+}
+
+void EventDispatcher::removeEventListenersForType(EventListener::Type type) {
+    for (std::size_t i = _listeners.size(); i-- > 0;)
+        if (_listeners[i]->getType() == type) unregisterAt(i);
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
+    if (!node) return;
+    for (std::size_t i = _listeners.size(); i-- > 0;)
+        if (_listeners[i]->_node == node) unregisterAt(i);
+    if (recursive)
+        for (Node* child : node->getChildren()) removeEventListenersForTarget(child, true);
+}
+
+void EventDispatcher::removeCustomEventListeners(const std::string& eventName) {
+    for (std::size_t i = _listeners.size(); i-- > 0;) {
+        auto* custom = dynamic_cast<EventListenerCustom*>(_listeners[i]);
+        if (custom && custom->getEventName() == eventName) unregisterAt(i);
+    }
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    while (!_listeners.empty()) unregisterAt(_listeners.size() - 1);
+}
+
+void EventDispatcher::setPriority(EventListener* listener, int fixedPriority) {
+    if (!listener || !listener->_registered || listener->_node) return;
+    if (fixedPriority == 0) {
+        ZK_ASSERT(false, "setPriority: priority 0 belongs to scene-graph listeners");
+        return;
+    }
+    listener->_fixedPriority = fixedPriority;
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive) {
+    for (EventListener* l : _listeners)
+        if (l->_node == node) l->_paused = true;
+    if (recursive && node)
+        for (Node* child : node->getChildren()) pauseEventListenersForTarget(child, true);
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) {
+    for (EventListener* l : _listeners)
+        if (l->_node == node) l->_paused = false;
+    if (recursive && node)
+        for (Node* child : node->getChildren()) resumeEventListenersForTarget(child, true);
+}
+
+bool EventDispatcher::hasListenersForNode(const Node* node) const {
+    for (const EventListener* l : _listeners)
+        if (l->_node == node) return true;
+    return false;
+}
+
+void EventDispatcher::releaseAll(std::vector<EventListener*>& listeners) {
+    for (EventListener* l : listeners) l->release();
+    listeners.clear();
+}
+
+bool EventDispatcher::isDeliverable(const EventListener* l) const {
+    if (!l->_registered || !l->_enabled || l->_paused) return false;
+    return !l->_node || l->_node->isRunning();
+}
+
+std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Type type,
+                                                              const std::string* customName) const {
+    std::vector<EventListener*> negative, sceneGraph, positive;
+    for (EventListener* l : _listeners) {
+        if (l->getType() != type) continue;
+        if (customName) {
+            auto* custom = static_cast<EventListenerCustom*>(l);
+            if (custom->getEventName() != *customName) continue;
+        }
+        if (l->_node)
+            sceneGraph.push_back(l);
+        else
+            (l->_fixedPriority < 0 ? negative : positive).push_back(l);
+    }
+    auto byPriority = [](const EventListener* a, const EventListener* b) {
+        return a->_fixedPriority != b->_fixedPriority ? a->_fixedPriority < b->_fixedPriority : a->_order < b->_order;
+    };
+    std::sort(negative.begin(), negative.end(), byPriority);
+    std::sort(positive.begin(), positive.end(), byPriority);
+
+    std::vector<EventListener*> result;
+    result.reserve(negative.size() + sceneGraph.size() + positive.size());
+    result.insert(result.end(), negative.begin(), negative.end());
+    if (!sceneGraph.empty()) {
+        // Rank the running scene's nodes topmost first; nodes outside it get no
+        // events. Hidden nodes are ranked too (a touch they claimed still ends
+        // there); touch-began skips them.
+        std::vector<Node*> drawOrder;
+        Scene* running = Director::getInstance()->getRunningScene();
+        collectInDrawOrder(running, false, drawOrder);
+        std::unordered_map<const Node*, std::size_t> rank;
+        rank.reserve(drawOrder.size());
+        for (std::size_t i = 0; i < drawOrder.size(); ++i) rank[drawOrder[i]] = drawOrder.size() - 1 - i;
+        std::vector<std::pair<std::size_t, EventListener*>> ranked;
+        for (EventListener* l : sceneGraph) {
+            auto it = rank.find(l->_node);
+            if (it != rank.end()) ranked.emplace_back(it->second, l);
+        }
+        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second->_order < b.second->_order;
+        });
+        for (auto& entry : ranked) result.push_back(entry.second);
+    }
+    result.insert(result.end(), positive.begin(), positive.end());
+    for (EventListener* l : result) l->retain();
+    return result;
+}
+
+void EventDispatcher::dispatchEvent(Event* event) {
+    if (!event) return;
+    ++_dispatching;
+    switch (event->getType()) {
+        case Event::Type::TOUCH: dispatchTouch(static_cast<EventTouch*>(event)); break;
+        case Event::Type::KEYBOARD: dispatchKeyboard(static_cast<EventKeyboard*>(event)); break;
+        case Event::Type::CUSTOM: dispatchCustom(static_cast<EventCustom*>(event)); break;
+    }
+    --_dispatching;
+}
+
+void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* userData) {
+    EventCustom event(eventName);
+    event.setUserData(userData);
+    dispatchEvent(&event);
+}
+
+void EventDispatcher::dispatchTouch(EventTouch* event) {
+    if (!_inputEnabled) return;
+    for (Touch* touch : event->getTouches()) {
+        if (!touch) continue;
+        int id = touch->getID();
+        if (event->getEventCode() == EventTouch::EventCode::BEGAN) {
+            // A new touch with this id: forget stale claims of an earlier one.
+            for (EventListener* l : _listeners)
+                if (l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE)
+                    static_cast<EventListenerTouchOneByOne*>(l)->unclaim(id);
+        }
+        std::vector<EventListener*> listeners = orderedListeners(EventListener::Type::TOUCH_ONE_BY_ONE, nullptr);
+        for (EventListener* base : listeners) {
+            auto* l = static_cast<EventListenerTouchOneByOne*>(base);
+            if (!isDeliverable(l)) continue;
+            event->setCurrentTarget(l->getAssociatedNode());
+            bool stop = false;
+            switch (event->getEventCode()) {
+                case EventTouch::EventCode::BEGAN:
+                    if (l->getAssociatedNode() && !l->getAssociatedNode()->isVisibleInTree()) break;
+                    if (l->onTouchBegan && l->onTouchBegan(touch, event)) {
+                        if (l->isRegistered()) l->claim(id);
+                        stop = l->isSwallowTouches();
+                    }
+                    break;
+                case EventTouch::EventCode::MOVED:
+                    if (!l->hasClaimed(id)) break;
+                    if (l->onTouchMoved) l->onTouchMoved(touch, event);
+                    stop = l->isSwallowTouches();
+                    break;
+                case EventTouch::EventCode::ENDED:
+                    if (!l->hasClaimed(id)) break;
+                    l->unclaim(id);
+                    if (l->onTouchEnded) l->onTouchEnded(touch, event);
+                    stop = l->isSwallowTouches();
+                    break;
+                case EventTouch::EventCode::CANCELLED:
+                    if (!l->hasClaimed(id)) break;
+                    l->unclaim(id);
+                    if (l->onTouchCancelled) l->onTouchCancelled(touch, event);
+                    stop = l->isSwallowTouches();
+                    break;
+            }
+            if (stop || event->isStopped()) break;
+        }
+        releaseAll(listeners);
+        if (event->isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchKeyboard(EventKeyboard* event) {
+    if (!_inputEnabled) return;
+    std::vector<EventListener*> listeners = orderedListeners(EventListener::Type::KEYBOARD, nullptr);
+    for (EventListener* base : listeners) {
+        auto* l = static_cast<EventListenerKeyboard*>(base);
+        if (!isDeliverable(l)) continue;
+        event->setCurrentTarget(l->getAssociatedNode());
+        if (event->isPressed()) {
+            if (l->onKeyPressed) l->onKeyPressed(event->getKeyCode(), event);
+        } else {
+            if (l->onKeyReleased) l->onKeyReleased(event->getKeyCode(), event);
+        }
+        if (event->isStopped()) break;
+    }
+    releaseAll(listeners);
+}
+
+void EventDispatcher::dispatchCustom(EventCustom* event) {
+    const std::string& name = event->getEventName();
+    std::vector<EventListener*> listeners = orderedListeners(EventListener::Type::CUSTOM, &name);
+    for (EventListener* base : listeners) {
+        auto* l = static_cast<EventListenerCustom*>(base);
+        if (!isDeliverable(l)) continue;
+        event->setCurrentTarget(l->getAssociatedNode());
+        l->invoke(event);
+        if (event->isStopped()) break;
+    }
+    releaseAll(listeners);
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#include "engine/scene/Layer.h"
+
+#include "engine/app/Director.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerKeyboard.h"
+#include "engine/events/EventListenerTouch.h"
+
+namespace engine {
+
+Layer::Layer() {
+    _ignoreAnchorPointForPosition = true;
+    _anchorPoint = Vec2::ANCHOR_MIDDLE;
+}
+
+Layer::~Layer() {
+    // The node's destructor unregisters them; here only our own references go.
+    releaseAndNull(_touchListener);
+    releaseAndNull(_keyboardListener);
+}
+
+bool Layer::init() {
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+void Layer::setTouchEnabled(bool enabled) {
+    _touchEnabled = enabled;
+    if (!_touchListener && enabled) {
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->setSwallowTouches(_swallowsTouches);
+        listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+        listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+        listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+        listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+        setRetained(_touchListener, listener);
+    }
+    if (_touchListener) _touchListener->setEnabled(enabled);
+}
+
+void Layer::setSwallowsTouches(bool swallow) {
+    _swallowsTouches = swallow;
+    if (_touchListener) _touchListener->setSwallowTouches(swallow);
+}
+
+void Layer::setKeyboardEnabled(bool enabled) {
+    _keyboardEnabled = enabled;
+    if (!_keyboardListener && enabled) {
+        auto* listener = EventListenerKeyboard::create();
+        listener->onKeyPressed = [this](KeyCode key, Event* e) { onKeyPressed(key, e); };
+        listener->onKeyReleased = [this](KeyCode key, Event* e) { onKeyReleased(key, e); };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+        setRetained(_keyboardListener, listener);
+    }
+    if (_keyboardListener) _keyboardListener->setEnabled(enabled);
+}
+
+LayerColor* LayerColor::create(const Color4B& color) {
+    auto* layer = new LayerColor();
+    if (layer->initWithColor(color)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
+    auto* layer = new LayerColor();
+    if (layer->initWithColor(color, width, height)) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool LayerColor::init() { return initWithColor(Color4B(0, 0, 0, 0)); }
+
+bool LayerColor::initWithColor(const Color4B& color) {
+    Size win = Director::getInstance()->getWinSize();
+    return initWithColor(color, win.width, win.height);
+}
+
+bool LayerColor::initWithColor(const Color4B& color, float width, float height) {
+    if (!Layer::init()) return false;
+    setContentSize(Size(width, height));
+    setColor(Color3B(color.r, color.g, color.b));
+    setOpacity(color.a);
+    return true;
+}
+
+}  // namespace engine

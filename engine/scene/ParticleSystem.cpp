@@ -1,0 +1,292 @@
+#include "engine/scene/ParticleSystem.h"
+
+#include "engine/app/Director.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/PropertyList.h"
+#include "engine/scene/Texture2D.h"
+#include "engine/scene/TextureCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+unsigned g_systemsMade = 0;
+
+float number(const ValueMap& map, const char* key, float fallback = 0) {
+    auto it = map.find(key);
+    return it == map.end() ? fallback : it->second.asFloat();
+}
+float numberEither(const ValueMap& map, const char* key, const char* other) {
+    auto it = map.find(key);
+    if (it != map.end()) return it->second.asFloat();
+    return number(map, other);
+}
+float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
+}  // namespace
+
+ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
+    auto* system = new ParticleSystem();
+    if (system->initWithFile(plistFile)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+ParticleSystem* ParticleSystem::createWithTotalParticles(int maxParticles) {
+    auto* system = new ParticleSystem();
+    if (system->initWithTotalParticles(maxParticles)) {
+        system->autorelease();
+        return system;
+    }
+    delete system;
+    return nullptr;
+}
+
+ParticleSystem::~ParticleSystem() { releaseAndNull(_texture); }
+
+bool ParticleSystem::initWithTotalParticles(int maxParticles) {
+    if (maxParticles < 0) maxParticles = 0;
+    _rng.seed(12345u + g_systemsMade++);
+    _totalParticles = maxParticles;
+    _particles.assign(static_cast<std::size_t>(maxParticles), Particle{});
+    _particleCount = 0;
+    _active = true;
+    _elapsed = 0;
+    _emitCounter = 0;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    return true;
+}
+
+bool ParticleSystem::initWithFile(const std::string& plistFile) {
+    std::string full = FileUtils::getInstance()->fullPathForFilename(plistFile);
+    if (full.empty()) {
+        log("ParticleSystem: \"%s\" not found", plistFile.c_str());
+        return false;
+    }
+    ValueMap dict = PropertyList::readDictionary(full);
+    if (dict.empty()) return false;
+    auto slash = full.find_last_of('/');
+    return initWithDictionary(dict, slash == std::string::npos ? "" : full.substr(0, slash + 1));
+}
+
+bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& baseDir) {
+    int maxParticles = static_cast<int>(number(d, "maxParticles"));
+    if (!initWithTotalParticles(maxParticles)) return false;
+
+    _duration = number(d, "duration", DURATION_INFINITY);
+    _blendSrc = static_cast<int>(number(d, "blendFuncSource", 770));
+    _blendDst = static_cast<int>(number(d, "blendFuncDestination", 771));
+    _startColor = {number(d, "startColorRed"), number(d, "startColorGreen"), number(d, "startColorBlue"),
+                   number(d, "startColorAlpha")};
+    _startColorVar = {number(d, "startColorVarianceRed"), number(d, "startColorVarianceGreen"),
+                      number(d, "startColorVarianceBlue"), number(d, "startColorVarianceAlpha")};
+    _endColor = {number(d, "finishColorRed"), number(d, "finishColorGreen"), number(d, "finishColorBlue"),
+                 number(d, "finishColorAlpha")};
+    _endColorVar = {number(d, "finishColorVarianceRed"), number(d, "finishColorVarianceGreen"),
+                    number(d, "finishColorVarianceBlue"), number(d, "finishColorVarianceAlpha")};
+    _startSize = number(d, "startParticleSize");
+    _startSizeVar = number(d, "startParticleSizeVariance");
+    _endSize = number(d, "finishParticleSize");
+    _endSizeVar = number(d, "finishParticleSizeVariance");
+    _posVar = Vec2(number(d, "sourcePositionVariancex"), number(d, "sourcePositionVariancey"));
+    _angle = number(d, "angle");
+    _angleVar = number(d, "angleVariance");
+    _startSpin = number(d, "rotationStart");
+    _startSpinVar = number(d, "rotationStartVariance");
+    _endSpin = number(d, "rotationEnd");
+    _endSpinVar = number(d, "rotationEndVariance");
+    _life = number(d, "particleLifespan");
+    _lifeVar = number(d, "particleLifespanVariance");
+    _mode = static_cast<int>(number(d, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
+    int positionType = static_cast<int>(number(d, "positionType"));
+    _positionType = positionType == 1 ? PositionType::RELATIVE
+                    : positionType == 2 ? PositionType::GROUPED
+                                        : PositionType::FREE;
+
+    _gravity = Vec2(number(d, "gravityx"), number(d, "gravityy"));
+    _speed = number(d, "speed");
+    _speedVar = number(d, "speedVariance");
+    _radialAccel = number(d, "radialAcceleration");
+    _radialAccelVar = numberEither(d, "radialAccelVariance", "radialAccelerationVariance");
+    _tangentialAccel = number(d, "tangentialAcceleration");
+    _tangentialAccelVar = numberEither(d, "tangentialAccelVariance", "tangentialAccelerationVariance");
+    _startRadius = number(d, "maxRadius");
+    _startRadiusVar = number(d, "maxRadiusVariance");
+    _endRadius = number(d, "minRadius");
+    _endRadiusVar = number(d, "minRadiusVariance");
+    _rotatePerSecond = number(d, "rotatePerSecond");
+    _rotatePerSecondVar = number(d, "rotatePerSecondVariance");
+
+    auto rate = d.find("emissionRate");
+    if (rate != d.end())
+        _emissionRate = rate->second.asFloat();
+    else
+        _emissionRate = _life > 0 ? static_cast<float>(_totalParticles) / _life : 0;
+
+    auto textureName = d.find("textureFileName");
+    if (textureName != d.end() && !textureName->second.asString().empty()) {
+        std::string name = textureName->second.asString();
+        FileUtils* fu = FileUtils::getInstance();
+        std::string path = (!baseDir.empty() && fu->isFileExist(baseDir + name)) ? baseDir + name : name;
+        // Without its image the system still simulates; renderers draw plain squares.
+        setTexture(Director::getInstance()->getTextureCache()->addImage(path));
+    }
+    return true;
+}
+
+void ParticleSystem::setTexture(Texture2D* texture) { setRetained(_texture, texture); }
+
+void ParticleSystem::setTotalParticles(int n) {
+    if (n < 0) n = 0;
+    _totalParticles = n;
+    _particles.resize(static_cast<std::size_t>(n));
+    if (_particleCount > n) _particleCount = n;
+}
+
+void ParticleSystem::onEnter() {
+    Node::onEnter();
+    scheduleUpdateWithPriority(1);
+}
+
+float ParticleSystem::rand11() {
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    return dist(_rng);
+}
+
+Vec2 ParticleSystem::emitterPositionForFree() const {
+    if (_positionType == PositionType::FREE) return convertToWorldSpace(Vec2::ZERO);
+    if (_positionType == PositionType::RELATIVE) return _position;
+    return Vec2::ZERO;
+}
+
+void ParticleSystem::addParticle() {
+    if (_particleCount >= _totalParticles) return;
+    initParticle(_particles[static_cast<std::size_t>(_particleCount)]);
+    ++_particleCount;
+}
+
+void ParticleSystem::initParticle(Particle& p) {
+    p.timeToLive = std::max(0.0f, _life + _lifeVar * rand11());
+    float life = p.timeToLive > 0 ? p.timeToLive : 1.0f;
+    p.pos = Vec2(_posVar.x * rand11(), _posVar.y * rand11());
+    p.startPos = emitterPositionForFree();
+
+    Color4F start{clamp01(_startColor.r + _startColorVar.r * rand11()), clamp01(_startColor.g + _startColorVar.g * rand11()),
+                  clamp01(_startColor.b + _startColorVar.b * rand11()), clamp01(_startColor.a + _startColorVar.a * rand11())};
+    Color4F end{clamp01(_endColor.r + _endColorVar.r * rand11()), clamp01(_endColor.g + _endColorVar.g * rand11()),
+                clamp01(_endColor.b + _endColorVar.b * rand11()), clamp01(_endColor.a + _endColorVar.a * rand11())};
+    p.color = start;
+    p.deltaColor = {(end.r - start.r) / life, (end.g - start.g) / life, (end.b - start.b) / life,
+                    (end.a - start.a) / life};
+
+    float startSize = std::max(0.0f, _startSize + _startSizeVar * rand11());
+    p.size = startSize;
+    if (_endSize == -1) {
+        p.deltaSize = 0;
+    } else {
+        float endSize = std::max(0.0f, _endSize + _endSizeVar * rand11());
+        p.deltaSize = (endSize - startSize) / life;
+    }
+    float startSpin = _startSpin + _startSpinVar * rand11();
+    float endSpin = _endSpin + _endSpinVar * rand11();
+    p.rotation = startSpin;
+    p.deltaRotation = (endSpin - startSpin) / life;
+
+    float angle = (_angle + _angleVar * rand11()) * kDegToRad;
+    if (_mode == Mode::GRAVITY) {
+        float speed = _speed + _speedVar * rand11();
+        p.dir = Vec2(std::cos(angle) * speed, std::sin(angle) * speed);
+        p.radialAccel = _radialAccel + _radialAccelVar * rand11();
+        p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * rand11();
+    } else {
+        float startRadius = _startRadius + _startRadiusVar * rand11();
+        float endRadius = _endRadius + _endRadiusVar * rand11();
+        p.radius = startRadius;
+        p.deltaRadius = _endRadius == -1 ? 0 : (endRadius - startRadius) / life;
+        p.angle = angle;
+        p.degreesPerSecond = (_rotatePerSecond + _rotatePerSecondVar * rand11()) * kDegToRad;
+    }
+}
+
+void ParticleSystem::update(float dt) {
+    if (_active && _emissionRate > 0) {
+        float rate = 1.0f / _emissionRate;
+        if (_particleCount < _totalParticles) _emitCounter += dt;
+        while (_particleCount < _totalParticles && _emitCounter > rate) {
+            addParticle();
+            _emitCounter -= rate;
+        }
+        _elapsed += dt;
+        if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
+    } else if (_active) {
+        _elapsed += dt;
+        if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
+    }
+
+    int i = 0;
+    while (i < _particleCount) {
+        Particle& p = _particles[static_cast<std::size_t>(i)];
+        p.timeToLive -= dt;
+        if (p.timeToLive <= 0) {
+            // Keep the live ones packed at the front.
+            p = _particles[static_cast<std::size_t>(_particleCount - 1)];
+            --_particleCount;
+            continue;
+        }
+        if (_mode == Mode::GRAVITY) {
+            Vec2 radial;
+            float len = p.pos.length();
+            if (len > 0) radial = p.pos / len;
+            Vec2 tangential(-radial.y * p.tangentialAccel, radial.x * p.tangentialAccel);
+            radial = radial * p.radialAccel;
+            p.dir += (radial + tangential + _gravity) * dt;
+            p.pos += p.dir * dt;
+        } else {
+            p.angle += p.degreesPerSecond * dt;
+            p.radius += p.deltaRadius * dt;
+            p.pos = Vec2(-std::cos(p.angle) * p.radius, -std::sin(p.angle) * p.radius);
+        }
+        p.color.r += p.deltaColor.r * dt;
+        p.color.g += p.deltaColor.g * dt;
+        p.color.b += p.deltaColor.b * dt;
+        p.color.a += p.deltaColor.a * dt;
+        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+        p.rotation += p.deltaRotation * dt;
+        ++i;
+    }
+
+    if (!_active && _particleCount == 0 && _autoRemoveOnFinish) {
+        unscheduleUpdate();
+        removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
+    }
+}
+
+void ParticleSystem::stopSystem() {
+    _active = false;
+    _elapsed = _duration;
+    _emitCounter = 0;
+}
+
+void ParticleSystem::resetSystem() {
+    _active = true;
+    _elapsed = 0;
+    _emitCounter = 0;
+    _particleCount = 0;
+}
+
+Vec2 ParticleSystem::getParticlePositionInNodeSpace(const Particle& p) const {
+    switch (_positionType) {
+        case PositionType::FREE: return p.pos + (p.startPos - convertToWorldSpace(Vec2::ZERO));
+        case PositionType::RELATIVE: return p.pos + (p.startPos - _position);
+        case PositionType::GROUPED: break;
+    }
+    return p.pos;
+}
+
+}  // namespace engine

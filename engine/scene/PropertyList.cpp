@@ -1,0 +1,133 @@
+#include "engine/scene/PropertyList.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <vector>
+
+namespace engine {
+
+namespace PropertyList {
+
+namespace {
+
+Value readNode(const pugi::xml_node& node, int depth);
+
+Value readDict(const pugi::xml_node& node, int depth) {
+    ValueMap map;
+    std::string key;
+    bool haveKey = false;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (std::string(child.name()) == "key") {
+            key = child.text().as_string();
+            haveKey = true;
+            continue;
+        }
+        if (!haveKey) continue;  // a value without its key: skip it
+        map[key] = readNode(child, depth + 1);
+        haveKey = false;
+    }
+    return Value(std::move(map));
+}
+
+Value readNode(const pugi::xml_node& node, int depth) {
+    // Deeply nested input is not a property list we use; cut it off rather than recurse without end.
+    if (depth > 64) return Value();
+    std::string name = node.name();
+    if (name == "dict") return readDict(node, depth);
+    if (name == "array") {
+        ValueVector items;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element) items.push_back(readNode(child, depth + 1));
+        return Value(std::move(items));
+    }
+    if (name == "string" || name == "data" || name == "date") return Value(std::string(node.text().as_string()));
+    if (name == "integer") return Value(static_cast<int>(std::strtol(node.text().as_string(), nullptr, 10)));
+    if (name == "real") return Value(std::strtod(node.text().as_string(), nullptr));
+    if (name == "true") return Value(true);
+    if (name == "false") return Value(false);
+    return Value();
+}
+
+std::vector<float> numbersIn(const std::string& text) {
+    std::vector<float> numbers;
+    const char* p = text.c_str();
+    while (*p) {
+        if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.') {
+            char* end = nullptr;
+            float v = std::strtof(p, &end);
+            if (end == p) {
+                ++p;
+                continue;
+            }
+            numbers.push_back(v);
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return numbers;
+}
+
+}  // namespace
+
+Value parse(const std::string& xml, std::string* error) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+    if (!result) {
+        if (error) *error = result.description();
+        return Value();
+    }
+    pugi::xml_node root = doc.child("plist");
+    pugi::xml_node top = root ? root.first_child() : doc.first_child();
+    while (top && top.type() != pugi::node_element) top = top.next_sibling();
+    if (!top) {
+        if (error) *error = "no property list element";
+        return Value();
+    }
+    return readNode(top, 0);
+}
+
+ValueMap readDictionary(const std::string& file) {
+    FileUtils* fu = FileUtils::getInstance();
+    std::string full = fu->fullPathForFilename(file);
+    if (full.empty()) {
+        log("PropertyList: \"%s\" not found", file.c_str());
+        return {};
+    }
+    std::string text = fu->getStringFromFile(full);
+    std::string error;
+    Value value = parse(text, &error);
+    if (value.getType() != Value::Type::MAP) {
+        log("PropertyList: \"%s\" is not a dictionary property list%s%s", file.c_str(), error.empty() ? "" : ": ",
+            error.c_str());
+        return {};
+    }
+    return value.asValueMap();
+}
+
+Vec2 parseVec2(const std::string& text) {
+    std::vector<float> n = numbersIn(text);
+    if (n.size() < 2) return Vec2::ZERO;
+    return Vec2(n[0], n[1]);
+}
+
+Size parseSize(const std::string& text) {
+    std::vector<float> n = numbersIn(text);
+    if (n.size() < 2) return Size::ZERO;
+    return Size(n[0], n[1]);
+}
+
+Rect parseRect(const std::string& text) {
+    std::vector<float> n = numbersIn(text);
+    if (n.size() < 4) return Rect::ZERO;
+    return Rect(n[0], n[1], n[2], n[3]);
+}
+
+}  // namespace PropertyList
+
+}  // namespace engine

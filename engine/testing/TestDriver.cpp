@@ -1,0 +1,151 @@
+#include "engine/testing/TestDriver.h"
+
+#include "engine/app/Director.h"
+#include "engine/app/GLView.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/RecordingAudioBackend.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/base/Ref.h"
+#include "engine/events/NotificationCenter.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/scene/AnimationCache.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/storage/UserDefault.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#ifndef ZK_BINARY_DIR
+#define ZK_BINARY_DIR "."
+#endif
+
+namespace engine {
+
+TestDriver::TestDriver() : TestDriver(Options()) {}
+
+TestDriver::TestDriver(const Options& options) { boot(options); }
+
+std::string TestDriver::generatedAssetsPath() { return std::string(ZK_BINARY_DIR) + "/assets/"; }
+
+void TestDriver::boot(const Options& options) {
+    setStderrLogging(options.echoLog);
+    _sinkId = addLogSink([this](const std::string& line) { _log.push_back(line); });
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "zk-driver-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data()))
+        _writablePath = std::string(made) + "/";
+    else
+        log("TestDriver: cannot make a temporary folder; using the current one");
+
+    FileUtils* fu = FileUtils::getInstance();
+    fu->setWritablePath(_writablePath);
+    std::vector<std::string> paths;
+    if (options.useGeneratedAssets) paths.push_back(generatedAssetsPath());
+    for (const std::string& p : options.searchPaths) paths.push_back(p);
+    fu->setSearchPaths(paths);
+
+    UserDefault::setDatabasePath("");
+    AudioEngine::getInstance()->setBackend(std::make_unique<RecordingAudioBackend>());
+
+    seedRandom(options.seed);
+    srand48(options.seed);
+    std::srand(options.seed);
+
+    Director* d = Director::getInstance();
+    GLView* view = GLView::createWithFrameSize("TestDriver", options.frameSize);
+    view->setDesignResolutionSize(options.designSize.width, options.designSize.height, ResolutionPolicy::EXACT_FIT);
+    d->setOpenGLView(view);
+    d->setRenderer(std::make_unique<NullRenderer>());
+    d->setAnimationInterval(kFrameTime);
+    d->startAnimation();
+}
+
+TestDriver::~TestDriver() {
+    Director::destroyInstance();
+    AutoreleasePool::current()->clear();
+    SpriteFrameCache::destroyInstance();
+    AnimationCache::destroyInstance();
+    NotificationCenter::destroyInstance();
+    AudioEngine::destroyInstance();
+    UserDefault::destroyInstance();
+    UserDefault::setDatabasePath("");
+    FileUtils::destroyInstance();
+    removeLogSink(_sinkId);
+    setStderrLogging(true);
+    if (!_writablePath.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(_writablePath, ignored);
+    }
+}
+
+Director* TestDriver::director() const { return Director::getInstance(); }
+
+Scene* TestDriver::runningScene() const { return Director::getInstance()->getRunningScene(); }
+
+void TestDriver::step(int frames) {
+    Director* d = Director::getInstance();
+    for (int i = 0; i < frames; ++i) d->mainLoop(kFrameTime);
+}
+
+void TestDriver::advance(float seconds) { step(static_cast<int>(std::lround(seconds * 60.0))); }
+
+namespace {
+GLView* viewOf(Director* d) {
+    GLView* view = d->getOpenGLView();
+    if (!view) log("TestDriver: no view is installed; input is dropped");
+    return view;
+}
+}  // namespace
+
+void TestDriver::touchDown(const Vec2& designPoint, int touchId) {
+    if (GLView* v = viewOf(director())) v->handleTouchBegan(touchId, v->convertDesignToFrame(designPoint));
+}
+
+void TestDriver::touchMove(const Vec2& designPoint, int touchId) {
+    if (GLView* v = viewOf(director())) v->handleTouchMoved(touchId, v->convertDesignToFrame(designPoint));
+}
+
+void TestDriver::touchUp(const Vec2& designPoint, int touchId) {
+    if (GLView* v = viewOf(director())) v->handleTouchEnded(touchId, v->convertDesignToFrame(designPoint));
+}
+
+void TestDriver::touchCancel(const Vec2& designPoint, int touchId) {
+    if (GLView* v = viewOf(director())) v->handleTouchCancelled(touchId, v->convertDesignToFrame(designPoint));
+}
+
+void TestDriver::tap(const Vec2& designPoint, int touchId) {
+    touchDown(designPoint, touchId);
+    touchUp(designPoint, touchId);
+}
+
+void TestDriver::pressKey(KeyCode key) {
+    if (GLView* v = viewOf(director())) v->handleKeyPressed(key);
+}
+
+void TestDriver::releaseKey(KeyCode key) {
+    if (GLView* v = viewOf(director())) v->handleKeyReleased(key);
+}
+
+bool TestDriver::hasLog(const std::string& text) const { return countLog(text) > 0; }
+
+int TestDriver::countLog(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : _log)
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+std::vector<std::string> TestDriver::playedEffects() const {
+    RecordingAudioBackend* a = audio();
+    return a ? a->effectNames() : std::vector<std::string>{};
+}
+
+RecordingAudioBackend* TestDriver::audio() const {
+    return dynamic_cast<RecordingAudioBackend*>(AudioEngine::getInstance()->getBackend());
+}
+
+}  // namespace engine
