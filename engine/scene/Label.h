@@ -1,0 +1,162 @@
+#pragma once
+// A text node: TrueType text (SDL2_ttf) or a bitmap font in the text ".fnt"
+// format with its page images.
+//
+// The layout (lines, wrapping, alignment) is computed whenever the text or a
+// setting changes, so the content size always comes from the font's real
+// metrics, also headless. TrueType text is turned into pixels only when a
+// drawing backend asks for the quads, and again only after a change.
+//
+// Colours: the node colour (setColor) tints the whole text, as for sprites.
+// A TrueType label also has a text colour (setTextColor, white by default)
+// for its fill; the stroke (enableOutline / enableStroke) keeps its own
+// colour and is not tinted by the node colour, so "yellow text with a brown
+// stroke" stays that way.
+//
+// Content size: with fixed dimensions, the dimensions (a zero height means
+// "as high as the text"); else the text block: the widest line by the number
+// of lines times the line height, plus the stroke on every side. The anchor
+// is the centre by default.
+#include "engine/base/Types.h"
+#include "engine/scene/Node.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Texture2D;
+
+enum class TextHAlignment { LEFT, CENTER, RIGHT };
+enum class TextVAlignment { TOP, CENTER, BOTTOM };
+
+// A TrueType font as a file and a size (in design units), with an optional stroke.
+struct TTFConfig {
+    std::string fontFilePath;
+    float fontSize = 12;
+    int outlineSize = 0;
+    TTFConfig() = default;
+    TTFConfig(std::string file, float size, int outline = 0)
+        : fontFilePath(std::move(file)), fontSize(size), outlineSize(outline) {}
+};
+
+class Label : public Node {
+public:
+    enum class Type { NONE, TTF, BMFONT };
+
+    // One textured rectangle of the text, as a drawing backend draws it.
+    struct Quad {
+        Texture2D* texture = nullptr;  // owned by the label or the texture cache
+        Rect source;                   // pixels in the texture, top-left origin
+        Rect dest;                     // node space, bottom-left origin, y up
+        Color4B color;                 // multiplied into the texture's pixels
+        bool tinted = true;            // also multiplied by the node's displayed colour
+    };
+
+    // An empty label without a font: draws nothing until given one.
+    static Label* create();
+    // TrueType text from a font file found along the search paths. Null,
+    // logged, when the font cannot be opened. dimensions: zero for "as wide
+    // as the text"; a width wraps lines at word boundaries.
+    static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                                const Size& dimensions = Size::ZERO,
+                                TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                TextVAlignment vAlignment = TextVAlignment::TOP);
+    static Label* createWithTTF(const TTFConfig& config, const std::string& text,
+                                TextHAlignment hAlignment = TextHAlignment::LEFT, float maxLineWidth = 0);
+    // Bitmap-font text. Null, logged, when the .fnt file or one of its page
+    // images cannot be read. maxLineWidth 0: no limit. imageOffset shifts
+    // every glyph.
+    static Label* createWithBMFont(const std::string& fntFile, const std::string& text,
+                                   TextHAlignment hAlignment = TextHAlignment::LEFT, float maxLineWidth = 0,
+                                   const Vec2& imageOffset = Vec2::ZERO);
+    ~Label() override;
+
+    bool init() override;
+    bool initWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,
+                     float maxLineWidth);
+    bool initWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment hAlignment,
+                        float maxLineWidth, const Vec2& imageOffset);
+
+    // Switch the font; false, logged and unchanged when it cannot be loaded.
+    bool setTTFConfig(const TTFConfig& config);
+    const TTFConfig& getTTFConfig() const { return _ttfConfig; }
+    bool setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffset = Vec2::ZERO);
+    const std::string& getBMFontFilePath() const { return _bmFontPath; }
+    Type getLabelType() const { return _type; }
+
+    // UTF-8 text; "\n" starts a new line.
+    virtual void setString(const std::string& text);
+    const std::string& getString() const { return _text; }
+    int getStringNumLines() const { return static_cast<int>(_lines.size()); }
+    // Line height in design units (the font's line skip, or the .fnt lineHeight).
+    float getLineHeight() const;
+
+    void setAlignment(TextHAlignment hAlignment);
+    void setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment);
+    void setHorizontalAlignment(TextHAlignment hAlignment);
+    void setVerticalAlignment(TextVAlignment vAlignment);
+    TextHAlignment getHorizontalAlignment() const { return _hAlignment; }
+    TextVAlignment getVerticalAlignment() const { return _vAlignment; }
+
+    // Fixed dimensions: the width wraps, both align. Zero: none.
+    void setDimensions(float width, float height);
+    Size getDimensions() const { return _dimensions; }
+    void setWidth(float width) { setDimensions(width, _dimensions.height); }
+    void setHeight(float height) { setDimensions(_dimensions.width, height); }
+    // Wrap lines at this width without fixing the label's size; 0: no limit.
+    void setMaxLineWidth(float width);
+    float getMaxLineWidth() const { return _maxLineWidth; }
+
+    // TrueType fill colour (the alpha scales the text's opacity).
+    void setTextColor(const Color4B& color);
+    const Color4B& getTextColor() const { return _textColor; }
+    // A stroke around TrueType glyphs, `size` units wide. Size 0 removes it.
+    void enableOutline(const Color4B& color, int size);
+    void enableStroke(const Color3B& color, float size) { enableOutline(Color4B(color, 255), static_cast<int>(size + 0.5f)); }
+    void disableEffect();
+    int getOutlineSize() const { return _outlineSize; }
+    const Color4B& getOutlineColor() const { return _outlineColor; }
+
+    // For drawing backends: the rectangles to draw in node space, rendering
+    // TrueType text into its textures first if it changed.
+    const std::vector<Quad>& getQuads();
+    // True when getQuads() would render text again.
+    bool needsRendering() const { return _quadsDirty; }
+
+    // Drops the process-wide caches of opened fonts and parsed .fnt files
+    // (labels alive keep what they use).
+    static void purgeCachedFonts();
+
+    struct Impl;  // font handles and the laid-out lines
+
+protected:
+    Label();
+    void relayout();
+    void rebuildQuads();
+
+    Type _type = Type::NONE;
+    std::string _text;
+    TTFConfig _ttfConfig;
+    std::string _bmFontPath;
+    Vec2 _imageOffset;
+    TextHAlignment _hAlignment = TextHAlignment::LEFT;
+    TextVAlignment _vAlignment = TextVAlignment::TOP;
+    Size _dimensions;
+    float _maxLineWidth = 0;
+    Color4B _textColor{255, 255, 255, 255};
+    Color4B _outlineColor{0, 0, 0, 255};
+    int _outlineSize = 0;
+
+    struct Line {
+        std::string text;  // UTF-8, without the line break
+        float width = 0;
+    };
+    std::vector<Line> _lines;
+    std::vector<Quad> _quads;
+    bool _quadsDirty = true;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine
