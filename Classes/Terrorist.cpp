@@ -16,7 +16,7 @@ engine::Animate* reversed(engine::Animate* animate) { return animate ? animate->
 
 Terrorist* Terrorist::create() {
     auto* t = new Terrorist();
-    if (t->init()) {
+    if (t->initFighter()) {
         t->autorelease();
         return t;
     }
@@ -24,8 +24,9 @@ Terrorist* Terrorist::create() {
     return nullptr;
 }
 
-bool Terrorist::init() {
-    // A new fighter shows the first frame of his rise.
+bool Terrorist::initFighter() {
+    // A new fighter shows the first frame of his rise. (The sprite's
+    // initialisers call init() themselves, so this is not init().)
     return initWithSpriteFrameName("bh/0000");
 }
 

@@ -5,8 +5,10 @@
 
 class Terrorist : public engine::Sprite {
 public:
+    // A new fighter with the start values, showing "bh/0000"; null when
+    // the sprite sheet is not loaded.
     static Terrorist* create();
-    bool init() override;
+    bool initFighter();
 
     // Raises the fighter: up and armed at once, fires after upTime.
     void start();
