@@ -1,0 +1,123 @@
+#include "desktop/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace desktop {
+
+namespace {
+
+// The longest simulated run accepted: a week of game time.
+constexpr double kMaxSeconds = 7 * 24 * 3600.0;
+
+bool parseSeconds(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0 || v > kMaxSeconds) return false;
+    out = v;
+    return true;
+}
+
+bool parseSeed(const std::string& text, unsigned& out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v > 0xffffffffULL) return false;
+    out = static_cast<unsigned>(v);
+    return true;
+}
+
+}  // namespace
+
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        // "--name value" and "--name=value" both work for options with a value.
+        std::string name = arg, value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (auto eq = arg.find('='); eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+                inlineValue = true;
+            }
+        }
+        auto takeValue = [&](std::string& out) {
+            if (inlineValue) {
+                out = value;
+                return true;
+            }
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto noValue = [&]() {
+            if (inlineValue) {
+                error = name + " takes no value";
+                return false;
+            }
+            return true;
+        };
+
+        if (name == "--help" || name == "-h") {
+            if (!noValue()) return false;
+            options.help = true;
+        } else if (name == "--headless") {
+            if (!noValue()) return false;
+            options.headless = true;
+        } else if (name == "--quiet") {
+            if (!noValue()) return false;
+            options.quiet = true;
+        } else if (name == "--seconds") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            if (!parseSeconds(text, options.seconds)) {
+                error = "--seconds wants a number of seconds above 0 and at most 604800, not \"" + text + "\"";
+                return false;
+            }
+        } else if (name == "--seed") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            unsigned seed = 0;
+            if (!parseSeed(text, seed)) {
+                error = "--seed wants a whole number from 0 to 4294967295, not \"" + text + "\"";
+                return false;
+            }
+            options.seed = seed;
+        } else if (name == "--data-dir") {
+            if (!takeValue(options.dataDir)) return false;
+            if (options.dataDir.empty()) {
+                error = "--data-dir needs a folder name";
+                return false;
+            }
+        } else {
+            error = "unknown option \"" + arg + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string usageText(const std::string& program) {
+    return "Usage: " + program + " [options]\n"
+           "Zarketa Assault on the desktop.\n"
+           "\n"
+           "  --headless        run without a window: a bot plays the battlefield and one\n"
+           "                    status line is printed per simulated 10 seconds\n"
+           "  --seconds N       simulated seconds of a headless run (default 120)\n"
+           "  --seed S          seed of the game's random generator and the bot\n"
+           "                    (default: drawn at start and printed)\n"
+           "  --data-dir DIR    player data folder (default $XDG_DATA_HOME/zarketa,\n"
+           "                    else ~/.local/share/zarketa)\n"
+           "  --quiet           no engine log lines on stderr\n"
+           "  -h, --help        this text\n";
+}
+
+}  // namespace desktop

@@ -1,0 +1,27 @@
+#pragma once
+// Command-line options of the zarketa program.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    // Simulated seconds the headless run lasts.
+    double seconds = 120;
+    // Seeds the game's random generator and the bot; drawn at start when absent.
+    std::optional<unsigned> seed;
+    // Player data folder; empty: $XDG_DATA_HOME/zarketa, else ~/.local/share/zarketa.
+    std::string dataDir;
+    // Engine log lines on stderr.
+    bool quiet = false;
+};
+
+// Fills options from argv; on a bad argument returns false with a message.
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+// The --help text.
+std::string usageText(const std::string& program);
+
+}  // namespace desktop

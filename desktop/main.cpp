@@ -1,0 +1,25 @@
+// The zarketa program: parses the options and starts the host they ask for.
+#include "desktop/HeadlessBot.h"
+#include "desktop/Options.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::string program = argc > 0 ? argv[0] : "zarketa";
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    desktop::Options options;
+    std::string error;
+    if (!desktop::parseOptions(args, options, error)) {
+        std::fprintf(stderr, "zarketa: %s\nTry '%s --help'.\n", error.c_str(), program.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(desktop::usageText(program).c_str(), stdout);
+        return 0;
+    }
+    if (options.headless) return desktop::runHeadless(options);
+    std::fprintf(stderr, "zarketa: the game window is not built yet; run with --headless to watch the bot play.\n");
+    return 1;
+}
