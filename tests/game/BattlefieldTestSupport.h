@@ -1,0 +1,83 @@
+#pragma once
+// A headless engine with the generated assets, the sprite sheet loaded (as
+// the splash screen does), an in-process app side for the bridge, and
+// helpers to run the game scene frame by frame.
+#include "Classes/Terrorist.h"
+#include "Classes/Util.h"
+#include "Classes/ZarketaAssault.h"
+#include "engine/app/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/testing/TestDriver.h"
+#include "services/bridge/InProcessBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class BattlefieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = std::make_unique<engine::TestDriver>();
+        auto app = std::make_unique<services::InProcessBridge>();
+        bridge = app.get();
+        services::NativeBridge::setInstance(std::move(app));
+        ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist"))
+            << "the generated assets are missing: build the zk_assets target";
+    }
+
+    void TearDown() override {
+        driver.reset();
+        services::NativeBridge::destroyInstance();
+    }
+
+    // Runs a new game scene; after the first frame the battlefield is built
+    // and its tick runs from the next frame on.
+    ZarketaAssault* startGame() {
+        engine::Scene* scene = ZarketaAssault::createScene();
+        EXPECT_NE(scene, nullptr);
+        driver->director()->runWithScene(scene);
+        driver->step(1);
+        ZarketaAssault* layer = Util::gameLayer();
+        EXPECT_NE(layer, nullptr);
+        if (layer) {
+            EXPECT_EQ(layer->getAllTerrorists().size(), 18u);
+        }
+        return layer;
+    }
+
+    // The same battlefield with its tick stopped: nothing rises but what a
+    // test raises itself.
+    ZarketaAssault* startQuietGame() {
+        ZarketaAssault* layer = startGame();
+        if (layer) layer->unscheduleUpdate();
+        return layer;
+    }
+
+    static int upCount(const ZarketaAssault* layer) { return static_cast<int>(layer->getTerrorists(true).size()); }
+
+    static int dyingCount(const ZarketaAssault* layer) {
+        int n = 0;
+        for (Terrorist* t : layer->getAllTerrorists()) n += t->getIsDying() ? 1 : 0;
+        return n;
+    }
+
+    static engine::Vec2 centreOf(const Terrorist* t) {
+        const engine::Rect box = t->getBoundingBox();
+        return {box.getMidX(), box.getMidY()};
+    }
+
+    // The fighter's shown frame is the cache's frame of that name.
+    static bool shows(const Terrorist* t, const std::string& frame) {
+        auto* f = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(frame);
+        return f && t->isFrameDisplayed(f);
+    }
+
+    // A point on open ground, far from the rows of fighters.
+    static constexpr engine::Vec2 kOpenGround{20, 20};
+
+    std::unique_ptr<engine::TestDriver> driver;
+    services::InProcessBridge* bridge = nullptr;
+};

@@ -1,0 +1,81 @@
+// Util: the layer lookup by tag, sprite stretching and the frame animations.
+#include "BattlefieldTestSupport.h"
+
+#include "engine/actions/Animate.h"
+#include "engine/scene/Animation.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+
+#include <cstdio>
+
+namespace {
+
+TEST_F(BattlefieldTest, LayerWithTagAnswersOnlyWhileTheGameSceneRuns) {
+    // Another scene with a layer tagged 1 (as a title screen might have).
+    engine::Scene* other = engine::Scene::create();
+    engine::Layer* layer = engine::Layer::create();
+    other->addChild(layer, 1, 1);
+    other->addChild(engine::Layer::create(), 0, 0);
+    driver->director()->runWithScene(other);
+    driver->step(1);
+    EXPECT_EQ(Util::layerWithTag(1), nullptr);
+    EXPECT_EQ(Util::hudLayer(), nullptr);
+    EXPECT_EQ(Util::gameLayer(), nullptr);
+
+    // The game scene: its battlefield is found; tags it lacks give null.
+    engine::Scene* game = ZarketaAssault::createScene();
+    driver->director()->replaceScene(game);
+    driver->step(1);
+    ASSERT_EQ(driver->director()->getRunningScene(), game);
+    EXPECT_EQ(Util::layerWithTag(0), game->getChildByTag(0));
+    EXPECT_EQ(Util::gameLayer(), game->getChildByTag(0));
+    EXPECT_EQ(Util::layerWithTag(7), nullptr);
+}
+
+TEST_F(BattlefieldTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {
+    struct Case {
+        int first, last;
+        std::size_t frames;
+        float seconds;
+    };
+    const Case cases[] = {{0, 10, 11, 1.1f}, {42, 51, 10, 1.0f}, {11, 41, 31, 3.1f}, {7, 7, 1, 0.1f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last);
+        engine::Animate* animate = Util::getAnimationWithFrames(c.first, c.last);
+        ASSERT_NE(animate, nullptr);
+        engine::Animation* animation = animate->getAnimation();
+        ASSERT_EQ(animation->getFrameCount(), c.frames);
+        EXPECT_FLOAT_EQ(animation->getDelayPerUnit(), 0.1f);
+        EXPECT_EQ(animation->getLoops(), 1u);
+        EXPECT_NEAR(animate->getDuration(), c.seconds, 1e-5);
+        auto* cache = engine::SpriteFrameCache::getInstance();
+        char name[16];
+        std::snprintf(name, sizeof name, "bh/%04d", c.first);
+        EXPECT_EQ(animation->getFrame(0), cache->getSpriteFrameByName(name));
+        std::snprintf(name, sizeof name, "bh/%04d", c.last);
+        EXPECT_EQ(animation->getFrame(c.frames - 1), cache->getSpriteFrameByName(name));
+    }
+}
+
+TEST_F(BattlefieldTest, ScaleSpriteStretchesEachAxisOnItsOwn) {
+    engine::Sprite* sprite = engine::Sprite::create("BG.jpg");
+    ASSERT_NE(sprite, nullptr);
+    sprite->setContentSize(engine::Size(960, 270));
+    Util::scaleSprite(sprite);
+    EXPECT_FLOAT_EQ(sprite->getScaleX(), 2.0f);
+    EXPECT_FLOAT_EQ(sprite->getScaleY(), 4.0f);
+
+    // An empty sprite is left alone rather than scaled by infinity.
+    engine::Sprite* empty = engine::Sprite::create();
+    Util::scaleSprite(empty);
+    EXPECT_FLOAT_EQ(empty->getScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(empty->getScaleY(), 1.0f);
+}
+
+TEST_F(BattlefieldTest, ScaleFactorsAreOneAndScreenIsTheDesignSize) {
+    EXPECT_EQ(Util::getScale(), 1.0f);
+    EXPECT_EQ(Util::getArtScaleFactor(), 1.0f);
+    EXPECT_EQ(Util::screenSize(), engine::Size(1920, 1080));
+}
+
+}  // namespace
