@@ -4,6 +4,8 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "tools/assetgen/AssetList.h"
 #include "tools/assetgen/BitmapFont.h"
@@ -168,38 +172,64 @@ bool generateAssets(const std::string& outDir, const std::function<void(const st
     if (!Fonts::get().locate(error)) return false;
     const std::string dir = outDir + "/";
     auto say = [&](const std::string& s) {
-        if (progress) progress(s);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[%6.2f s] ", ms / 1000);
+        if (progress) progress(stamp + s);
     };
 
-    SpriteSheet sheet;
-    int sheetFrames = 0;
-    say("drawing sprite frames and images");
+    // Every picture is painted by a pool of threads; sheet frames are collected
+    // in list order so the sheet comes out the same on every run.
+    struct Job {
+        const Asset* asset;
+        int n;             // animation frame number, or -1
+        std::string name;  // frame name or file name
+        Canvas result;
+        std::string error;
+    };
+    std::vector<Job> jobs;
     for (const Asset& a : assetList()) {
-        switch (a.kind) {
-        case Kind::Frame: {
-            Canvas c = paintAsset(a);
-            sheet.add(a.name, c, storedRotated(a), !(a.flags & NoTrim));
-            ++sheetFrames;
-            if ((a.flags & AlsoFile) && !saveImage(c, dir + a.name, error)) return false;
-            break;
-        }
-        case Kind::Animation:
-            for (int n = a.first; n <= a.last; ++n) {
-                sheet.add(animationFrameName(a, n), paintAnimationFrame(a, n), storedRotated(a, n),
-                          !(a.flags & NoTrim));
-                ++sheetFrames;
-            }
-            break;
-        case Kind::Image:
-            if (!saveImage(paintAsset(a), dir + a.name, error)) return false;
-            ++report.images;
-            break;
-        default:
-            break;
-        }
+        if (a.kind == Kind::Frame || a.kind == Kind::Image) jobs.push_back({&a, -1, a.name, {}, {}});
+        if (a.kind == Kind::Animation)
+            for (int n = a.first; n <= a.last; ++n) jobs.push_back({&a, n, animationFrameName(a, n), {}, {}});
     }
-    report.frames = sheetFrames;
-    say("wrote " + std::to_string(report.images) + " images; packing " + std::to_string(sheetFrames) +
+    say("drawing " + std::to_string(jobs.size()) + " images and sprite frames");
+    // Largest pictures first, so no thread is left with a big one at the end.
+    std::vector<size_t> order(jobs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        return jobs[x].asset->width * jobs[x].asset->height > jobs[y].asset->width * jobs[y].asset->height;
+    });
+    std::atomic<size_t> next{0};
+    auto worker = [&]() {
+        for (size_t k = next++; k < order.size(); k = next++) {
+            Job& j = jobs[order[k]];
+            const Asset& a = *j.asset;
+            Canvas c = j.n >= 0 ? paintAnimationFrame(a, j.n) : paintAsset(a);
+            bool file = a.kind == Kind::Image || (a.flags & AlsoFile);
+            if (file && !saveImage(c, dir + a.name, j.error)) continue;
+            if (a.kind != Kind::Image) j.result = std::move(c);
+        }
+    };
+    unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (auto& t : pool) t.join();
+    SpriteSheet sheet;
+    for (Job& j : jobs) {
+        if (!j.error.empty()) {
+            error = j.error;
+            return false;
+        }
+        if (j.asset->kind == Kind::Image) {
+            ++report.images;
+            continue;
+        }
+        sheet.add(j.name, j.result, storedRotated(*j.asset, j.n), !(j.asset->flags & NoTrim));
+        ++report.frames;
+        j.result = Canvas();
+    }
+    say("wrote " + std::to_string(report.images) + " images; packing " + std::to_string(report.frames) +
         " sprite frames");
 
     if (!sheet.pack(4096, error)) return false;

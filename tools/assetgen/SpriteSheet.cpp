@@ -91,11 +91,11 @@ bool SpriteSheet::pack(int maxSize, std::string& error) {
         }
         int height = y + shelf + kPadding;
         if (!ok || height > maxSize) continue;
-        int pot = 1;
-        while (pot < height) pot *= 2;
-        if (bestW == 0 || static_cast<long>(width) * pot < static_cast<long>(bestW) * bestH) {
+        height = (height + 15) / 16 * 16;  // a whole number of 16-pixel rows is enough
+        if (height > maxSize) continue;
+        if (bestW == 0 || static_cast<long>(width) * height < static_cast<long>(bestW) * bestH) {
             bestW = width;
-            bestH = pot;
+            bestH = height;
             bestPos = pos;
         }
     }

@@ -4,6 +4,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <cmath>
+#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -78,11 +79,21 @@ void Fonts::closeAll() {
 }
 
 namespace {
+// SDL_ttf fonts must not be used from two threads at once; the painters run in parallel.
+std::mutex& ttfMutex() {
+    static std::mutex m;
+    return m;
+}
+
 Canvas renderPlain(const std::string& text, Face face, int size, int outline, RGBA colour) {
-    TTF_Font* font = Fonts::get().open(face, size, outline);
-    if (!font || text.empty()) return {};
-    SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    SDL_Surface* s = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(ttfMutex());
+        TTF_Font* font = Fonts::get().open(face, size, outline);
+        if (!font || text.empty()) return {};
+        SDL_Color white{255, 255, 255, 255};
+        s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    }
     if (!s) return {};
     Canvas c = Canvas::fromSurface(s);
     SDL_FreeSurface(s);
@@ -116,6 +127,7 @@ Canvas renderText(const std::string& text, const TextStyle& st) {
 }
 
 TextStyle fitText(const std::string& text, TextStyle st, int maxW, int maxH) {
+    std::lock_guard<std::mutex> lock(ttfMutex());
     while (st.size > 8) {
         TTF_Font* font = Fonts::get().open(st.face, st.size, 0);
         int w = 0, h = 0;
