@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/storage/UserDefault.h"
+#include "services/bridge/NativeBridge.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -111,7 +112,8 @@ void UserProfile::loadData() {
     engine::log("profileString: %s", describeForLog(text).c_str());
     if (text.empty()) {
         clearFields();
-        // TODO(bridge): ask the app for the web user agent ("fetchUserAgent").
+        // The app answers later through a screen's "setUserAgent" selector.
+        services::NativeBridge::getInstance()->send("fetchUserAgent", engine::ValueMap{});
     } else if (!fillFrom(text)) {
         clearFields();
     }

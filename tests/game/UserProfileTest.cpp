@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/storage/UserDefault.h"
+#include "services/bridge/InProcessBridge.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,9 @@ protected:
         UserProfile::destroyInstance();
         UserDefault::destroyInstance();
         UserDefault::setDatabasePath(root + "/settings.db");
+        auto app = std::make_unique<services::InProcessBridge>();
+        bridge = app.get();
+        services::NativeBridge::setInstance(std::move(app));
         engine::setStderrLogging(false);
         sink = engine::addLogSink([this](const std::string& line) { logs.push_back(line); });
     }
@@ -74,6 +79,7 @@ protected:
         UserProfile::destroyInstance();
         UserDefault::destroyInstance();
         UserDefault::setDatabasePath("");
+        services::NativeBridge::destroyInstance();
         engine::removeLogSink(sink);
         engine::setStderrLogging(true);
         std::error_code ec;
@@ -84,6 +90,7 @@ protected:
         UserProfile::destroyInstance();
         UserDefault::destroyInstance();
         logs.clear();
+        bridge->clearSent();
         return UserProfile::getInstance();
     }
     UserProfile* loadStored(const std::string& text) {
@@ -94,16 +101,23 @@ protected:
     bool logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
 
     std::string root;
+    services::InProcessBridge* bridge = nullptr;
     std::vector<std::string> logs;
     int sink = 0;
 };
 
-TEST_F(UserProfileTest, FirstRunStartsEmptyWithTheLoadingLines) {
+TEST_F(UserProfileTest, FirstRunStartsEmptyAndAsksForTheUserAgentOnce) {
     UserProfile* p = UserProfile::getInstance();
+    UserProfile::getInstance();
     for (const auto& [name, value] : fieldsOf(p)) EXPECT_EQ(value, "") << name;
+    EXPECT_EQ(bridge->sentNames(), std::vector<std::string>{"fetchUserAgent"});
+    EXPECT_TRUE(bridge->sentMessages().front().params.empty());
     const std::vector<std::string> expected = {"creating user profile instance", "loading user profile data",
                                                "profileString: ", "after loading user profile data"};
-    EXPECT_EQ(logs, expected);
+    std::vector<std::string> own;
+    for (const auto& line : logs)
+        if (std::find(expected.begin(), expected.end(), line) != expected.end()) own.push_back(line);
+    EXPECT_EQ(own, expected);
 }
 
 TEST_F(UserProfileTest, EmptyProfileIsStoredAsThirteenEmptyStringsInMemberOrder) {
@@ -156,6 +170,7 @@ TEST_F(UserProfileTest, AwkwardTextSurvivesASaveAndAReload) {
     const auto before = fieldsOf(p);
     UserProfile* again = reload();
     EXPECT_EQ(fieldsOf(again), before);
+    EXPECT_EQ(bridge->countSent("fetchUserAgent"), 0);
 }
 
 struct LoadCase {
@@ -178,6 +193,8 @@ TEST_P(UserProfileLoadTest, LoadsAsTheRulesSay) {
     ASSERT_EQ(fields.size(), expected.size());
     for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].second, expected[i]) << fields[i].first;
     EXPECT_TRUE(logged("after loading user profile data"));
+    // Only a profile that was never stored asks the app for the user agent.
+    EXPECT_EQ(bridge->countSent("fetchUserAgent"), 0);
 }
 
 std::string full(const std::string& email, const std::string& userName) {
