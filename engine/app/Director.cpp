@@ -204,17 +204,19 @@ void Director::purge() {
     _pendingEnd = false;
     _pendingSceneChange = false;
     if (isSceneTransitionRunning()) finishRunningTransition();
-    if (Scene* running = _runningScene) {
+    Scene* running = _runningScene;
+    if (running) {
         running->onExitTransitionDidStart();
         running->onExit();
         running->cleanup();
         _runningScene = nullptr;
-        running->release();
     }
     // Covered scenes have exited already; stop what they still hold.
     auto stack = std::move(_sceneStack);
     _sceneStack.clear();
-    for (Scene* scene : stack) scene->cleanup();
+    for (Scene* scene : stack)
+        if (scene != running) scene->cleanup();
+    if (running) running->release();
     for (Scene* scene : stack) scene->release();
     _eventDispatcher->setInputEnabled(true);
     _ended = true;

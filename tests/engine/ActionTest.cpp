@@ -1,0 +1,380 @@
+// Actions: timing against frames, combinations, frame animations, reverse,
+// and actions that change their own target while they run.
+#include "EngineTestSupport.h"
+
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/actions/Animate.h"
+#include "engine/scene/Animation.h"
+#include "engine/scene/Sprite.h"
+#include "engine/testing/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+// A driver with a running scene to put nodes in.
+struct Stage {
+    TestDriver driver;
+    Scene* scene = nullptr;
+    Stage() {
+        scene = Scene::create();
+        driver.director()->runWithScene(scene);
+        driver.step();
+    }
+    Node* node() {
+        Node* n = Node::create();
+        scene->addChild(n);
+        return n;
+    }
+    Sprite* sprite() {
+        Sprite* s = Sprite::create();
+        scene->addChild(s);
+        return s;
+    }
+};
+
+int indexOf(const std::vector<SpriteFrame*>& frames, const SpriteFrame* frame) {
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (frames[i] == frame) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+TEST(ActionTest, CallFuncAtTheHeadOfASequenceRunsOnTheNextFrame) {
+    Stage stage;
+    Node* n = stage.node();
+    int calls = 0;
+    n->runAction(Sequence::create(CallFunc::create([&] { ++calls; }), DelayTime::create(1), nullptr));
+    EXPECT_EQ(calls, 0) << "runAction must not run the call";
+    stage.driver.step();
+    EXPECT_EQ(calls, 1);
+    stage.driver.step(100);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ActionTest, AnActionStartedInsideAFrameWaitsForTheNextFrame) {
+    Stage stage;
+    Node* n = stage.node();
+    std::vector<std::uint64_t> ranAt;
+    Director* d = stage.driver.director();
+    // Started from an update in frame F, the call runs in frame F + 1.
+    n->scheduleOnce(
+        [&](float) {
+            ranAt.push_back(d->getTotalFrames());
+            n->runAction(CallFunc::create([&] { ranAt.push_back(d->getTotalFrames()); }));
+        },
+        0, "start");
+    stage.driver.step(3);
+    ASSERT_EQ(ranAt.size(), 2u);
+    EXPECT_EQ(ranAt[1], ranAt[0] + 1);
+}
+
+TEST(ActionTest, MovesEndExactlyOnTheirTargetOnTheLastFrame) {
+    struct Case {
+        float seconds;
+        Vec2 start, delta;
+    };
+    const Case cases[] = {
+        {1.0f, {0, 0}, {100, 50}},
+        {0.5f, {10.3f, 20.7f}, {-33.3f, 0.1f}},
+        {3.5f, {1920, 1080}, {-1919.9f, -0.7f}},
+        {0.25f, {-5, 5}, {0, 3}},
+    };
+    for (const Case& c : cases) {
+        Stage stage;
+        Node* n = stage.node();
+        n->setPosition(c.start);
+        n->runAction(MoveBy::create(c.seconds, c.delta));
+        int frames = static_cast<int>(c.seconds * 60 + 0.5f);
+        stage.driver.step(frames - 1);
+        EXPECT_NE(n->getPosition(), c.start + c.delta) << c.seconds << " s: ended a frame early";
+        EXPECT_EQ(n->getNumberOfRunningActions(), 1u);
+        stage.driver.step();
+        EXPECT_EQ(n->getPosition(), c.start + c.delta) << c.seconds << " s";
+        EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+
+        Node* m = stage.node();
+        m->setPosition(c.start);
+        Vec2 target = c.start + c.delta;
+        m->runAction(MoveTo::create(c.seconds, target));
+        stage.driver.step(frames);
+        EXPECT_EQ(m->getPosition(), target);
+    }
+}
+
+TEST(ActionTest, SequenceRunsItsPartsInTurnAndSpawnTogether) {
+    Stage stage;
+    Node* n = stage.node();
+    std::vector<std::string> order;
+    n->runAction(Sequence::create(MoveBy::create(0.5f, Vec2(30, 0)), CallFunc::create([&] { order.push_back("a"); }),
+                                  Spawn::create(MoveBy::create(1, Vec2(0, 60)), FadeTo::create(0.5f, 0), nullptr),
+                                  CallFunc::create([&] { order.push_back("b"); }), nullptr));
+    stage.driver.step(30);
+    EXPECT_EQ(n->getPositionX(), 30);
+    EXPECT_NEAR(n->getPositionY(), 0, 1e-4);  // the spawn has started with the time left over
+    EXPECT_EQ(order, (std::vector<std::string>{"a"}));
+    stage.driver.step(30);
+    EXPECT_EQ(n->getOpacity(), 0) << "the shorter spawn part has ended";
+    EXPECT_LT(n->getPosition().y, 60);
+    EXPECT_EQ(order.size(), 1u);
+    stage.driver.step(30);
+    EXPECT_EQ(n->getPosition(), Vec2(30, 60));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ActionTest, ALargeStepRunsEveryCallItPassesInOrder) {
+    Stage stage;
+    Node* n = stage.node();
+    std::vector<int> calls;
+    auto call = [&](int i) { return CallFunc::create([&calls, i] { calls.push_back(i); }); };
+    n->runAction(Sequence::create(DelayTime::create(0.1f), call(1), DelayTime::create(0.1f), call(2),
+                                  MoveBy::create(0.1f, Vec2(7, 0)), call(3), nullptr));
+    stage.driver.director()->mainLoop(5.0f);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(n->getPosition(), Vec2(7, 0));
+}
+
+TEST(ActionTest, RepeatAndRepeatForeverCountRounds) {
+    Stage stage;
+    Node* n = stage.node();
+    int rounds = 0;
+    n->runAction(Repeat::create(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { ++rounds; }), nullptr), 3));
+    stage.driver.step(29);
+    EXPECT_EQ(rounds, 0);
+    stage.driver.step(1);
+    EXPECT_EQ(rounds, 1);
+    stage.driver.step(60);
+    EXPECT_EQ(rounds, 3);
+    stage.driver.step(120);
+    EXPECT_EQ(rounds, 3);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+
+    int ticks = 0;
+    Node* m = stage.node();
+    m->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.25f), CallFunc::create([&] { ++ticks; }), nullptr)));
+    stage.driver.advance(10);
+    EXPECT_EQ(ticks, 40) << "no drift over many rounds";
+    EXPECT_EQ(m->getNumberOfRunningActions(), 1u);
+}
+
+TEST(ActionTest, ScaleByAndItsReverseComeBack) {
+    Stage stage;
+    Node* n = stage.node();
+    n->setScale(2);
+    auto* pulse = ScaleBy::create(0.5f, 0.75f);
+    n->runAction(Repeat::create(Sequence::create(pulse, pulse->reverse(), nullptr), 3));
+    stage.driver.step(30);
+    EXPECT_FLOAT_EQ(n->getScaleX(), 1.5f);
+    stage.driver.step(150);
+    EXPECT_NEAR(n->getScaleX(), 2.0f, 1e-5);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
+TEST(ActionTest, ReversedSequencesRunBackwardsInReverseOrder) {
+    Stage stage;
+    Node* n = stage.node();
+    auto* forward = Sequence::create(MoveBy::create(0.5f, Vec2(10, 0)), MoveBy::create(0.5f, Vec2(0, 20)), nullptr);
+    ASSERT_NE(forward->reverse(), nullptr);
+    n->runAction(Sequence::create(forward, forward->reverse(), nullptr));
+    stage.driver.step(60);
+    EXPECT_EQ(n->getPosition(), Vec2(10, 20));
+    stage.driver.step(30);
+    EXPECT_EQ(n->getPositionY(), 0) << "the vertical move is undone first";
+    EXPECT_NEAR(n->getPositionX(), 10, 1e-4);
+    stage.driver.step(30);
+    EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+    // A sequence with a part that has no reverse has none either.
+    EXPECT_EQ(Sequence::create(MoveTo::create(1, Vec2(1, 1)), nullptr)->reverse(), nullptr);
+}
+
+TEST(ActionTest, JumpAndBezierLandOnTheirEnds) {
+    Stage stage;
+    Node* jumper = stage.node();
+    jumper->setPosition(100, 100);
+    jumper->runAction(JumpBy::create(1, Vec2(70, 100), 90, 1));
+    stage.driver.step(30);
+    EXPECT_GT(jumper->getPositionY(), 100 + 50 + 80) << "half way it is near the top of its hop";
+    stage.driver.step(30);
+    EXPECT_EQ(jumper->getPosition(), Vec2(170, 200));
+
+    Node* coin = stage.node();
+    coin->setPosition(500, 500);
+    coin->runAction(BezierTo::create(0.9f, BezierConfig{Vec2(800, 800), Vec2(1150, 800), Vec2(60, 40)}));
+    stage.driver.step(27);
+    EXPECT_GT(coin->getPositionY(), 500) << "it rises towards the control points first";
+    stage.driver.step(27);
+    EXPECT_EQ(coin->getPosition(), Vec2(60, 40));
+}
+
+TEST(ActionTest, FadesTintsAndRotationsReachTheirValues) {
+    Stage stage;
+    Node* n = stage.node();
+    n->runAction(Spawn::create(FadeOut::create(1), TintTo::create(1, 128, 128, 128), RotateBy::create(1, 90), nullptr));
+    stage.driver.step(30);
+    EXPECT_NEAR(n->getOpacity(), 128, 2);
+    stage.driver.step(30);
+    EXPECT_EQ(n->getOpacity(), 0);
+    EXPECT_EQ(n->getColor(), Color3B(128, 128, 128));
+    EXPECT_FLOAT_EQ(n->getRotation(), 90);
+    n->runAction(FadeIn::create(0.5f));
+    stage.driver.step(30);
+    EXPECT_EQ(n->getOpacity(), 255);
+}
+
+TEST(ActionTest, AnimateShowsEachFrameForItsTimeAndKeepsTheLast) {
+    Stage stage;
+    auto frames = enginetest::stripFrames(11);
+    Sprite* s = stage.sprite();
+    auto* animation = Animation::createWithSpriteFrames(frames, 0.1f);
+    EXPECT_NEAR(animation->getDuration(), 1.1f, 1e-6);
+    auto* animate = Animate::create(animation);
+    EXPECT_NEAR(animate->getDuration(), 1.1f, 1e-6);
+    s->runAction(animate);
+    std::vector<int> shown;
+    for (int frame = 0; frame < 66; ++frame) {
+        stage.driver.step();
+        shown.push_back(indexOf(frames, s->getSpriteFrame()));
+    }
+    // Frame i shows from 0.1 * i s on: six frames of 1/60 s each.
+    for (int i = 0; i < 11; ++i) {
+        int firstStep = i * 6;  // steps are 1-based in time: step k ends at k/60 s
+        EXPECT_EQ(shown[static_cast<std::size_t>(firstStep == 0 ? 0 : firstStep)], i) << "at step " << firstStep + 1;
+    }
+    EXPECT_EQ(shown.back(), 10);
+    EXPECT_EQ(s->getNumberOfRunningActions(), 0u);
+    stage.driver.step(10);
+    EXPECT_EQ(indexOf(frames, s->getSpriteFrame()), 10);
+}
+
+TEST(ActionTest, ReversedAnimatePlaysTheFramesBackwards) {
+    Stage stage;
+    auto frames = enginetest::stripFrames(4);
+    Sprite* s = stage.sprite();
+    s->runAction(Animate::create(Animation::createWithSpriteFrames(frames, 0.1f))->reverse());
+    std::vector<int> seen;
+    for (int frame = 0; frame < 24; ++frame) {
+        stage.driver.step();
+        int i = indexOf(frames, s->getSpriteFrame());
+        if (seen.empty() || seen.back() != i) seen.push_back(i);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{3, 2, 1, 0}));
+}
+
+TEST(ActionTest, LoopedAnimateRestartsEachRound) {
+    Stage stage;
+    auto frames = enginetest::stripFrames(3);
+    Sprite* s = stage.sprite();
+    s->runAction(RepeatForever::create(Animate::create(Animation::createWithSpriteFrames(frames, 0.1f))));
+    std::vector<int> seen;
+    for (int frame = 0; frame < 53; ++frame) {  // three rounds of 18 frames, less the last
+        stage.driver.step();
+        int i = indexOf(frames, s->getSpriteFrame());
+        if (seen.empty() || seen.back() != i) seen.push_back(i);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+}
+
+TEST(ActionTest, ACallThatStopsAllActionsEndsItsOwnSequence) {
+    Stage stage;
+    Node* n = stage.node();
+    int after = 0;
+    int replacement = 0;
+    n->runAction(Sequence::create(CallFunc::create([&] {
+                                      n->stopAllActions();
+                                      n->runAction(CallFunc::create([&] { ++replacement; }));
+                                  }),
+                                  CallFunc::create([&] { ++after; }), MoveBy::create(1, Vec2(50, 0)), nullptr));
+    stage.driver.step();
+    EXPECT_EQ(after, 0) << "the stopped sequence must not go on";
+    EXPECT_EQ(replacement, 0) << "the new action waits for the next frame";
+    EXPECT_EQ(n->getNumberOfRunningActions(), 1u);
+    stage.driver.step();
+    EXPECT_EQ(replacement, 1);
+    stage.driver.step(60);
+    EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+}
+
+TEST(ActionTest, ATargetRemovedByItsOwnActionIsDestroyedSafely) {
+    Stage stage;
+    Node* n = stage.node();
+    int later = 0;
+    n->runAction(Sequence::create(DelayTime::create(0.1f), RemoveSelf::create(), CallFunc::create([&] { ++later; }), nullptr));
+    Node* other = stage.node();
+    other->runAction(MoveBy::create(1, Vec2(10, 0)));
+    stage.driver.step(6);
+    EXPECT_EQ(stage.scene->getChildrenCount(), 1u);
+    EXPECT_EQ(later, 0);
+    stage.driver.step(60);
+    EXPECT_EQ(other->getPosition(), Vec2(10, 0));
+}
+
+TEST(ActionTest, PausedTargetsHoldTheirActionsAndResumeWhereTheyStopped) {
+    Stage stage;
+    Node* n = stage.node();
+    int fired = 0;
+    n->runAction(Sequence::create(DelayTime::create(3.5f), CallFunc::create([&] { ++fired; }), nullptr));
+    stage.driver.advance(2.5f);
+    n->pause();
+    stage.driver.advance(10);
+    EXPECT_EQ(fired, 0);
+    n->runAction(MoveBy::create(0.1f, Vec2(5, 5)));  // started while paused: waits too
+    stage.driver.advance(1);
+    EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+    n->resume();
+    stage.driver.advance(0.95f);
+    EXPECT_EQ(fired, 0);
+    stage.driver.advance(0.05f);
+    EXPECT_EQ(fired, 1) << "the remaining second counts after the pause";
+    EXPECT_EQ(n->getPosition(), Vec2(5, 5));
+}
+
+TEST(ActionTest, ActionsOfANodeOutsideTheRunningTreeWaitUntilItEnters) {
+    Stage stage;
+    Node* n = Node::create();
+    n->retain();  // kept outside the tree across frames
+    n->runAction(MoveBy::create(0.5f, Vec2(10, 0)));
+    stage.driver.step(60);
+    EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+    stage.scene->addChild(n);
+    n->release();
+    stage.driver.step(30);
+    EXPECT_EQ(n->getPosition(), Vec2(10, 0));
+}
+
+TEST(ActionTest, StopByTagAndCleanupReleaseActions) {
+    Stage stage;
+    Node* n = stage.node();
+    auto* tagged = MoveBy::create(1, Vec2(100, 0));
+    tagged->setTag(5);
+    n->runAction(tagged);
+    n->runAction(RotateBy::create(1, 45));
+    EXPECT_EQ(n->getActionByTag(5), tagged);
+    n->stopActionByTag(5);
+    EXPECT_EQ(n->getActionByTag(5), nullptr);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 1u);
+    n->cleanup();
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+    stage.driver.step(60);
+    EXPECT_EQ(n->getPosition(), Vec2(0, 0));
+    EXPECT_FLOAT_EQ(n->getRotation(), 0);
+}
+
+TEST(ActionTest, TheSameActionCannotRunTwiceAtOnce) {
+    Stage stage;
+    auto* move = MoveBy::create(1, Vec2(10, 0));
+    Node* a = stage.node();
+    Node* b = stage.node();
+    a->runAction(move);
+    b->runAction(move);
+    EXPECT_EQ(b->getNumberOfRunningActions(), 0u);
+    EXPECT_TRUE(stage.driver.hasLog("already running"));
+    b->runAction(move->clone());
+    stage.driver.step(60);
+    EXPECT_EQ(a->getPosition(), Vec2(10, 0));
+    EXPECT_EQ(b->getPosition(), Vec2(10, 0));
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Helpers shared by the engine tests: scenes and layers that record their
+// lifecycle, and small textures made in memory.
+#include "engine/app/Director.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/scene/Texture2D.h"
+
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+using Journal = std::vector<std::string>;
+
+// Writes "<name>:<hook>" to a journal for every lifecycle hook.
+template <class Base>
+class Recording : public Base {
+public:
+    static Recording* create(const std::string& name, Journal* journal) {
+        auto* node = new Recording();
+        node->_label = name;
+        node->_journal = journal;
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    ~Recording() override {
+        if (_journal) _journal->push_back(_label + ":destroyed");
+    }
+    void onEnter() override {
+        Base::onEnter();
+        _journal->push_back(_label + ":enter");
+    }
+    void onEnterTransitionDidFinish() override {
+        Base::onEnterTransitionDidFinish();
+        _journal->push_back(_label + ":didFinish");
+    }
+    void onExitTransitionDidStart() override {
+        Base::onExitTransitionDidStart();
+        _journal->push_back(_label + ":exitStart");
+    }
+    void onExit() override {
+        Base::onExit();
+        _journal->push_back(_label + ":exit");
+    }
+    void cleanup() override {
+        Base::cleanup();
+        _journal->push_back(_label + ":cleanup");
+    }
+    // Stops journaling (for objects that outlive the journal).
+    void detachJournal() { _journal = nullptr; }
+
+private:
+    std::string _label;
+    Journal* _journal = nullptr;
+};
+
+using RecordingScene = Recording<engine::Scene>;
+using RecordingLayer = Recording<engine::Layer>;
+
+// A texture of one colour, width x height.
+inline engine::Texture2D* solidTexture(int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4, 255);
+    auto* texture = new engine::Texture2D();
+    texture->initWithRGBA(pixels.data(), width, height, "memory");
+    texture->autorelease();
+    return texture;
+}
+
+// Distinct frames over one texture, each `size` wide.
+inline std::vector<engine::SpriteFrame*> stripFrames(int count, float size = 10) {
+    engine::Texture2D* texture = solidTexture(static_cast<int>(size) * count, static_cast<int>(size));
+    std::vector<engine::SpriteFrame*> frames;
+    for (int i = 0; i < count; ++i)
+        frames.push_back(engine::SpriteFrame::createWithTexture(texture, engine::Rect(size * i, 0, size, size)));
+    return frames;
+}
+
+}  // namespace enginetest

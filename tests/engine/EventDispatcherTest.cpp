@@ -1,0 +1,295 @@
+// Event delivery: touch order and swallowing, hidden and paused nodes, fixed
+// priorities, keys, custom events, and listeners changing during dispatch.
+#include "engine/app/Director.h"
+#include "engine/events/Event.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/events/EventListenerKeyboard.h"
+#include "engine/events/EventListenerTouch.h"
+#include "engine/events/Touch.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/testing/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct Stage {
+    TestDriver driver;
+    Scene* scene = nullptr;
+    Stage() {
+        scene = Scene::create();
+        driver.director()->runWithScene(scene);
+        driver.step();
+    }
+    EventDispatcher* dispatcher() { return driver.director()->getEventDispatcher(); }
+
+    // A node with a touch listener that records its phases and claims when told.
+    EventListenerTouchOneByOne* touchable(Node* node, const std::string& name, Calls* calls, bool claim = true,
+                                          bool swallow = true) {
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(swallow);
+        l->onTouchBegan = [=](Touch*, Event*) {
+            calls->push_back(name + ":began");
+            return claim;
+        };
+        l->onTouchMoved = [=](Touch*, Event*) { calls->push_back(name + ":moved"); };
+        l->onTouchEnded = [=](Touch*, Event*) { calls->push_back(name + ":ended"); };
+        l->onTouchCancelled = [=](Touch*, Event*) { calls->push_back(name + ":cancelled"); };
+        dispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+        return l;
+    }
+    Node* child(Node* parent, int z = 0) {
+        Node* n = Node::create();
+        parent->addChild(n, z);
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(EventDispatcherTest, TouchesGoTopmostFirstInReverseDrawOrder) {
+    Stage stage;
+    Calls calls;
+    Node* back = stage.child(stage.scene, 0);
+    Node* front = stage.child(stage.scene, 1);
+    Node* backChildOnTop = stage.child(back, 5);   // drawn after its parent, before `front`
+    Node* backChildBelow = stage.child(back, -1);  // drawn before its parent
+    Node* sameZLater = stage.child(stage.scene, 1);  // equal z, added later: drawn after `front`
+    for (auto [node, name] : std::vector<std::pair<Node*, std::string>>{
+             {back, "back"}, {front, "front"}, {backChildOnTop, "backChildOnTop"}, {backChildBelow, "backChildBelow"},
+             {sameZLater, "sameZLater"}})
+        stage.touchable(node, name, &calls, /*claim=*/false);
+    stage.driver.tap(Vec2(10, 10));
+    EXPECT_EQ(calls, (Calls{"sameZLater:began", "front:began", "backChildOnTop:began", "back:began", "backChildBelow:began"}));
+}
+
+TEST(EventDispatcherTest, GlobalZOrderComesBeforeTreeOrder) {
+    Stage stage;
+    Calls calls;
+    Node* low = stage.child(stage.scene, 10);
+    Node* high = stage.child(stage.scene, 0);
+    high->setGlobalZOrder(1);
+    stage.touchable(low, "low", &calls, false);
+    stage.touchable(high, "high", &calls, false);
+    stage.driver.tap(Vec2(1, 1));
+    EXPECT_EQ(calls, (Calls{"high:began", "low:began"}));
+}
+
+TEST(EventDispatcherTest, AClaimedSwallowedTouchStopsThere) {
+    struct Case {
+        bool topClaims, topSwallows;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {true, true, {"top:began", "top:ended"}},
+        {true, false, {"top:began", "bottom:began", "top:ended", "bottom:ended"}},
+        {false, true, {"top:began", "bottom:began", "bottom:ended"}},
+    };
+    for (const Case& c : cases) {
+        Stage stage;
+        Calls calls;
+        Node* bottom = stage.child(stage.scene, 0);
+        Node* top = stage.child(stage.scene, 1);
+        stage.touchable(bottom, "bottom", &calls, true, true);
+        stage.touchable(top, "top", &calls, c.topClaims, c.topSwallows);
+        stage.driver.tap(Vec2(5, 5));
+        EXPECT_EQ(calls, c.expected) << "claims " << c.topClaims << " swallows " << c.topSwallows;
+    }
+}
+
+TEST(EventDispatcherTest, OnlyClaimingListenersSeeMovesAndEnds) {
+    Stage stage;
+    Calls calls;
+    stage.touchable(stage.child(stage.scene, 0), "claims", &calls, true, false);
+    stage.touchable(stage.child(stage.scene, 1), "declines", &calls, false, false);
+    stage.driver.touchDown(Vec2(1, 1));
+    stage.driver.touchMove(Vec2(2, 2));
+    stage.driver.touchUp(Vec2(3, 3));
+    EXPECT_EQ(calls, (Calls{"declines:began", "claims:began", "claims:moved", "claims:ended"}));
+}
+
+TEST(EventDispatcherTest, HiddenOrPausedNodesGetNoTouches) {
+    Stage stage;
+    Calls calls;
+    Node* hiddenParent = stage.child(stage.scene, 3);
+    Node* hiddenChild = stage.child(hiddenParent);
+    Node* paused = stage.child(stage.scene, 2);
+    Node* notInTree = Node::create();
+    Node* plain = stage.child(stage.scene, 1);
+    stage.touchable(hiddenChild, "hiddenChild", &calls, false);
+    stage.touchable(paused, "paused", &calls, false);
+    stage.touchable(notInTree, "notInTree", &calls, false);
+    stage.touchable(plain, "plain", &calls, false);
+    hiddenParent->setVisible(false);
+    paused->pause();
+    stage.driver.tap(Vec2(1, 1));
+    EXPECT_EQ(calls, (Calls{"plain:began"}));
+
+    calls.clear();
+    hiddenParent->setVisible(true);
+    paused->resume();
+    stage.driver.tap(Vec2(1, 1));
+    EXPECT_EQ(calls, (Calls{"hiddenChild:began", "paused:began", "plain:began"}));
+}
+
+TEST(EventDispatcherTest, FixedPrioritiesGoAroundTheSceneGraph) {
+    Stage stage;
+    Calls calls;
+    auto fixed = [&](int priority, const std::string& name) {
+        auto* l = EventListenerTouchOneByOne::create();
+        l->onTouchBegan = [&calls, name](Touch*, Event*) {
+            calls.push_back(name);
+            return false;
+        };
+        stage.dispatcher()->addEventListenerWithFixedPriority(l, priority);
+    };
+    fixed(5, "plus5");
+    fixed(-1, "minus1a");
+    fixed(1, "plus1");
+    fixed(-10, "minus10");
+    fixed(-1, "minus1b");
+    stage.touchable(stage.child(stage.scene), "graph", &calls, false);
+    fixed(0, "zero");  // refused
+    stage.driver.tap(Vec2(0, 0));
+    EXPECT_EQ(calls, (Calls{"minus10", "minus1a", "minus1b", "graph:began", "plus1", "plus5"}));
+    EXPECT_TRUE(stage.driver.hasLog("priority 0 belongs to scene-graph listeners"));
+}
+
+TEST(EventDispatcherTest, ListenersRemovedDuringDispatchAreNotCalledAndAddedOnesWait) {
+    Stage stage;
+    Calls calls;
+    Node* lower = stage.child(stage.scene, 0);
+    Node* upper = stage.child(stage.scene, 1);
+    EventListenerTouchOneByOne* lowerListener = stage.touchable(lower, "lower", &calls, false);
+    auto* upperListener = EventListenerTouchOneByOne::create();
+    upperListener->onTouchBegan = [&](Touch*, Event*) {
+        calls.push_back("upper");
+        stage.dispatcher()->removeEventListener(lowerListener);
+        stage.touchable(stage.scene, "added", &calls, false);
+        return false;
+    };
+    stage.dispatcher()->addEventListenerWithSceneGraphPriority(upperListener, upper);
+    stage.driver.tap(Vec2(0, 0));
+    EXPECT_EQ(calls, (Calls{"upper"}));
+    calls.clear();
+    stage.dispatcher()->removeEventListener(upperListener);
+    stage.driver.tap(Vec2(0, 0));
+    EXPECT_EQ(calls, (Calls{"added:began"}));
+}
+
+TEST(EventDispatcherTest, AListenerMayRemoveItselfAndItsNodeWhileCalled) {
+    Stage stage;
+    Calls calls;
+    Node* n = stage.child(stage.scene);
+    auto* l = EventListenerTouchOneByOne::create();
+    l->onTouchBegan = [&](Touch*, Event*) {
+        calls.push_back("began");
+        n->removeFromParent();
+        return true;
+    };
+    stage.dispatcher()->addEventListenerWithSceneGraphPriority(l, n);
+    stage.driver.tap(Vec2(0, 0));
+    stage.driver.step();  // the node goes with the autorelease pool
+    stage.driver.tap(Vec2(0, 0));
+    EXPECT_EQ(calls, (Calls{"began"}));
+}
+
+TEST(EventDispatcherTest, EveryKeyListenerGetsEveryKeyRelease) {
+    Stage stage;
+    std::vector<std::pair<std::string, int>> got;
+    auto keyed = [&](Node* node, const std::string& name) {
+        auto* l = EventListenerKeyboard::create();
+        l->onKeyReleased = [&got, name](KeyCode key, Event*) { got.emplace_back(name, static_cast<int>(key)); };
+        stage.dispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+    };
+    Node* a = stage.child(stage.scene, 0);
+    Node* b = stage.child(stage.scene, 1);
+    keyed(a, "a");
+    keyed(b, "b");
+    b->setVisible(false);  // keys reach hidden nodes too
+    stage.driver.releaseKey(KeyCode::KEY_BACK);
+    stage.driver.releaseKey(KeyCode::KEY_BACKSPACE);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"b", 6}, {"a", 6}, {"b", 7}, {"a", 7}}));
+    EXPECT_EQ(static_cast<int>(KeyCode::KEY_ESCAPE), 6);
+}
+
+TEST(EventDispatcherTest, LayerKeyboardAndTouchSwitchesForwardToVirtuals) {
+    class Screen : public Layer {
+    public:
+        ZK_CREATE_FUNC(Screen)
+        void onKeyReleased(KeyCode key, Event*) override { keys.push_back(static_cast<int>(key)); }
+        bool onTouchBegan(Touch* t, Event*) override {
+            touched = t->getLocation();
+            return true;
+        }
+        std::vector<int> keys;
+        Vec2 touched{-1, -1};
+    };
+    Stage stage;
+    Screen* screen = Screen::create();
+    stage.scene->addChild(screen);
+    screen->setKeyboardEnabled(true);
+    screen->setTouchEnabled(true);
+    stage.driver.releaseKey(KeyCode::KEY_BACK);
+    stage.driver.tap(Vec2(100, 900));
+    EXPECT_EQ(screen->keys, (std::vector<int>{6}));
+    EXPECT_EQ(screen->touched, Vec2(100, 900));
+    screen->setKeyboardEnabled(false);
+    screen->setTouchEnabled(false);
+    stage.driver.releaseKey(KeyCode::KEY_BACK);
+    stage.driver.tap(Vec2(5, 5));
+    EXPECT_EQ(screen->keys.size(), 1u);
+    EXPECT_EQ(screen->touched, Vec2(100, 900));
+}
+
+TEST(EventDispatcherTest, CustomEventsCarryTheirDataAndCanBeRemovedByName) {
+    Stage stage;
+    std::vector<int> got;
+    int rank = 3;
+    EventListenerCustom* first =
+        stage.dispatcher()->addCustomEventListener("new_rank", [&](EventCustom* e) { got.push_back(*static_cast<int*>(e->getUserData())); });
+    stage.dispatcher()->addCustomEventListener("new_rank", [&](EventCustom* e) {
+        got.push_back(100 + *static_cast<int*>(e->getUserData()));
+        stage.dispatcher()->removeEventListener(first);
+    });
+    stage.dispatcher()->addCustomEventListener("other", [&](EventCustom*) { got.push_back(-1); });
+    stage.dispatcher()->dispatchCustomEvent("new_rank", &rank);
+    stage.dispatcher()->dispatchCustomEvent("new_rank", &rank);
+    EXPECT_EQ(got, (std::vector<int>{3, 103, 103}));
+    stage.dispatcher()->removeCustomEventListeners("new_rank");
+    stage.dispatcher()->dispatchCustomEvent("new_rank", &rank);
+    stage.dispatcher()->dispatchCustomEvent("other");
+    EXPECT_EQ(got, (std::vector<int>{3, 103, 103, -1}));
+}
+
+TEST(EventDispatcherTest, AListenerRemovingItselfStopsAfterOneEvent) {
+    Stage stage;
+    int calls = 0;
+    EventListenerCustom* once = nullptr;
+    once = stage.dispatcher()->addCustomEventListener("SCORES_UPLOADED_EVENT", [&](EventCustom*) {
+        ++calls;
+        stage.dispatcher()->removeEventListener(once);
+    });
+    for (int i = 0; i < 3; ++i) stage.dispatcher()->dispatchCustomEvent("SCORES_UPLOADED_EVENT");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(EventDispatcherTest, ListenersOfADestroyedNodeAreRemoved) {
+    Stage stage;
+    std::size_t before = stage.dispatcher()->getListenerCount();
+    {
+        AutoreleasePool pool;
+        Node* n = Node::create();
+        auto* l = EventListenerKeyboard::create();
+        l->onKeyReleased = [](KeyCode, Event*) {};
+        stage.dispatcher()->addEventListenerWithSceneGraphPriority(l, n);
+        EXPECT_EQ(stage.dispatcher()->getListenerCount(), before + 1);
+    }
+    EXPECT_EQ(stage.dispatcher()->getListenerCount(), before);
+}
