@@ -204,9 +204,8 @@ void dynamite(Canvas& c, int w, int h) {
     c.fillStar(w * 0.94f, h * 0.08f, 10, 4, 8, rgb(255, 235, 100));
 }
 
-// Rank badge: a shield in the rank's colour, its emblem, and the rank number.
+// Rank badge: a shield in the rank's colour and its emblem (the number is added after).
 void rankIcon(Canvas& c, const Asset& a) {
-    float s = a.width / 100.0f;
     RGBA base = toRGBA(a.colour);
     std::vector<P> badge = {{50, 5}, {90, 19}, {87, 60}, {50, 94}, {13, 60}, {10, 19}};
     c.fillPolygon(badge, verticalGradient(5, shade(base, 1.4f), 94, shade(base, 0.55f)));
@@ -270,7 +269,6 @@ void rankIcon(Canvas& c, const Asset& a) {
     case 10: stars(4, silver); break;
     default: stars(5, gold); break;
     }
-    badgeText(c, std::to_string(a.number), 50 * s, 74 * s, 11 * s);
 }
 
 }  // namespace
@@ -339,6 +337,8 @@ Canvas paintIcon(const Asset& a) {
         c.scale(a.width / 100.0f);
         rankIcon(c, a);
         c.restore();
+        float s = a.width / 100.0f;
+        badgeText(c, std::to_string(a.number), 50 * s, 76 * s, 12 * s);
     }
     if ((a.art == Art::Heart || a.art == Art::Hearts) && !a.label.empty()) {
         float s = size / 100.0f;

@@ -287,6 +287,33 @@ Canvas titleMock(const std::string& dir, const std::map<std::string, Canvas>& fr
     return st.c;
 }
 
+// Every image file of the list, scaled into cells, over a checkerboard.
+Canvas imageSheet(const std::string& dir) {
+    std::vector<std::pair<std::string, Canvas>> list;
+    for (const Asset& a : assetList())
+        if (a.kind == Kind::Image || (a.kind == Kind::Frame && (a.flags & AlsoFile)))
+            list.push_back({a.name, loadImage(dir + "/" + a.name)});
+    const int cellW = 480, cellH = 300, label = 26, cols = 4;
+    int rows = static_cast<int>((list.size() + cols - 1) / cols);
+    Canvas out(cols * cellW, rows * (cellH + label));
+    checkerboard(out);
+    TextStyle st;
+    st.face = Face::SansCondensed;
+    st.size = 18;
+    st.fill = rgb(20, 20, 20);
+    for (size_t i = 0; i < list.size(); ++i) {
+        int cx = static_cast<int>(i % cols) * cellW, cy = static_cast<int>(i / cols) * (cellH + label);
+        const Canvas& img = list[i].second;
+        if (img.empty()) continue;
+        float s = std::min(1.0f, std::min((cellW - 10.0f) / img.width(), (cellH - 10.0f) / img.height()));
+        float w = img.width() * s, h = img.height() * s;
+        out.blitScaled(img, cx + (cellW - w) / 2, cy + (cellH - h) / 2, w, h);
+        out.strokeRoundRect(cx + 2.0f, cy + 2.0f, cellW - 4.0f, cellH + label - 4.0f, 4, 1, rgb(120, 120, 130));
+        drawTextInBox(out, list[i].first, st, cx + 4.0f, cy + cellH - 2.0f, cellW - 8.0f, label);
+    }
+    return out;
+}
+
 // Key frames of the fighter at full size: down, risen, aiming, firing, hit, fallen.
 Canvas fighterStrip(const std::map<std::string, Canvas>& frames) {
     const int keys[] = {0, 5, 10, 13, 35, 41, 42, 45, 48, 51};
@@ -332,6 +359,7 @@ bool writePreviews(const std::string& assetDir, const std::string& previewDir, s
     ok = ok && save(contactSheet(frames, false), previewDir + "/frames.png", error);
     ok = ok && save(contactSheet(frames, true), previewDir + "/animations.png", error);
     ok = ok && save(fighterStrip(frames), previewDir + "/fighter.png", error);
+    ok = ok && save(imageSheet(assetDir), previewDir + "/images.png", error);
     ok = ok && save(fontSheet(assetDir), previewDir + "/fonts.png", error);
     ok = ok && save(battleMock(assetDir, frames), previewDir + "/battle.png", error);
     ok = ok && save(titleMock(assetDir, frames), previewDir + "/title.png", error);
