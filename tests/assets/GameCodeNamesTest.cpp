@@ -113,7 +113,7 @@ std::set<std::string> knownNames() {
 
 }  // namespace
 
-TEST(GameCodeNames, EveryAssetNameInTheGameCodeIsGenerated) {
+TEST(AssetNamesInGameCode, EveryAssetNameInTheGameCodeIsGenerated) {
     const fs::path classes = fs::path(ZK_SOURCE_DIR) / "Classes";
     if (!fs::exists(classes)) GTEST_SKIP() << "no game code yet";
     const std::set<std::string> known = knownNames();
@@ -165,7 +165,7 @@ TEST(GameCodeNames, EveryAssetNameInTheGameCodeIsGenerated) {
 
 // The scanner itself, on a small sample: literals in comments and character
 // literals are not names, patterns and raw strings are.
-TEST(GameCodeNames, ScannerFindsLiteralsAndPatterns) {
+TEST(AssetNamesInGameCode, ScannerFindsLiteralsAndPatterns) {
     char tmpl[] = "/tmp/zk-scan-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     fs::path file = fs::path(tmpl) / "Sample.cpp";

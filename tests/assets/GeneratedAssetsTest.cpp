@@ -152,7 +152,7 @@ TEST(GeneratedAssets, DriftingLayersTileHorizontally) {
     }
 }
 
-TEST(SpriteSheet, IsAFormat2FrameListWithItsTexture) {
+TEST(AssetSheet, IsAFormat2FrameListWithItsTexture) {
     const Sheet& sh = sheet();
     ASSERT_FALSE(sh.frames.empty()) << "cannot read " << assetgen::kSheetName;
     EXPECT_EQ(sh.format, 2);
@@ -164,7 +164,7 @@ TEST(SpriteSheet, IsAFormat2FrameListWithItsTexture) {
     EXPECT_LE(std::max(tex->w, tex->h), 4096);
 }
 
-TEST(SpriteSheet, ListsExactlyTheFramesOfTheList) {
+TEST(AssetSheet, ListsExactlyTheFramesOfTheList) {
     std::set<std::string> expected;
     for (const auto& n : assetgen::frameNames()) {
         expected.insert(n);
@@ -176,7 +176,7 @@ TEST(SpriteSheet, ListsExactlyTheFramesOfTheList) {
 // Each frame's rectangles agree with one another: the stored rectangle lies in the
 // texture, the trimmed rectangle in the source, and the offset is the distance
 // between their centres (y up), as a renderer computes it.
-TEST(SpriteSheet, FrameGeometryIsConsistent) {
+TEST(AssetSheet, FrameGeometryIsConsistent) {
     const Sheet& sh = sheet();
     int rotated = 0, trimmed = 0;
     for (const auto& [name, f] : sh.frames) {
@@ -202,7 +202,7 @@ TEST(SpriteSheet, FrameGeometryIsConsistent) {
     EXPECT_GE(trimmed, 10);
 }
 
-TEST(SpriteSheet, FramesKeepTheirListedSizeAndRotation) {
+TEST(AssetSheet, FramesKeepTheirListedSizeAndRotation) {
     for (const Asset& a : assetgen::assetList()) {
         if (a.kind != Kind::Frame && a.kind != Kind::Animation) continue;
         int first = a.kind == Kind::Frame ? 0 : a.first, last = a.kind == Kind::Frame ? 0 : a.last;
@@ -220,7 +220,7 @@ TEST(SpriteSheet, FramesKeepTheirListedSizeAndRotation) {
 
 // Six columns of fighters centred on the screen and three rows at H/2 - h, H/2
 // and H/2 + h must fit the 1920 by 1080 design.
-TEST(SpriteSheet, FighterFramesLetTheGridFitTheScreen) {
+TEST(AssetSheet, FighterFramesLetTheGridFitTheScreen) {
     const auto& f = sheet().frames.at("bh/0000");
     float W = 1920, H = 1080, w = static_cast<float>(f.srcW), h = static_cast<float>(f.srcH);
     EXPECT_GE(W / 2 - 2.5f * w - w / 2, 0);
@@ -236,7 +236,7 @@ TEST(SpriteSheet, FighterFramesLetTheGridFitTheScreen) {
 // The fighter rises from cover over frames 0 to 10 and falls back behind it in
 // the death frames; the last death frame looks like the first rise frame, so a
 // fighter raised again after dying does not jump.
-TEST(SpriteSheet, FighterRisesFromCoverAndFallsBackBehindIt) {
+TEST(AssetSheet, FighterRisesFromCoverAndFallsBackBehindIt) {
     auto above = [](int n) {
         char name[16];
         std::snprintf(name, sizeof name, "bh/%04d", n);
@@ -249,7 +249,7 @@ TEST(SpriteSheet, FighterRisesFromCoverAndFallsBackBehindIt) {
     EXPECT_TRUE(uprightPixels(sheet().frames.at("bh/0000")) == uprightPixels(sheet().frames.at("bh/0051")));
 }
 
-TEST(BitmapFonts, PagesExistAndHoldEveryGlyph) {
+TEST(AssetBitmapFonts, PagesExistAndHoldEveryGlyph) {
     for (const Asset& a : assetgen::assetList()) {
         if (a.kind != Kind::BitmapFont) continue;
         SCOPED_TRACE(a.name);
@@ -302,7 +302,7 @@ TEST(BitmapFonts, PagesExistAndHoldEveryGlyph) {
     }
 }
 
-TEST(TrueTypeFonts, OpenAndAreTwoDifferentFaces) {
+TEST(AssetTrueTypeFonts, OpenAndAreTwoDifferentFaces) {
     ASSERT_EQ(TTF_Init(), 0);
     std::set<std::string> families;
     for (const char* name : {"Vanilla.ttf", "TOONISH.ttf"}) {
@@ -319,7 +319,7 @@ TEST(TrueTypeFonts, OpenAndAreTwoDifferentFaces) {
     TTF_Quit();
 }
 
-TEST(Particles, PropertyListsCarryTheEmitterKeysAndTheirTexture) {
+TEST(AssetParticles, PropertyListsCarryTheEmitterKeysAndTheirTexture) {
     const char* required[] = {"maxParticles", "duration", "particleLifespan", "particleLifespanVariance", "speed",
                               "speedVariance", "angle", "angleVariance", "gravityx", "gravityy", "startColorRed",
                               "startColorGreen", "startColorBlue", "startColorAlpha", "startColorVarianceAlpha",
@@ -351,7 +351,7 @@ TEST(Particles, PropertyListsCarryTheEmitterKeysAndTheirTexture) {
     EXPECT_GT(count, 0);
 }
 
-TEST(Sounds, EveryNameTheGameAsksForHasAPlayableWave) {
+TEST(AssetSounds, EveryNameTheGameAsksForHasAPlayableWave) {
     for (const Asset& a : assetgen::assetList()) {
         if (a.kind != Kind::Music && a.kind != Kind::Effect) continue;
         SCOPED_TRACE(a.name);
@@ -378,7 +378,7 @@ TEST(Sounds, EveryNameTheGameAsksForHasAPlayableWave) {
 }
 
 // Two runs draw the same bytes, so builds are reproducible.
-TEST(Generator, RerunWritesTheSameSheetAndFrameList) {
+TEST(AssetGenerator, RerunWritesTheSameSheetAndFrameList) {
     char tmpl[] = "/tmp/zk-assetgen-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;
@@ -389,7 +389,7 @@ TEST(Generator, RerunWritesTheSameSheetAndFrameList) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
-TEST(Generator, ReportsAFolderItCannotCreate) {
+TEST(AssetGenerator, ReportsAFolderItCannotCreate) {
     char tmpl[] = "/tmp/zk-assetgen-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::string dir = tmpl;
