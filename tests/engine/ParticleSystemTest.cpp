@@ -1,0 +1,119 @@
+// Particle systems read from property lists and simulated per frame.
+#include "AssetFolder.h"
+
+#include "engine/app/Director.h"
+#include "engine/base/Random.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Texture2D.h"
+#include "engine/testing/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+struct Stage {
+    enginetest::AssetFolder folder;
+    TestDriver driver;
+    Scene* scene = nullptr;
+    static TestDriver::Options options(const enginetest::AssetFolder& f) {
+        TestDriver::Options o;
+        o.useGeneratedAssets = false;
+        o.searchPaths = {f.path()};
+        return o;
+    }
+    Stage() : driver(options(folder)) {
+        scene = Scene::create();
+        driver.director()->runWithScene(scene);
+        driver.step();
+    }
+};
+
+}  // namespace
+
+TEST(ParticleSystemTest, ReadsItsSettingsFromTheFile) {
+    Stage stage;
+    ParticleSystem* p = ParticleSystem::create("burst.plist");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getTotalParticles(), 50);
+    EXPECT_FLOAT_EQ(p->getDuration(), 0.5f);
+    EXPECT_FLOAT_EQ(p->getEmissionRate(), 50.0f) << "max particles over the life";
+    EXPECT_FLOAT_EQ(p->getSpeed(), 120);
+    EXPECT_FLOAT_EQ(p->getAngle(), 90);
+    EXPECT_TRUE(p->isBlendAdditive());
+    ASSERT_NE(p->getTexture(), nullptr);
+    EXPECT_EQ(p->getTexture()->getPixelsWide(), 64);
+
+    EXPECT_EQ(ParticleSystem::create("none.plist"), nullptr);
+    EXPECT_TRUE(stage.driver.hasLog("\"none.plist\" not found"));
+}
+
+TEST(ParticleSystemTest, EmitsAtItsRateForItsDurationThenRunsOut) {
+    Stage stage;
+    ParticleSystem* p = ParticleSystem::create("burst.plist");
+    stage.scene->addChild(p);
+    stage.driver.step(1);  // scheduled on entering: starts with the next frame
+    EXPECT_EQ(p->getParticleCount(), 0);
+    stage.driver.advance(0.25f);
+    EXPECT_NEAR(p->getParticleCount(), 12, 1);
+    stage.driver.advance(0.35f);
+    EXPECT_FALSE(p->isActive()) << "half a second of emission is over";
+    int emitted = p->getParticleCount();
+    EXPECT_NEAR(emitted, 25, 1);
+    stage.driver.advance(0.5f);
+    EXPECT_LT(p->getParticleCount(), emitted) << "the first ones have lived their second";
+    stage.driver.advance(0.6f);
+    EXPECT_EQ(p->getParticleCount(), 0);
+    EXPECT_EQ(p->getParent(), stage.scene) << "stays without auto-remove";
+}
+
+TEST(ParticleSystemTest, ParticlesMoveAlongTheirAngleAndFade) {
+    Stage stage;
+    ParticleSystem* p = ParticleSystem::create("burst.plist");
+    stage.scene->addChild(p);
+    p->setPosition(300, 200);
+    stage.driver.advance(0.5f);
+    ASSERT_GT(p->getParticleCount(), 0);
+    float highest = 0;
+    for (int i = 0; i < p->getParticleCount(); ++i) {
+        const ParticleSystem::Particle& particle = p->getParticles()[i];
+        Vec2 at = p->getParticlePositionInNodeSpace(particle);
+        EXPECT_NEAR(at.x, 0, 1e-3) << "straight up";
+        EXPECT_GE(at.y, 0);
+        EXPECT_LE(at.y, 120 * 0.5f + 1);
+        highest = std::max(highest, at.y);
+        EXPECT_LT(particle.color.a, 1.0f);
+        EXPECT_LT(particle.size, 10.0f);
+    }
+    EXPECT_GT(highest, 50);
+}
+
+TEST(ParticleSystemTest, StopAndResetAndAutoRemove) {
+    Stage stage;
+    ParticleSystem* p = ParticleSystem::create("burst.plist");
+    p->stopSystem();  // stopped at once, as effects waiting for their moment are
+    stage.scene->addChild(p);
+    stage.driver.advance(1);
+    EXPECT_EQ(p->getParticleCount(), 0);
+    p->resetSystem();
+    EXPECT_TRUE(p->isActive());
+    stage.driver.advance(0.2f);
+    EXPECT_GT(p->getParticleCount(), 5);
+    p->setAutoRemoveOnFinish(true);
+    stage.driver.advance(2);
+    EXPECT_EQ(stage.scene->getChildrenCount(), 0u);
+}
+
+TEST(ParticleSystemTest, EffectsDoNotDrawFromTheGamesRandomNumbers) {
+    Stage stage;
+    seedRandom(42);
+    int expected[5];
+    for (int& v : expected) v = random(0, 1000);
+    seedRandom(42);
+    ParticleSystem* p = ParticleSystem::create("burst.plist");
+    stage.scene->addChild(p);
+    stage.driver.advance(0.5f);
+    for (int v : expected) EXPECT_EQ(random(0, 1000), v);
+}
