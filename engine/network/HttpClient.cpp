@@ -1,0 +1,530 @@
+#include "engine/network/HttpClient.h"
+
+#include "engine/app/Director.h"
+#include "engine/app/Scheduler.h"
+#include "engine/base/Log.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+HttpClient* s_instance = nullptr;
+std::once_flag s_curlInit;
+bool s_curlReady = false;
+
+// Completions run before the game's own per-frame updates.
+constexpr int kDispatchPriority = -100;
+
+// What the worker needs of one request, copied on the main thread at send().
+struct Job {
+    std::uint64_t id = 0;
+    std::string url;
+    HttpRequest::Type type = HttpRequest::Type::GET;
+    std::vector<std::string> headers;
+    std::string body;
+    std::string cookieFile;
+    std::string caFile;
+    long connectTimeoutMs = 0;
+    long timeoutMs = 0;
+    std::size_t maxResponseSize = 0;
+};
+
+struct Result {
+    std::uint64_t id = 0;
+    bool succeeded = false;
+    long code = 0;
+    std::vector<char> body;
+    std::vector<std::string> headers;
+    std::string error;
+};
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    for (std::size_t i = 0; prefix[i]; ++i) {
+        if (i >= text.size()) return false;
+        char a = text[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// One exchange on the worker thread.
+struct Transfer {
+    Job job;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::vector<char> body;
+    std::vector<std::string> headers;
+    std::size_t headerBytes = 0;
+    bool tooLarge = false;
+    bool setsCookie = false;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        std::size_t n = size * count;
+        if (t->body.size() + n > t->job.maxResponseSize) {
+            t->tooLarge = true;
+            return 0;  // ends the transfer with a write error
+        }
+        t->body.insert(t->body.end(), data, data + n);
+        return n;
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        std::size_t n = size * count;
+        t->headerBytes += n;
+        if (t->headerBytes > t->job.maxResponseSize) {
+            t->tooLarge = true;
+            return 0;
+        }
+        std::string line(data, n);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.empty()) return n;
+        // A new status line (after "100 Continue") starts a new header block.
+        if (line.compare(0, 5, "HTTP/") == 0) t->headers.clear();
+        if (startsWithNoCase(line, "set-cookie:")) t->setsCookie = true;
+        t->headers.push_back(std::move(line));
+        return n;
+    }
+};
+
+bool hasLineBreak(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+}  // namespace
+
+// The worker thread and its curl multi handle. The main thread talks to it
+// through the queues under _mutex, and wakes it with curl_multi_wakeup.
+struct HttpClient::Worker {
+    CURLM* multi = nullptr;
+    std::thread thread;
+
+    std::mutex mutex;
+    std::vector<Job> incoming;
+    std::vector<std::uint64_t> cancelled;
+    std::vector<Result> completed;
+    bool stop = false;
+
+    // Worker thread only.
+    std::vector<std::unique_ptr<Transfer>> transfers;
+    CURLSH* share = nullptr;  // the cookie jar shared by every transfer
+    CURL* jar = nullptr;      // loads and writes the cookie file
+    std::string jarFile;
+
+    Worker() {
+        multi = curl_multi_init();
+        if (multi) thread = std::thread([this] { run(); });
+    }
+
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        if (multi) curl_multi_wakeup(multi);
+        if (thread.joinable()) thread.join();
+        if (multi) curl_multi_cleanup(multi);
+    }
+
+    void post(Job job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            incoming.push_back(std::move(job));
+        }
+        if (multi) curl_multi_wakeup(multi);
+    }
+
+    void cancel(std::uint64_t id) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            cancelled.push_back(id);
+        }
+        if (multi) curl_multi_wakeup(multi);
+    }
+
+    std::vector<Result> takeCompleted() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Result> out;
+        out.swap(completed);
+        return out;
+    }
+
+    void complete(Result result) {
+        std::lock_guard<std::mutex> lock(mutex);
+        completed.push_back(std::move(result));
+    }
+
+    void run() {
+        for (;;) {
+            std::vector<Job> jobs;
+            std::vector<std::uint64_t> drop;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stop) break;
+                jobs.swap(incoming);
+                drop.swap(cancelled);
+            }
+            for (std::uint64_t id : drop) removeTransfer(id);
+            for (Job& job : jobs) start(std::move(job));
+
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        // Cancelled at shutdown: no results for these.
+        for (auto& t : transfers) curl_multi_remove_handle(multi, t->easy);
+        transfers.clear();
+        closeJar();
+    }
+
+    void removeTransfer(std::uint64_t id) {
+        auto it = std::find_if(transfers.begin(), transfers.end(), [&](auto& t) { return t->job.id == id; });
+        if (it == transfers.end()) return;
+        curl_multi_remove_handle(multi, (*it)->easy);
+        transfers.erase(it);
+    }
+
+    void fail(std::uint64_t id, std::string error) {
+        Result r;
+        r.id = id;
+        r.error = std::move(error);
+        complete(std::move(r));
+    }
+
+    // Opens the cookie jar of this file, writing out and dropping any other.
+    bool useJar(const std::string& file) {
+        if (jar && file == jarFile) return true;
+        closeJar();
+        share = curl_share_init();
+        jar = curl_easy_init();
+        if (!share || !jar) {
+            closeJar();
+            return false;
+        }
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl_easy_setopt(jar, CURLOPT_SHARE, share);
+        curl_easy_setopt(jar, CURLOPT_COOKIEFILE, file.c_str());
+        curl_easy_setopt(jar, CURLOPT_COOKIEJAR, file.c_str());
+        curl_easy_setopt(jar, CURLOPT_COOKIELIST, "RELOAD");
+        jarFile = file;
+        return true;
+    }
+
+    void flushJar() {
+        if (!jar) return;
+        // The cookie file holds the session: keep it private to the owner.
+        // curl replaces the file by renaming a copy made with its mode.
+        int fd = ::open(jarFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        } else {
+            log("HttpClient: cannot write the cookie file %s", jarFile.c_str());
+        }
+        curl_easy_setopt(jar, CURLOPT_COOKIELIST, "FLUSH");
+    }
+
+    void closeJar() {
+        if (jar) {
+            flushJar();
+            // Written just now: cleaning up need not write it again.
+            curl_easy_setopt(jar, CURLOPT_COOKIEJAR, nullptr);
+            curl_easy_cleanup(jar);
+            jar = nullptr;
+        }
+        if (share) {
+            curl_share_cleanup(share);
+            share = nullptr;
+        }
+        jarFile.clear();
+    }
+
+    void start(Job job) {
+        for (const std::string& line : job.headers) {
+            if (hasLineBreak(line)) {
+                fail(job.id, "a header line holds a line break or a zero byte; the request was not sent");
+                return;
+            }
+        }
+        auto t = std::make_unique<Transfer>();
+        t->job = std::move(job);
+        t->easy = curl_easy_init();
+        if (!t->easy) {
+            fail(t->job.id, "cannot start a transfer (out of memory)");
+            return;
+        }
+        CURL* e = t->easy;
+        const Job& j = t->job;
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        curl_easy_setopt(e, CURLOPT_URL, j.url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, j.connectTimeoutMs);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, j.timeoutMs);
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(j.maxResponseSize));
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!j.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, j.caFile.c_str());
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+
+        bool hasExpect = false;
+        for (const std::string& line : j.headers) {
+            if (startsWithNoCase(line, "expect:")) hasExpect = true;
+            t->headerList = curl_slist_append(t->headerList, line.c_str());
+        }
+        // No "100 Continue" round trip before larger bodies.
+        if (!hasExpect) t->headerList = curl_slist_append(t->headerList, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+        if (j.type == HttpRequest::Type::POST) {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(j.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, j.body.c_str());
+        } else {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
+
+        if (!j.cookieFile.empty()) {
+            if (useJar(j.cookieFile)) {
+                curl_easy_setopt(e, CURLOPT_SHARE, share);
+                curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
+            } else {
+                log("HttpClient: cookies are off for %s (cannot open the cookie jar)", j.url.c_str());
+            }
+        }
+
+        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+            fail(t->job.id, "cannot start a transfer");
+            return;
+        }
+        transfers.push_back(std::move(t));
+    }
+
+    void finish(CURL* easy, CURLcode code) {
+        Transfer* t = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+        auto it = std::find_if(transfers.begin(), transfers.end(), [&](auto& p) { return p.get() == t; });
+        if (it == transfers.end()) return;
+        std::unique_ptr<Transfer> owned = std::move(*it);
+        transfers.erase(it);
+        curl_multi_remove_handle(multi, easy);
+
+        Result r;
+        r.id = owned->job.id;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.code);
+        if (owned->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            r.error = "the reply is larger than the limit of " + std::to_string(owned->job.maxResponseSize) + " bytes";
+        } else if (code != CURLE_OK) {
+            r.error = curl_easy_strerror(code);
+            if (owned->errorBuffer[0]) r.error += std::string(": ") + owned->errorBuffer;
+        } else if (r.code < 200 || r.code > 299) {
+            r.error = "HTTP status " + std::to_string(r.code);
+        } else {
+            r.succeeded = true;
+        }
+        if (!owned->tooLarge) {
+            r.body = std::move(owned->body);
+            r.headers = std::move(owned->headers);
+        }
+        // Write the jar out as soon as a reply has changed it.
+        if (owned->setsCookie && jar && owned->job.cookieFile == jarFile) flushJar();
+        owned.reset();
+        complete(std::move(r));
+    }
+};
+
+HttpClient* HttpClient::getInstance() {
+    if (!s_instance) {
+        std::call_once(s_curlInit, [] {
+            s_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+            // Exchanges still in flight at exit are cancelled before the
+            // process tears down.
+            std::atexit([] { HttpClient::destroyInstance(); });
+        });
+        s_instance = new HttpClient();
+    }
+    return s_instance;
+}
+
+bool HttpClient::hasInstance() { return s_instance != nullptr; }
+
+void HttpClient::destroyInstance() {
+    HttpClient* client = s_instance;
+    if (!client) return;
+    s_instance = nullptr;
+    client->shutdown();
+    if (client->_dispatching)
+        client->_deleteAfterDispatch = true;  // deleted once the running callback returns
+    else
+        delete client;
+}
+
+HttpClient::HttpClient() {
+    if (s_curlReady) _worker = std::make_unique<Worker>();
+    if (!_worker || !_worker->multi) log("HttpClient: libcurl could not be started; every request will fail");
+}
+
+HttpClient::~HttpClient() { shutdown(); }
+
+void HttpClient::shutdown() {
+    if (Director::hasInstance()) Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+    _worker.reset();  // stops and joins the worker, cancelling what is in flight
+    auto pending = std::move(_pending);
+    _pending.clear();
+    for (auto& entry : pending) entry.second->release();
+}
+
+void HttpClient::send(HttpRequest* request) {
+    if (!request) return;
+    if (_deleteAfterDispatch) return;  // shut down from inside a callback
+    request->retain();
+    std::uint64_t id = _nextId++;
+    _pending.emplace(id, request);
+
+    Job job;
+    job.id = id;
+    job.url = request->getUrl();
+    job.type = request->getRequestType();
+    job.headers = request->getHeaders();
+    job.body = request->getRequestDataString();
+    job.cookieFile = _cookieFile;
+    job.caFile = _caFile;
+    job.connectTimeoutMs = static_cast<long>(_connectTimeout * 1000.0);
+    job.timeoutMs = static_cast<long>(_timeout * 1000.0);
+    job.maxResponseSize = _maxResponseSize;
+    if (_worker && _worker->multi) {
+        _worker->post(std::move(job));
+    } else {
+        // Delivered like any other failure, on the next dispatch.
+        _pendingFailures.push_back(id);
+    }
+    updateDispatchSchedule();
+}
+
+void HttpClient::cancel(HttpRequest* request) {
+    for (auto it = _pending.begin(); it != _pending.end();) {
+        if (it->second == request) {
+            if (_worker) _worker->cancel(it->first);
+            it->second->release();
+            it = _pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    updateDispatchSchedule();
+}
+
+void HttpClient::cancelAll() {
+    auto pending = std::move(_pending);
+    _pending.clear();
+    for (auto& entry : pending) {
+        if (_worker) _worker->cancel(entry.first);
+        entry.second->release();
+    }
+    updateDispatchSchedule();
+}
+
+void HttpClient::enableCookies(const std::string& cookieFile) { _cookieFile = cookieFile; }
+
+void HttpClient::setTimeoutForConnect(double seconds) {
+    if (seconds > 0)
+        _connectTimeout = seconds;
+    else
+        log("HttpClient: a connect time-out of %g s is refused; it stays %g s", seconds, _connectTimeout);
+}
+
+void HttpClient::setTimeout(double seconds) {
+    if (seconds > 0)
+        _timeout = seconds;
+    else
+        log("HttpClient: a time-out of %g s is refused; it stays %g s", seconds, _timeout);
+}
+
+void HttpClient::setMaxResponseSize(std::size_t bytes) {
+    if (bytes > 0)
+        _maxResponseSize = bytes;
+    else
+        log("HttpClient: a response size limit of 0 is refused; it stays %zu bytes", _maxResponseSize);
+}
+
+void HttpClient::dispatchResponses() {
+    if (_dispatching) return;
+    std::vector<Result> results;
+    if (_worker) results = _worker->takeCompleted();
+    for (std::uint64_t id : _pendingFailures) {
+        Result r;
+        r.id = id;
+        r.error = "the HTTP client is not available (libcurl did not start)";
+        results.push_back(std::move(r));
+    }
+    _pendingFailures.clear();
+
+    _dispatching = true;
+    for (Result& r : results) {
+        auto it = _pending.find(r.id);
+        if (it == _pending.end()) continue;  // cancelled meanwhile
+        HttpRequest* request = it->second;
+        _pending.erase(it);
+
+        auto* response = new HttpResponse(request);
+        response->setSucceed(r.succeeded);
+        response->setResponseCode(r.code);
+        response->setResponseData(std::move(r.body));
+        response->setResponseHeaders(std::move(r.headers));
+        response->setErrorBuffer(std::move(r.error));
+        HttpRequest::Callback callback = request->getResponseCallback();
+        if (callback) callback(this, response);
+        response->release();
+        request->release();
+        if (_deleteAfterDispatch) break;
+    }
+    _dispatching = false;
+    if (_deleteAfterDispatch) {
+        delete this;
+        return;
+    }
+    updateDispatchSchedule();
+}
+
+void HttpClient::updateDispatchSchedule() {
+    if (!Director::hasInstance()) return;
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    bool wanted = !_pending.empty();
+    bool scheduled = scheduler->isUpdateScheduled(this);
+    if (wanted && !scheduled)
+        scheduler->scheduleUpdate(this, kDispatchPriority, false, [this](float) { dispatchResponses(); });
+    else if (!wanted && scheduled)
+        scheduler->unscheduleUpdate(this);
+}
+
+}  // namespace engine
