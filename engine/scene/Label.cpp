@@ -1,0 +1,477 @@
+#include "engine/scene/Label.h"
+
+#include "engine/app/Director.h"
+#include "engine/base/Log.h"
+#include "engine/scene/LabelFonts.h"
+#include "engine/scene/Texture2D.h"
+#include "engine/scene/TextureCache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace engine {
+
+struct Label::Impl {
+    std::shared_ptr<TTF_Font> ttf;
+    std::shared_ptr<labelfonts::BMFont> bm;
+    std::vector<Texture2D*> pages;  // retained, by page id
+    Texture2D* fill = nullptr;      // retained, rendered TrueType text
+    Texture2D* outline = nullptr;   // retained, rendered stroke
+
+    ~Impl() {
+        for (Texture2D* page : pages)
+            if (page) page->release();
+        releaseAndNull(fill);
+        releaseAndNull(outline);
+    }
+    void setPages(std::vector<Texture2D*> newPages) {
+        for (Texture2D* page : newPages)
+            if (page) page->retain();
+        for (Texture2D* page : pages)
+            if (page) page->release();
+        pages = std::move(newPages);
+    }
+};
+
+namespace {
+
+constexpr float horizontalFactor(TextHAlignment a) {
+    return a == TextHAlignment::LEFT ? 0.0f : a == TextHAlignment::CENTER ? 0.5f : 1.0f;
+}
+
+// Breaks one paragraph (no line breaks in it) into lines no wider than
+// `width` (0: no limit), at spaces where it can, inside a word where a word
+// alone is too wide.
+void wrapParagraph(const std::string& paragraph, float width, const std::function<float(const std::string&)>& measure,
+                   std::vector<std::string>& out) {
+    if (width <= 0 || measure(paragraph) <= width) {
+        out.push_back(paragraph);
+        return;
+    }
+    std::string line;
+    std::size_t i = 0;
+    while (i < paragraph.size()) {
+        // The next word with the spaces before it.
+        std::size_t wordStart = i;
+        while (i < paragraph.size() && paragraph[i] == ' ') ++i;
+        while (i < paragraph.size() && paragraph[i] != ' ') ++i;
+        std::string piece = paragraph.substr(wordStart, i - wordStart);
+        std::string candidate = line + piece;
+        if (line.empty() || measure(candidate) <= width) {
+            line = candidate;
+        } else {
+            out.push_back(line);
+            auto firstNonSpace = piece.find_first_not_of(' ');
+            line = firstNonSpace == std::string::npos ? std::string() : piece.substr(firstNonSpace);
+        }
+        // A line that is one over-long word: cut it between characters.
+        while (!line.empty() && measure(line) > width) {
+            std::size_t cut = 0, k = 0;
+            while (k < line.size()) {
+                std::size_t next = k;
+                labelfonts::nextCodePoint(line, next);
+                if (cut > 0 && measure(line.substr(0, next)) > width) break;
+                cut = next;
+                k = next;
+            }
+            if (cut >= line.size()) break;
+            out.push_back(line.substr(0, cut));
+            line = line.substr(cut);
+        }
+    }
+    out.push_back(line);
+}
+
+// Copies the alpha of a rendered line into a white canvas, keeping the
+// stronger alpha where lines overlap.
+void mergeAlpha(SDL_Surface* canvas, SDL_Surface* line, int x, int y) {
+    SDL_Surface* rgba = line;
+    if (line->format->format != SDL_PIXELFORMAT_RGBA32) {
+        rgba = SDL_ConvertSurfaceFormat(line, SDL_PIXELFORMAT_RGBA32, 0);
+        if (!rgba) return;
+    }
+    SDL_LockSurface(rgba);
+    for (int row = 0; row < rgba->h; ++row) {
+        int cy = y + row;
+        if (cy < 0 || cy >= canvas->h) continue;
+        auto* src = static_cast<const Uint8*>(rgba->pixels) + static_cast<std::ptrdiff_t>(row) * rgba->pitch;
+        auto* dst = static_cast<Uint8*>(canvas->pixels) + static_cast<std::ptrdiff_t>(cy) * canvas->pitch;
+        for (int col = 0; col < rgba->w; ++col) {
+            int cx = x + col;
+            if (cx < 0 || cx >= canvas->w) continue;
+            Uint8 a = src[col * 4 + 3];
+            Uint8& d = dst[cx * 4 + 3];
+            if (a > d) d = a;
+        }
+    }
+    SDL_UnlockSurface(rgba);
+    if (rgba != line) SDL_FreeSurface(rgba);
+}
+
+SDL_Surface* whiteCanvas(int w, int h) {
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!canvas) return nullptr;
+    auto* p = static_cast<Uint8*>(canvas->pixels);
+    for (int row = 0; row < h; ++row) {
+        Uint8* r = p + static_cast<std::ptrdiff_t>(row) * canvas->pitch;
+        for (int col = 0; col < w; ++col) {
+            r[col * 4 + 0] = r[col * 4 + 1] = r[col * 4 + 2] = 255;
+            r[col * 4 + 3] = 0;
+        }
+    }
+    return canvas;
+}
+
+}  // namespace
+
+Label::Label() : _impl(std::make_unique<Impl>()) { _anchorPoint = Vec2::ANCHOR_MIDDLE; }
+
+Label::~Label() = default;
+
+Label* Label::create() {
+    auto* label = new Label();
+    if (label->init()) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
+                            const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    auto* label = new Label();
+    label->_dimensions = dimensions;
+    label->_vAlignment = vAlignment;
+    if (label->initWithTTF(TTFConfig(fontFile, fontSize), text, hAlignment, 0)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,
+                            float maxLineWidth) {
+    auto* label = new Label();
+    if (label->initWithTTF(config, text, hAlignment, maxLineWidth)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+Label* Label::createWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment hAlignment,
+                               float maxLineWidth, const Vec2& imageOffset) {
+    auto* label = new Label();
+    if (label->initWithBMFont(fntFile, text, hAlignment, maxLineWidth, imageOffset)) {
+        label->autorelease();
+        return label;
+    }
+    delete label;
+    return nullptr;
+}
+
+bool Label::init() {
+    relayout();
+    return true;
+}
+
+bool Label::initWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,
+                        float maxLineWidth) {
+    _hAlignment = hAlignment;
+    _maxLineWidth = maxLineWidth;
+    _text = text;
+    if (config.outlineSize > 0) _outlineSize = config.outlineSize;
+    return setTTFConfig(config);
+}
+
+bool Label::initWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment hAlignment,
+                           float maxLineWidth, const Vec2& imageOffset) {
+    _hAlignment = hAlignment;
+    _maxLineWidth = maxLineWidth;
+    _text = text;
+    return setBMFontFilePath(fntFile, imageOffset);
+}
+
+bool Label::setTTFConfig(const TTFConfig& config) {
+    int size = static_cast<int>(std::lround(config.fontSize));
+    auto font = labelfonts::ttfFont(config.fontFilePath, size);
+    if (!font) return false;
+    _impl->ttf = std::move(font);
+    _impl->bm.reset();
+    _impl->setPages({});
+    _type = Type::TTF;
+    _ttfConfig = config;
+    if (config.outlineSize > 0) _outlineSize = config.outlineSize;
+    _bmFontPath.clear();
+    relayout();
+    return true;
+}
+
+bool Label::setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffset) {
+    auto font = labelfonts::bmFont(fntFile);
+    if (!font) return false;
+    std::vector<Texture2D*> pages;
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    for (const std::string& page : font->pages) {
+        Texture2D* texture = cache->addImage(page);
+        if (!texture) {
+            log("Label: page image \"%s\" of \"%s\" cannot be loaded", page.c_str(), fntFile.c_str());
+            return false;
+        }
+        pages.push_back(texture);
+    }
+    _impl->setPages(std::move(pages));
+    _impl->bm = std::move(font);
+    _impl->ttf.reset();
+    releaseAndNull(_impl->fill);
+    releaseAndNull(_impl->outline);
+    _type = Type::BMFONT;
+    _bmFontPath = fntFile;
+    _imageOffset = imageOffset;
+    relayout();
+    return true;
+}
+
+void Label::setString(const std::string& text) {
+    if (text == _text) return;
+    _text = text;
+    relayout();
+}
+
+float Label::getLineHeight() const {
+    if (_type == Type::TTF && _impl->ttf) return static_cast<float>(TTF_FontLineSkip(_impl->ttf.get()));
+    if (_type == Type::BMFONT && _impl->bm) return static_cast<float>(_impl->bm->lineHeight);
+    return 0;
+}
+
+void Label::setAlignment(TextHAlignment hAlignment) { setHorizontalAlignment(hAlignment); }
+
+void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    _hAlignment = hAlignment;
+    _vAlignment = vAlignment;
+    relayout();
+}
+
+void Label::setHorizontalAlignment(TextHAlignment hAlignment) {
+    _hAlignment = hAlignment;
+    relayout();
+}
+
+void Label::setVerticalAlignment(TextVAlignment vAlignment) {
+    _vAlignment = vAlignment;
+    relayout();
+}
+
+void Label::setDimensions(float width, float height) {
+    _dimensions = Size(std::max(0.0f, width), std::max(0.0f, height));
+    relayout();
+}
+
+void Label::setMaxLineWidth(float width) {
+    _maxLineWidth = std::max(0.0f, width);
+    relayout();
+}
+
+void Label::setTextColor(const Color4B& color) {
+    if (color == _textColor) return;
+    _textColor = color;
+    for (Quad& q : _quads)
+        if (q.tinted && _type == Type::TTF) q.color = color;
+}
+
+void Label::enableOutline(const Color4B& color, int size) {
+    _outlineColor = color;
+    int newSize = std::max(0, size);
+    if (newSize != _outlineSize) {
+        _outlineSize = newSize;
+        relayout();
+    } else {
+        for (Quad& q : _quads)
+            if (!q.tinted) q.color = color;
+    }
+}
+
+void Label::disableEffect() { enableOutline(_outlineColor, 0); }
+
+void Label::purgeCachedFonts() { labelfonts::purge(); }
+
+void Label::relayout() {
+    _lines.clear();
+    _quadsDirty = true;
+    if (_type == Type::NONE) {
+        setContentSize(_dimensions);
+        return;
+    }
+    // The stroke only exists for TrueType text.
+    float stroke = _type == Type::TTF ? static_cast<float>(_outlineSize) : 0.0f;
+    std::function<float(const std::string&)> measure;
+    if (_type == Type::TTF) {
+        TTF_Font* font = _impl->ttf.get();
+        measure = [font](const std::string& s) {
+            if (s.empty()) return 0.0f;
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0.0f;
+            return static_cast<float>(w);
+        };
+    } else {
+        const labelfonts::BMFont* font = _impl->bm.get();
+        measure = [font](const std::string& s) {
+            float pen = 0, right = 0;
+            std::uint32_t previous = 0;
+            for (std::size_t i = 0; i < s.size();) {
+                std::uint32_t cp = labelfonts::nextCodePoint(s, i);
+                const auto* g = font->glyph(cp);
+                if (!g) continue;
+                if (previous) pen += static_cast<float>(font->kerning(previous, cp));
+                right = std::max(right, pen + static_cast<float>(g->xOffset + g->width));
+                pen += static_cast<float>(g->xAdvance);
+                previous = cp;
+            }
+            return std::max(pen, right);
+        };
+    }
+    float wrapWidth = _dimensions.width > 0 ? _dimensions.width : _maxLineWidth;
+    if (wrapWidth > 0) wrapWidth = std::max(1.0f, wrapWidth - 2 * stroke);
+
+    if (!_text.empty()) {
+        std::vector<std::string> pieces;
+        std::size_t start = 0;
+        while (true) {
+            std::size_t end = _text.find('\n', start);
+            std::string paragraph = _text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
+            wrapParagraph(paragraph, wrapWidth, measure, pieces);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        for (std::string& piece : pieces) _lines.push_back(Line{piece, measure(piece)});
+    }
+
+    float widest = 0;
+    for (const Line& line : _lines) widest = std::max(widest, line.width);
+    float blockW = _lines.empty() ? 0 : std::ceil(widest) + 2 * stroke;
+    float blockH = _lines.empty() ? 0 : getLineHeight() * static_cast<float>(_lines.size()) + 2 * stroke;
+    Size size(blockW, blockH);
+    if (_dimensions.width > 0) size.width = _dimensions.width;
+    if (_dimensions.height > 0) size.height = _dimensions.height;
+    setContentSize(size);
+}
+
+const std::vector<Label::Quad>& Label::getQuads() {
+    if (_quadsDirty) rebuildQuads();
+    return _quads;
+}
+
+void Label::rebuildQuads() {
+    _quadsDirty = false;
+    _quads.clear();
+    releaseAndNull(_impl->fill);
+    releaseAndNull(_impl->outline);
+    if (_lines.empty() || _type == Type::NONE) return;
+
+    float stroke = _type == Type::TTF ? static_cast<float>(_outlineSize) : 0.0f;
+    float lineHeight = getLineHeight();
+    float blockH = lineHeight * static_cast<float>(_lines.size()) + 2 * stroke;
+    const Size& cs = _contentSize;
+    float blockTop = _vAlignment == TextVAlignment::TOP      ? cs.height
+                     : _vAlignment == TextVAlignment::CENTER ? (cs.height + blockH) / 2
+                                                             : blockH;
+    float innerW = cs.width - 2 * stroke;
+    float f = horizontalFactor(_hAlignment);
+    auto lineX = [&](const Line& line) { return std::floor(stroke + (innerW - line.width) * f); };
+
+    if (_type == Type::BMFONT) {
+        const labelfonts::BMFont* font = _impl->bm.get();
+        for (std::size_t li = 0; li < _lines.size(); ++li) {
+            const Line& line = _lines[li];
+            float top = blockTop - lineHeight * static_cast<float>(li) + _imageOffset.y;
+            float pen = lineX(line) + _imageOffset.x;
+            std::uint32_t previous = 0;
+            for (std::size_t i = 0; i < line.text.size();) {
+                std::uint32_t cp = labelfonts::nextCodePoint(line.text, i);
+                const auto* g = font->glyph(cp);
+                if (!g) continue;
+                if (previous) pen += static_cast<float>(font->kerning(previous, cp));
+                previous = cp;
+                if (g->width > 0 && g->height > 0) {
+                    Quad q;
+                    q.texture = _impl->pages[static_cast<std::size_t>(g->page)];
+                    q.source = Rect(static_cast<float>(g->x), static_cast<float>(g->y), static_cast<float>(g->width),
+                                    static_cast<float>(g->height));
+                    float x = pen + static_cast<float>(g->xOffset);
+                    float y = top - static_cast<float>(g->yOffset) - static_cast<float>(g->height);
+                    q.dest = Rect(x, y, static_cast<float>(g->width), static_cast<float>(g->height));
+                    q.color = Color4B(255, 255, 255, 255);
+                    q.tinted = true;
+                    _quads.push_back(q);
+                }
+                pen += static_cast<float>(g->xAdvance);
+            }
+        }
+        return;
+    }
+
+    // TrueType: the lines go into one white canvas (and one for the stroke),
+    // tinted by the quad colour when drawn.
+    TTF_Font* font = _impl->ttf.get();
+    int o = _outlineSize;
+    int canvasW = std::max(1, static_cast<int>(std::ceil(std::max(cs.width, 1.0f))));
+    int canvasH = std::max(1, static_cast<int>(std::ceil(blockH)));
+    int skip = TTF_FontLineSkip(font);
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* fillCanvas = whiteCanvas(canvasW, canvasH);
+    SDL_Surface* strokeCanvas = o > 0 ? whiteCanvas(canvasW, canvasH) : nullptr;
+    if (!fillCanvas || (o > 0 && !strokeCanvas)) {
+        log("Label: cannot make a %dx%d text surface: %s", canvasW, canvasH, SDL_GetError());
+        if (fillCanvas) SDL_FreeSurface(fillCanvas);
+        if (strokeCanvas) SDL_FreeSurface(strokeCanvas);
+        return;
+    }
+    for (std::size_t li = 0; li < _lines.size(); ++li) {
+        const Line& line = _lines[li];
+        if (line.text.empty()) continue;
+        int x = static_cast<int>(lineX(line));
+        int y = o + skip * static_cast<int>(li);
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.text.c_str(), white)) {
+            mergeAlpha(fillCanvas, s, x, y);
+            SDL_FreeSurface(s);
+        } else {
+            log("Label: cannot render \"%s\": %s", line.text.c_str(), TTF_GetError());
+        }
+        if (o > 0) {
+            TTF_SetFontOutline(font, o);
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.text.c_str(), white)) {
+                mergeAlpha(strokeCanvas, s, x - o, y - o);
+                SDL_FreeSurface(s);
+            }
+            TTF_SetFontOutline(font, 0);
+        }
+    }
+    Rect dest(0, blockTop - static_cast<float>(canvasH), static_cast<float>(canvasW), static_cast<float>(canvasH));
+    Rect source(0, 0, static_cast<float>(canvasW), static_cast<float>(canvasH));
+    if (strokeCanvas) {
+        auto* texture = new Texture2D();
+        if (texture->initWithSurface(strokeCanvas)) {
+            _impl->outline = texture;
+            _quads.push_back(Quad{texture, source, dest, _outlineColor, false});
+        } else {
+            texture->release();
+        }
+    }
+    auto* texture = new Texture2D();
+    if (texture->initWithSurface(fillCanvas)) {
+        _impl->fill = texture;
+        _quads.push_back(Quad{texture, source, dest, _textColor, true});
+    } else {
+        texture->release();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,217 @@
+#include "engine/scene/LabelFonts.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <SDL_ttf.h>
+
+#include <charconv>
+#include <map>
+
+namespace engine::labelfonts {
+
+namespace {
+
+std::unordered_map<std::string, std::shared_ptr<BMFont>>& bmFonts() {
+    static std::unordered_map<std::string, std::shared_ptr<BMFont>> cache;
+    return cache;
+}
+
+std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>>& ttfFonts() {
+    static std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>> cache;
+    return cache;
+}
+
+// Splits one .fnt line into its tag and key=value pairs (values may be quoted).
+void parseLine(const std::string& line, std::string& tag, std::unordered_map<std::string, std::string>& pairs) {
+    tag.clear();
+    pairs.clear();
+    std::size_t i = 0, n = line.size();
+    auto skipSpace = [&] {
+        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    };
+    skipSpace();
+    while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') tag += line[i++];
+    while (true) {
+        skipSpace();
+        if (i >= n) break;
+        std::string key;
+        while (i < n && line[i] != '=' && line[i] != ' ' && line[i] != '\t') key += line[i++];
+        std::string value;
+        if (i < n && line[i] == '=') {
+            ++i;
+            if (i < n && line[i] == '"') {
+                ++i;
+                while (i < n && line[i] != '"') value += line[i++];
+                if (i < n) ++i;
+            } else {
+                while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') value += line[i++];
+            }
+        }
+        if (!key.empty()) pairs[key] = value;
+    }
+}
+
+bool toInt(const std::unordered_map<std::string, std::string>& pairs, const char* key, int& out) {
+    auto it = pairs.find(key);
+    if (it == pairs.end()) return false;
+    const std::string& s = it->second;
+    auto result = std::from_chars(s.data(), s.data() + s.size(), out);
+    return result.ec == std::errc() && result.ptr == s.data() + s.size();
+}
+
+std::string dirOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::shared_ptr<BMFont> parseBMFont(const std::string& text, const std::string& dir, std::string* error) {
+    auto font = std::make_shared<BMFont>();
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return std::shared_ptr<BMFont>();
+    };
+    bool haveCommon = false;
+    std::string tag;
+    std::unordered_map<std::string, std::string> pairs;
+    std::size_t start = 0;
+    int lineNumber = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        parseLine(line, tag, pairs);
+        if (tag == "common") {
+            if (!toInt(pairs, "lineHeight", font->lineHeight) || font->lineHeight <= 0)
+                return fail("line " + std::to_string(lineNumber) + ": no valid lineHeight");
+            toInt(pairs, "base", font->base);
+            haveCommon = true;
+        } else if (tag == "page") {
+            int id = -1;
+            auto file = pairs.find("file");
+            if (!toInt(pairs, "id", id) || id < 0 || id > 255 || file == pairs.end() || file->second.empty())
+                return fail("line " + std::to_string(lineNumber) + ": bad page entry");
+            if (static_cast<std::size_t>(id) >= font->pages.size()) font->pages.resize(static_cast<std::size_t>(id) + 1);
+            std::string name = file->second;
+            // A page name must stay a plain file beside the font or on the search paths.
+            if (name.find("..") != std::string::npos || FileUtils::isAbsolutePath(name))
+                return fail("line " + std::to_string(lineNumber) + ": page file \"" + name + "\" leaves the font folder");
+            std::string full;
+            if (!dir.empty() && FileUtils::getInstance()->isFileExist(dir + name)) full = dir + name;
+            else full = FileUtils::getInstance()->fullPathForFilename(name);
+            if (full.empty()) return fail("page image \"" + name + "\" not found");
+            font->pages[static_cast<std::size_t>(id)] = full;
+        } else if (tag == "char") {
+            int id = 0;
+            BMFont::Glyph g;
+            if (!toInt(pairs, "id", id) || id < 0 || !toInt(pairs, "x", g.x) || !toInt(pairs, "y", g.y) ||
+                !toInt(pairs, "width", g.width) || !toInt(pairs, "height", g.height) || g.width < 0 || g.height < 0)
+                return fail("line " + std::to_string(lineNumber) + ": bad char entry");
+            toInt(pairs, "xoffset", g.xOffset);
+            toInt(pairs, "yoffset", g.yOffset);
+            toInt(pairs, "xadvance", g.xAdvance);
+            toInt(pairs, "page", g.page);
+            font->glyphs[static_cast<std::uint32_t>(id)] = g;
+        } else if (tag == "kerning") {
+            int first = 0, second = 0, amount = 0;
+            if (toInt(pairs, "first", first) && toInt(pairs, "second", second) && toInt(pairs, "amount", amount) &&
+                first >= 0 && second >= 0)
+                font->kernings[(static_cast<std::uint64_t>(first) << 32) | static_cast<std::uint32_t>(second)] = amount;
+        }
+    }
+    if (!haveCommon) return fail("no common line");
+    if (font->pages.empty()) return fail("no page");
+    for (const auto& page : font->pages)
+        if (page.empty()) return fail("a page id is missing");
+    for (const auto& [id, g] : font->glyphs)
+        if (g.page < 0 || static_cast<std::size_t>(g.page) >= font->pages.size())
+            return fail("char " + std::to_string(id) + " names a missing page");
+    return font;
+}
+
+std::shared_ptr<BMFont> bmFont(const std::string& file) {
+    std::string full = FileUtils::getInstance()->fullPathForFilename(file);
+    if (full.empty()) {
+        log("Label: bitmap font \"%s\" not found", file.c_str());
+        return nullptr;
+    }
+    auto& cache = bmFonts();
+    auto it = cache.find(full);
+    if (it != cache.end()) return it->second;
+    std::string error;
+    auto font = parseBMFont(FileUtils::getInstance()->getStringFromFile(full), dirOf(full), &error);
+    if (!font) {
+        log("Label: cannot read bitmap font \"%s\": %s", file.c_str(), error.c_str());
+        return nullptr;
+    }
+    font->path = full;
+    cache[full] = font;
+    return font;
+}
+
+std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
+    if (size <= 0) {
+        log("Label: font size %d for \"%s\" is not positive", size, file.c_str());
+        return nullptr;
+    }
+    std::string full = FileUtils::getInstance()->fullPathForFilename(file);
+    if (full.empty()) {
+        log("Label: font \"%s\" not found", file.c_str());
+        return nullptr;
+    }
+    auto& cache = ttfFonts();
+    auto key = std::make_pair(full, size);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        log("Label: cannot start SDL_ttf: %s", TTF_GetError());
+        return nullptr;
+    }
+    TTF_Font* raw = TTF_OpenFont(full.c_str(), size);
+    if (!raw) {
+        log("Label: cannot open font \"%s\": %s", file.c_str(), TTF_GetError());
+        return nullptr;
+    }
+    std::shared_ptr<TTF_Font> font(raw, [](TTF_Font* f) {
+        if (TTF_WasInit()) TTF_CloseFont(f);
+    });
+    cache[key] = font;
+    return font;
+}
+
+void purge() {
+    bmFonts().clear();
+    ttfFonts().clear();
+}
+
+std::uint32_t nextCodePoint(const std::string& text, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    // A lead byte needs all its continuation bytes inside the text.
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    std::uint32_t cp = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char cc = byte(i + static_cast<std::size_t>(k));
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    return cp;
+}
+
+}  // namespace engine::labelfonts
