@@ -106,7 +106,8 @@ protected:
     float _titleFontSize = 14;
     std::string _titleFontName;
     Color3B _titleColor = Color3B::WHITE;
-    float _normalScaleX = 1, _normalScaleY = 1;
+    Size _customSize;
+    bool _customSizeSet = false;
 };
 
 }  // namespace engine::ui

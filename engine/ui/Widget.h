@@ -60,9 +60,9 @@ public:
     const Vec2& getTouchEndPosition() const { return _touchEndPosition; }
 
     // Containers (the scroll view) see the touches of the widgets inside
-    // them. A container that takes the touch over calls cancelTouch() on the
-    // sender.
-    virtual void interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch) {}
+    // them; other widgets pass them on upwards. A container that takes the
+    // touch over calls cancelTouch() on the sender.
+    virtual void interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch);
     // The touch in progress ends as CANCELED when it is released.
     void cancelTouch();
     // The nearest widget ancestor, or null.
