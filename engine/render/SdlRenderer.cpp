@@ -1,0 +1,424 @@
+#include "engine/render/SdlRenderer.h"
+
+#include "engine/app/Director.h"
+#include "engine/app/GLView.h"
+#include "engine/app/TransitionScene.h"
+#include "engine/base/Log.h"
+#include "engine/render/Clipping.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/scene/Texture2D.h"
+#include "engine/ui/Scale9Sprite.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// The SDL copy of a texture, destroyed with the Texture2D unless the
+// renderer that made it (and with it the copy) is already gone.
+struct SdlTextureData : Texture2D::BackendData {
+    SDL_Texture* texture = nullptr;
+    std::weak_ptr<int> owner;
+    ~SdlTextureData() override {
+        if (texture && !owner.expired()) SDL_DestroyTexture(texture);
+    }
+};
+
+Uint8 mul(Uint8 a, Uint8 b) { return static_cast<Uint8>((a * b + 127) / 255); }
+
+SDL_Color modulate(const Color4B& c, const Color3B& tint, bool tinted, Uint8 opacity) {
+    if (!tinted) return SDL_Color{c.r, c.g, c.b, mul(c.a, opacity)};
+    return SDL_Color{mul(c.r, tint.r), mul(c.g, tint.g), mul(c.b, tint.b), mul(c.a, opacity)};
+}
+
+SDL_BlendMode blendFor(const ParticleSystem* system) {
+    return system->isBlendAdditive() ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+// Texture pixel coordinates of a point of a frame's upright region (u right,
+// v down from its top-left), for frames stored turned 90 degrees clockwise too.
+Vec2 frameUV(const SpriteFrame* frame, float u, float v) {
+    const Rect& r = frame->getRect();
+    if (!frame->isRotated()) return Vec2(r.origin.x + u, r.origin.y + v);
+    return Vec2(r.origin.x + (r.size.height - v), r.origin.y + u);
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer), _token(std::make_shared<int>(0)) {
+    _vertices.reserve(4096);
+    _indices.reserve(6144);
+}
+
+SdlRenderer::~SdlRenderer() { releaseDeviceResources(); }
+
+void SdlRenderer::releaseDeviceResources() {
+    // The particle fallback texture's SDL copy goes while the renderer lives.
+    releaseAndNull(_particleTexture);
+    _token = std::make_shared<int>(0);
+}
+
+Size SdlRenderer::getOutputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_renderer, &w, &h);
+    return Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
+    if (!texture || !texture->getSurface()) return nullptr;
+    auto* data = dynamic_cast<SdlTextureData*>(texture->getBackendData());
+    if (data && data->owner.lock() == _token) return data->texture;
+    SDL_Texture* sdl = SDL_CreateTextureFromSurface(_renderer, texture->getSurface());
+    if (!sdl) {
+        log("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    auto fresh = std::make_unique<SdlTextureData>();
+    fresh->texture = sdl;
+    fresh->owner = _token;
+    texture->setBackendData(std::move(fresh));
+    ++_stats.uploads;
+    return sdl;
+}
+
+SdlRenderer::Kind SdlRenderer::kindOf(Node* node) {
+    std::type_index type(typeid(*node));
+    auto it = _kinds.find(type);
+    if (it != _kinds.end()) return it->second;
+    Kind kind = Kind::NONE;
+    if (dynamic_cast<Sprite*>(node)) kind = Kind::SPRITE;
+    else if (dynamic_cast<Label*>(node)) kind = Kind::LABEL;
+    else if (dynamic_cast<ui::Scale9Sprite*>(node)) kind = Kind::SCALE9;
+    else if (dynamic_cast<ParticleSystem*>(node)) kind = Kind::PARTICLES;
+    else if (dynamic_cast<LayerColor*>(node)) kind = Kind::LAYER_COLOR;
+    else if (dynamic_cast<TransitionFade*>(node)) kind = Kind::FADE;
+    _kinds.emplace(type, kind);
+    return kind;
+}
+
+void SdlRenderer::updateMapping() {
+    Size out = getOutputSize();
+    Size design = out;
+    Rect viewport(0, 0, out.width, out.height);
+    Size frame = out;
+    if (Director::hasInstance()) {
+        if (GLView* view = Director::getInstance()->getOpenGLView()) {
+            design = view->getDesignResolutionSize();
+            frame = view->getFrameSize();
+            viewport = view->getViewPortRect();
+        } else {
+            design = Director::getInstance()->getWinSize();
+            viewport = Rect(0, 0, out.width, out.height);
+            frame = out;
+        }
+    }
+    if (design.width <= 0 || design.height <= 0 || frame.width <= 0 || frame.height <= 0) {
+        design = frame = out;
+        viewport = Rect(0, 0, out.width, out.height);
+    }
+    // Frame pixels -> output pixels (a window's drawable may be larger than its frame).
+    float kx = out.width / frame.width, ky = out.height / frame.height;
+    float sx = viewport.size.width / design.width * kx;
+    float sy = viewport.size.height / design.height * ky;
+    _pixelScale = Vec2(sx, sy);
+    // x' = vx + sx * x;  y' = vy + sy * (designH - y)
+    _designToPixels = AffineTransform{sx, 0, 0, -sy, viewport.origin.x * kx, viewport.origin.y * ky + sy * design.height};
+}
+
+Vec2 SdlRenderer::designToPixel(const Vec2& designPoint) const { return _designToPixels.apply(designPoint); }
+
+void SdlRenderer::render(Scene* scene) {
+    draw(scene);
+    present();
+}
+
+void SdlRenderer::draw(Scene* scene) {
+    _stats = Stats{};
+    updateMapping();
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    _clipOn = false;
+    _clipParent = nullptr;
+    SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    SDL_RenderClear(_renderer);
+    _queue.build(scene);
+    for (const RenderItem& item : _queue.items()) {
+        ++_stats.items;
+        drawItem(item);
+    }
+    flush();
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    _clipOn = false;
+}
+
+void SdlRenderer::drawItem(const RenderItem& item) {
+    Kind kind = kindOf(item.node);
+    if (kind == Kind::NONE) return;
+    if (item.opacity == 0 && kind != Kind::FADE) return;
+    setClip(item);
+    switch (kind) {
+    case Kind::SPRITE: drawSprite(item); break;
+    case Kind::LABEL: drawLabel(item); break;
+    case Kind::SCALE9: drawScale9(item); break;
+    case Kind::PARTICLES: drawParticles(item); break;
+    case Kind::LAYER_COLOR: drawLayerColor(item); break;
+    case Kind::FADE: drawFade(item); break;
+    case Kind::NONE: break;
+    }
+}
+
+void SdlRenderer::setClip(const RenderItem& item) {
+    const Node* parent = item.node->getParent();
+    if (parent != _clipParent || !parent) {
+        _clipParent = parent;
+        _clipParentHas = clippingRectForNode(item.node, &_clipParentRect);
+    }
+    SDL_Rect wanted{0, 0, 0, 0};
+    if (_clipParentHas) {
+        Rect px = _designToPixels.applyToRect(_clipParentRect);
+        int x0 = static_cast<int>(std::lround(px.getMinX())), y0 = static_cast<int>(std::lround(px.getMinY()));
+        int x1 = static_cast<int>(std::lround(px.getMaxX())), y1 = static_cast<int>(std::lround(px.getMaxY()));
+        wanted = SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    bool same = _clipOn == _clipParentHas &&
+                (!_clipOn || (wanted.x == _clip.x && wanted.y == _clip.y && wanted.w == _clip.w && wanted.h == _clip.h));
+    if (same) return;
+    flush();
+    _clipOn = _clipParentHas;
+    _clip = wanted;
+    if (_clipOn && (_clip.w == 0 || _clip.h == 0)) {
+        // Clipped to nothing: SDL treats an empty rectangle as "no clipping".
+        _clip = SDL_Rect{-2, -2, 1, 1};
+    }
+    SDL_RenderSetClipRect(_renderer, _clipOn ? &_clip : nullptr);
+}
+
+void SdlRenderer::flush() {
+    if (_vertices.empty()) return;
+    if (_batchTexture) SDL_SetTextureBlendMode(_batchTexture, _batchBlend);
+    else SDL_SetRenderDrawBlendMode(_renderer, _batchBlend);
+    if (SDL_RenderGeometry(_renderer, _batchTexture, _vertices.data(), static_cast<int>(_vertices.size()),
+                           _indices.data(), static_cast<int>(_indices.size())) != 0) {
+        static bool reported = false;
+        if (!reported) log("SdlRenderer: drawing failed: %s", SDL_GetError());
+        reported = true;
+    }
+    ++_stats.drawCalls;
+    _vertices.clear();
+    _indices.clear();
+}
+
+void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const Vec2 corners[4], const Vec2 uv[4],
+                              const Vec2& texSize, SDL_Color color) {
+    if (!_batching || texture != _batchTexture || blend != _batchBlend || _vertices.size() > 60000) {
+        flush();
+        _batchTexture = texture;
+        _batchBlend = blend;
+    }
+    int base = static_cast<int>(_vertices.size());
+    for (int i = 0; i < 4; ++i) {
+        SDL_Vertex v;
+        v.position = SDL_FPoint{corners[i].x, corners[i].y};
+        v.color = color;
+        v.tex_coord = texSize.x > 0 ? SDL_FPoint{uv[i].x / texSize.x, uv[i].y / texSize.y} : SDL_FPoint{0, 0};
+        _vertices.push_back(v);
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) _indices.push_back(base + k);
+    ++_stats.quads;
+    if (!_batching) flush();
+}
+
+void SdlRenderer::quad(SDL_Texture* texture, SDL_BlendMode blend, const AffineTransform& toPixels, const Rect& dest,
+                       const Vec2 uv[4], const Vec2& texSize, SDL_Color color) {
+    Vec2 corners[4] = {toPixels.apply(Vec2(dest.getMinX(), dest.getMinY())),
+                       toPixels.apply(Vec2(dest.getMaxX(), dest.getMinY())),
+                       toPixels.apply(Vec2(dest.getMaxX(), dest.getMaxY())),
+                       toPixels.apply(Vec2(dest.getMinX(), dest.getMaxY()))};
+    quadCorners(texture, blend, corners, uv, texSize, color);
+}
+
+void SdlRenderer::drawSprite(const RenderItem& item) {
+    auto* sprite = static_cast<Sprite*>(item.node);
+    SpriteFrame* frame = sprite->getSpriteFrame();
+    if (!frame) return;
+    Texture2D* texture = frame->getTexture();
+    SDL_Texture* sdl = textureFor(texture);
+    if (!sdl) return;
+    const Rect& r = frame->getRect();
+    Size original = frame->getOriginalSize();
+    const Vec2& offset = frame->getOffset();
+    // The stored (possibly trimmed) region inside the untrimmed box, y up.
+    float x0 = (original.width - r.size.width) / 2 + offset.x;
+    float y0 = (original.height - r.size.height) / 2 + offset.y;
+    if (sprite->isFlippedX()) x0 = original.width - x0 - r.size.width;
+    if (sprite->isFlippedY()) y0 = original.height - y0 - r.size.height;
+    Rect dest(x0, y0, r.size.width, r.size.height);
+    float u0 = 0, u1 = r.size.width, v0 = 0, v1 = r.size.height;
+    if (sprite->isFlippedX()) std::swap(u0, u1);
+    if (sprite->isFlippedY()) std::swap(v0, v1);
+    Vec2 uv[4] = {frameUV(frame, u0, v1), frameUV(frame, u1, v1), frameUV(frame, u1, v0), frameUV(frame, u0, v0)};
+    Vec2 texSize(static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh()));
+    quad(sdl, SDL_BLENDMODE_BLEND, _designToPixels.concat(item.world), dest, uv, texSize,
+         modulate(Color4B(255, 255, 255, 255), item.color, true, item.opacity));
+}
+
+void SdlRenderer::drawLabel(const RenderItem& item) {
+    auto* label = static_cast<Label*>(item.node);
+    AffineTransform toPixels = _designToPixels.concat(item.world);
+    for (const Label::Quad& q : label->getQuads()) {
+        SDL_Texture* sdl = textureFor(q.texture);
+        if (!sdl) continue;
+        const Rect& s = q.source;
+        Vec2 uv[4] = {Vec2(s.getMinX(), s.getMaxY()), Vec2(s.getMaxX(), s.getMaxY()), Vec2(s.getMaxX(), s.getMinY()),
+                      Vec2(s.getMinX(), s.getMinY())};
+        Vec2 texSize(static_cast<float>(q.texture->getPixelsWide()), static_cast<float>(q.texture->getPixelsHigh()));
+        quad(sdl, SDL_BLENDMODE_BLEND, toPixels, q.dest, uv, texSize, modulate(q.color, item.color, q.tinted, item.opacity));
+    }
+}
+
+void SdlRenderer::drawScale9(const RenderItem& item) {
+    auto* sprite = static_cast<ui::Scale9Sprite*>(item.node);
+    SpriteFrame* frame = sprite->getSpriteFrame();
+    if (!frame) return;
+    Texture2D* texture = frame->getTexture();
+    SDL_Texture* sdl = textureFor(texture);
+    if (!sdl) return;
+    AffineTransform toPixels = _designToPixels.concat(item.world);
+    Vec2 texSize(static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh()));
+    SDL_Color color = modulate(Color4B(255, 255, 255, 255), item.color, true, item.opacity);
+    for (const auto& slice : sprite->getSlices()) {
+        const Rect& f = slice.frameRect;
+        Vec2 uv[4] = {frameUV(frame, f.getMinX(), f.getMaxY()), frameUV(frame, f.getMaxX(), f.getMaxY()),
+                      frameUV(frame, f.getMaxX(), f.getMinY()), frameUV(frame, f.getMinX(), f.getMinY())};
+        quad(sdl, SDL_BLENDMODE_BLEND, toPixels, slice.dest, uv, texSize, color);
+    }
+}
+
+Texture2D* SdlRenderer::particleFallbackTexture() {
+    if (_particleTexture) return _particleTexture;
+    // A soft white dot for systems whose file names no texture.
+    constexpr int n = 32;
+    std::vector<unsigned char> pixels(n * n * 4);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
+            float a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            unsigned char* p = &pixels[static_cast<std::size_t>((y * n + x) * 4)];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<unsigned char>(a * 255);
+        }
+    auto* texture = new Texture2D();
+    texture->initWithRGBA(pixels.data(), n, n, "<particle>");
+    _particleTexture = texture;
+    return texture;
+}
+
+void SdlRenderer::drawParticles(const RenderItem& item) {
+    auto* system = static_cast<ParticleSystem*>(item.node);
+    int count = system->getParticleCount();
+    if (count <= 0) return;
+    Texture2D* texture = system->getTexture() ? system->getTexture() : particleFallbackTexture();
+    SDL_Texture* sdl = textureFor(texture);
+    if (!sdl) return;
+    AffineTransform toPixels = _designToPixels.concat(item.world);
+    float w = static_cast<float>(texture->getPixelsWide()), h = static_cast<float>(texture->getPixelsHigh());
+    Vec2 texSize(w, h);
+    Vec2 uv[4] = {Vec2(0, h), Vec2(w, h), Vec2(w, 0), Vec2(0, 0)};
+    SDL_BlendMode blend = blendFor(system);
+    const ParticleSystem::Particle* particles = system->getParticles();
+    for (int i = 0; i < count; ++i) {
+        const auto& p = particles[i];
+        if (p.size <= 0) continue;
+        Vec2 c = system->getParticlePositionInNodeSpace(p);
+        float half = p.size / 2;
+        Vec2 local[4] = {Vec2(-half, -half), Vec2(half, -half), Vec2(half, half), Vec2(-half, half)};
+        Vec2 corners[4];
+        if (p.rotation != 0) {
+            // Clockwise, as node rotations are.
+            float rad = -p.rotation * 3.14159265f / 180;
+            float cs = std::cos(rad), sn = std::sin(rad);
+            for (int k = 0; k < 4; ++k)
+                corners[k] = toPixels.apply(c + Vec2(local[k].x * cs - local[k].y * sn, local[k].x * sn + local[k].y * cs));
+        } else {
+            for (int k = 0; k < 4; ++k) corners[k] = toPixels.apply(c + local[k]);
+        }
+        auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+        SDL_Color color{channel(p.color.r), channel(p.color.g), channel(p.color.b),
+                        mul(channel(p.color.a), item.opacity)};
+        quadCorners(sdl, blend, corners, uv, texSize, color);
+    }
+}
+
+void SdlRenderer::drawLayerColor(const RenderItem& item) {
+    const Size& size = item.node->getContentSize();
+    Vec2 uv[4];
+    SDL_Color color{item.color.r, item.color.g, item.color.b, item.opacity};
+    quad(nullptr, SDL_BLENDMODE_BLEND, _designToPixels.concat(item.world), Rect(0, 0, size.width, size.height), uv,
+         Vec2(0, 0), color);
+}
+
+void SdlRenderer::drawFade(const RenderItem& item) {
+    auto* fade = static_cast<TransitionFade*>(item.node);
+    Uint8 alpha = fade->getOverlayOpacity();
+    if (alpha == 0) return;
+    Color3B c = fade->getFadeColor();
+    Size size = fade->getContentSize();
+    Vec2 uv[4];
+    quad(nullptr, SDL_BLENDMODE_BLEND, _designToPixels.concat(item.world), Rect(0, 0, size.width, size.height), uv,
+         Vec2(0, 0), SDL_Color{c.r, c.g, c.b, alpha});
+}
+
+// ---- OffscreenRenderer ------------------------------------------------------
+
+std::unique_ptr<OffscreenRenderer> OffscreenRenderer::create(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        log("OffscreenRenderer: size %dx%d is not positive", width, height);
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        log("OffscreenRenderer: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        log("OffscreenRenderer: cannot make a software renderer: %s", SDL_GetError());
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<OffscreenRenderer>(new OffscreenRenderer(surface, renderer));
+}
+
+OffscreenRenderer::OffscreenRenderer(SDL_Surface* surface, SDL_Renderer* renderer)
+    : SdlRenderer(renderer), _surface(surface), _ownedRenderer(renderer) {}
+
+OffscreenRenderer::~OffscreenRenderer() {
+    releaseDeviceResources();
+    SDL_DestroyRenderer(_ownedRenderer);
+    SDL_FreeSurface(_surface);
+}
+
+Color4B OffscreenRenderer::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return Color4B(0, 0, 0, 0);
+    const auto* row = static_cast<const Uint8*>(_surface->pixels) + static_cast<std::ptrdiff_t>(y) * _surface->pitch;
+    const Uint8* p = row + x * 4;
+    return Color4B(p[0], p[1], p[2], p[3]);
+}
+
+bool OffscreenRenderer::saveToPNG(const std::string& path) const {
+    if (IMG_SavePNG(_surface, path.c_str()) != 0) {
+        log("OffscreenRenderer: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+#pragma once
+// Draws the node tree with SDL2's 2D renderer: the common part of the
+// offscreen and window backends.
+//
+// Every visible node in drawing order (render/RenderQueue.h) becomes
+// textured triangles (SDL_RenderGeometry): sprites and sprite-sheet frames
+// (rotated and trimmed ones too), labels, nine-slice images, particles,
+// colour layers and the fade of a transition. Consecutive quads that share a
+// texture, blend mode and clipping rectangle go out in one call.
+//
+// The design area is mapped onto the output through the director's view:
+// with the exact-fit policy it is stretched over the whole output in both
+// directions. Textures are uploaded once per image (kept with the Texture2D)
+// and labels render their text only when it changes, so a steady frame
+// decodes and uploads nothing.
+#include "engine/base/Types.h"
+#include "engine/render/RenderQueue.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/AffineTransform.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Node;
+class Texture2D;
+
+class SdlRenderer : public Renderer {
+public:
+    struct Stats {
+        int items = 0;      // nodes visited
+        int quads = 0;      // rectangles drawn
+        int drawCalls = 0;  // SDL_RenderGeometry calls
+        int uploads = 0;    // textures uploaded this frame
+    };
+
+    // Draws with `renderer` (not owned; it must outlive this object).
+    explicit SdlRenderer(SDL_Renderer* renderer);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Clears, draws the scene and presents (what the director calls).
+    void render(Scene* scene) override;
+    // Clears and draws without presenting.
+    void draw(Scene* scene);
+    void setClearColor(const Color4B& color) { _clearColor = color; }
+    // Off: one call per quad (for measuring what batching saves).
+    void setBatchingEnabled(bool on) { _batching = on; }
+    const Stats& getLastFrameStats() const { return _stats; }
+    SDL_Renderer* getSdlRenderer() const { return _renderer; }
+    // Output size in pixels.
+    Size getOutputSize() const;
+    // Where a design point lands on the output (pixels, top-left origin).
+    Vec2 designToPixel(const Vec2& designPoint) const;
+
+    // The SDL texture for an engine texture, uploaded on first use.
+    SDL_Texture* textureFor(Texture2D* texture);
+
+protected:
+    virtual void present() {}
+    // Frees what this renderer made on the GPU side and forgets every upload;
+    // owners of the SDL renderer call it before destroying that renderer.
+    void releaseDeviceResources();
+
+private:
+    enum class Kind { NONE, SPRITE, LABEL, SCALE9, PARTICLES, LAYER_COLOR, FADE };
+    Kind kindOf(Node* node);
+    void updateMapping();
+    void drawItem(const RenderItem& item);
+    void drawSprite(const RenderItem& item);
+    void drawLabel(const RenderItem& item);
+    void drawScale9(const RenderItem& item);
+    void drawParticles(const RenderItem& item);
+    void drawLayerColor(const RenderItem& item);
+    void drawFade(const RenderItem& item);
+    // A rectangle of node space (y up) showing a region of a texture. uv
+    // corners in texture pixels for the bottom-left, bottom-right, top-right
+    // and top-left corners of the rectangle.
+    void quad(SDL_Texture* texture, SDL_BlendMode blend, const AffineTransform& toPixels, const Rect& dest,
+              const Vec2 uv[4], const Vec2& texSize, SDL_Color color);
+    void quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const Vec2 corners[4], const Vec2 uv[4],
+                     const Vec2& texSize, SDL_Color color);
+    void setClip(const RenderItem& item);
+    void flush();
+    Texture2D* particleFallbackTexture();
+
+    SDL_Renderer* _renderer;
+    std::shared_ptr<int> _token;  // textures uploaded by this renderer hold a weak copy
+    RenderQueue _queue;
+    Stats _stats;
+    Color4B _clearColor{0, 0, 0, 255};
+    bool _batching = true;
+    std::unordered_map<std::type_index, Kind> _kinds;
+
+    // Design -> output pixels.
+    AffineTransform _designToPixels;
+    Vec2 _pixelScale{1, 1};
+
+    // The batch being collected.
+    std::vector<SDL_Vertex> _vertices;
+    std::vector<int> _indices;
+    SDL_Texture* _batchTexture = nullptr;
+    SDL_BlendMode _batchBlend = SDL_BLENDMODE_BLEND;
+    bool _clipOn = false;
+    SDL_Rect _clip{0, 0, 0, 0};
+    const Node* _clipParent = nullptr;  // the parent whose clipping was looked up last
+    bool _clipParentHas = false;
+    Rect _clipParentRect;
+
+    Texture2D* _particleTexture = nullptr;  // owned
+};
+
+// Draws into a software surface: no display needed. For screenshots and
+// pixel tests.
+class OffscreenRenderer : public SdlRenderer {
+public:
+    // Null, logged, when the surface or renderer cannot be made.
+    static std::unique_ptr<OffscreenRenderer> create(int width, int height);
+    ~OffscreenRenderer() override;
+
+    SDL_Surface* getSurface() const { return _surface; }
+    int getWidth() const { return _surface->w; }
+    int getHeight() const { return _surface->h; }
+    // The pixel at (x, y), top-left origin; transparent black outside.
+    Color4B pixelAt(int x, int y) const;
+    // Writes the last frame as a PNG; false, logged, on failure.
+    bool saveToPNG(const std::string& path) const;
+
+private:
+    OffscreenRenderer(SDL_Surface* surface, SDL_Renderer* renderer);
+    SDL_Surface* _surface;
+    SDL_Renderer* _ownedRenderer;
+};
+
+}  // namespace engine
