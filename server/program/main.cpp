@@ -1,0 +1,105 @@
+// zarketa-service: the reference profile and score service on loopback, for
+// playing and testing by hand.
+#include "server/service/ReferenceService.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void usage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: zarketa-service [--port N] [--db FILE] [--merge-on-social-id] [--quiet]\n"
+                 "\n"
+                 "Runs the reference profile and score service on http://127.0.0.1:N/\n"
+                 "(a development and test peer for the game; plain HTTP, loopback only).\n"
+                 "\n"
+                 "  --port N              port to listen on (default 3000; 0 picks a free one)\n"
+                 "  --db FILE             SQLite database of profiles and scores\n"
+                 "                        (default zarketa-service.db; created when missing)\n"
+                 "  --merge-on-social-id  a profile update naming a social id that another\n"
+                 "                        profile has moves to that profile and answers its id\n"
+                 "                        (the id is not proven: development only)\n"
+                 "  --quiet               no line per request\n"
+                 "  --help                this text\n"
+                 "\n"
+                 "Stop it with Ctrl-C.\n");
+}
+
+bool parsePort(const char* text, int* port) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < 0 || v > 65535) return false;
+    *port = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zk::server::ServiceOptions options;
+    options.port = 3000;
+    std::string db = "zarketa-service.db";
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zarketa-service: %s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (arg == "--port") {
+            const char* v = value("--port");
+            if (!parsePort(v, &options.port)) {
+                std::fprintf(stderr, "zarketa-service: --port wants a number from 0 to 65535, not \"%s\"\n", v);
+                return 2;
+            }
+        } else if (arg == "--db") {
+            db = value("--db");
+            if (db.empty()) {
+                std::fprintf(stderr, "zarketa-service: --db wants a file name\n");
+                return 2;
+            }
+        } else if (arg == "--merge-on-social-id") {
+            options.mergeOnSocialId = true;
+        } else if (arg == "--quiet") {
+            quiet = true;
+        } else {
+            std::fprintf(stderr, "zarketa-service: unknown argument \"%s\" (see --help)\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (!quiet) options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+
+    // The signals are taken by sigwait below, in this thread only: block them
+    // before the service starts its threads, which inherit the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    zk::server::ReferenceService service;
+    std::string url = service.start(db, options);
+    if (url.empty()) {
+        std::fprintf(stderr, "zarketa-service: %s\n", service.lastError().c_str());
+        return 1;
+    }
+    std::printf("zarketa-service: listening on %s (database %s)\n", url.c_str(), db.c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&signals, &signal);
+    std::fprintf(stderr, "zarketa-service: stopping\n");
+    service.stop();
+    return 0;
+}
