@@ -48,16 +48,18 @@ bool Sprite::initWithSpriteFrameName(const std::string& name) {
     return initWithSpriteFrame(frame);
 }
 
+// The initialisers do not call the virtual init(): a derived class's init()
+// may itself call one of them.
 bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
     if (!frame) return false;
-    init();
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     setSpriteFrame(frame);
     return true;
 }
 
 bool Sprite::initWithTexture(Texture2D* texture) {
     if (!texture) return false;
-    init();
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     setTexture(texture);
     return true;
 }

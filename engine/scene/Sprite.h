@@ -21,7 +21,8 @@ public:
     static Sprite* createWithTexture(Texture2D* texture);
     ~Sprite() override;
 
-    // Initialisers for derived classes (all centre the anchor).
+    // Initialisers for derived classes (all centre the anchor). None calls
+    // the virtual init(), so a derived init() may call them.
     bool init() override;
     virtual bool initWithFile(const std::string& file);
     virtual bool initWithSpriteFrameName(const std::string& name);

@@ -150,3 +150,17 @@ TEST(PropertyListTest, ParsesGeometryTexts) {
     EXPECT_EQ(PropertyList::parseRect("{{1,2}}"), Rect::ZERO);
     EXPECT_EQ(PropertyList::parseVec2("garbage"), Vec2::ZERO);
 }
+
+TEST(SpriteFrameCacheTest, ADerivedInitMayUseTheSpriteInitialisers) {
+    class Fighter : public Sprite {
+    public:
+        ZK_CREATE_FUNC(Fighter)
+        bool init() override { return initWithSpriteFrameName("bh/0000"); }
+    };
+    enginetest::AssetFolder folder;
+    TestDriver driver(withAssets(folder));
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sheet_format2.plist");
+    Fighter* f = Fighter::create();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->getContentSize(), Size(24, 32));
+}
