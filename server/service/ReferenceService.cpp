@@ -356,6 +356,12 @@ struct ReferenceService::Impl {
                 options.log(q.method + " " + q.path + " " + std::to_string(r.status));
             });
         }
+        // Address reuse for a quick restart, but never a second listener on
+        // a port in use (the library's default would share it silently).
+        s.set_socket_options([](int sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         s.set_payload_max_length(kMaxBody);
         s.set_read_timeout(5, 0);
         s.set_write_timeout(5, 0);

@@ -1,0 +1,155 @@
+#pragma once
+// A reference service on a free loopback port with its database in a fresh
+// temporary folder, and a plain HTTP client that keeps the session cookie.
+#include "server/service/ReferenceService.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <rapidjson/document.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zk::server::testing {
+
+inline const std::string kGame = "5a1b2c3d4e5f60718293a4b5";
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zk-server-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        _path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(_path, ec);
+    }
+    std::string file(const std::string& name) const { return (_path / name).string(); }
+
+private:
+    std::filesystem::path _path;
+};
+
+inline std::string encode(const std::string& value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+inline std::string form(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string body;
+    for (const auto& [k, v] : fields) {
+        if (!body.empty()) body += '&';
+        body += k + "=" + encode(v);
+    }
+    return body;
+}
+
+struct Reply {
+    int status = 0;
+    std::string body;
+    rapidjson::Document json;
+    std::string setCookie;
+    bool parsed() const { return !json.HasParseError() && json.IsObject(); }
+    std::string text(const char* member) const {
+        if (!parsed() || !json.HasMember(member) || !json[member].IsString()) return {};
+        return json[member].GetString();
+    }
+};
+
+// One player's connection: keeps the session cookie the login hands out.
+class Player {
+public:
+    explicit Player(int port) : _client("127.0.0.1", port) {}
+
+    Reply post(const std::string& path, const std::string& body) {
+        httplib::Headers headers;
+        if (!cookie.empty()) headers.emplace("Cookie", cookie);
+        return wrap(_client.Post(path.c_str(), headers, body, "application/x-www-form-urlencoded"));
+    }
+    Reply get(const std::string& path) {
+        httplib::Headers headers;
+        if (!cookie.empty()) headers.emplace("Cookie", cookie);
+        return wrap(_client.Get(path.c_str(), headers));
+    }
+
+    // Anonymous profile, then login; returns the new id.
+    std::string signUp() {
+        Reply r = post("/apps/" + kGame + "/user",
+                       form({{"gameId", kGame}, {"pushId", "p"}, {"pushRegId", "r"}, {"publisherId", "tolvex"}}));
+        EXPECT_EQ(r.status, 200) << r.body;
+        id = r.text("userId");
+        login();
+        return id;
+    }
+    Reply login() {
+        Reply r = post("/apps/user/login", form({{"userId", id}, {"gameId", kGame}, {"pushId", ""}, {"pushRegId", ""}}));
+        if (!r.setCookie.empty()) cookie = r.setCookie.substr(0, r.setCookie.find(';'));
+        return r;
+    }
+    Reply score(int value) { return post("/apps/score/" + kGame, "score=" + std::to_string(value)); }
+    Reply page(int offset, int limit) {
+        return get("/apps/score/" + kGame + "?offset=" + std::to_string(offset) + "&limit=" + std::to_string(limit));
+    }
+    Reply rename(const std::string& name) { return post("/apps/user", form({{"gameId", kGame}, {"userName", name}})); }
+
+    std::string id;
+    std::string cookie;
+
+private:
+    Reply wrap(const httplib::Result& res) {
+        Reply r;
+        if (!res) return r;
+        r.status = res->status;
+        r.body = res->body;
+        r.json.Parse(r.body.c_str(), r.body.size());
+        r.setCookie = res->get_header_value("Set-Cookie");
+        return r;
+    }
+    httplib::Client _client;
+};
+
+// Rows of a leaderboard reply as (name, score) pairs.
+inline std::vector<std::pair<std::string, std::string>> rows(const Reply& r) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!r.parsed() || !r.json.HasMember("leaderboard") || !r.json["leaderboard"].IsArray()) return out;
+    for (const auto& row : r.json["leaderboard"].GetArray()) {
+        EXPECT_TRUE(row.IsArray() && row.Size() == 2 && row[0].IsString() && row[1].IsString());
+        if (row.IsArray() && row.Size() == 2 && row[0].IsString() && row[1].IsString())
+            out.emplace_back(row[0].GetString(), row[1].GetString());
+    }
+    return out;
+}
+
+inline long rankOf(const Reply& r) {
+    return r.parsed() && r.json.HasMember("rank") && r.json["rank"].IsInt64() ? static_cast<long>(r.json["rank"].GetInt64())
+                                                                                : -1;
+}
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { startService(); }
+    void startService(ServiceOptions options = {}) {
+        std::string url = service.start(dir.file("service.db"), options);
+        ASSERT_FALSE(url.empty()) << service.lastError();
+        port = service.port();
+    }
+    TempDir dir;
+    ReferenceService service;
+    int port = 0;
+};
+
+}  // namespace zk::server::testing
