@@ -1,19 +1,23 @@
 #include "Classes/GameApplication.h"
 
+#include "Classes/Missions.h"
+#include "Classes/StoreEventHandler.h"
+#include "Classes/ZarketaStoreAssets.h"
+
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/storage/UserDefault.h"
+#include "services/inventory/InventoryService.h"
+#include "zk/BuildSettings.h"
 
-GameApplication::GameApplication() {
-    // The inventory event handler is created and owned here once the
-    // inventory service is part of the game.
-}
+GameApplication::GameApplication() { engine::setRetained(_storeEventHandler, StoreEventHandler::create()); }
 
 GameApplication::~GameApplication() {
-    // ...and removed from the inventory service's dispatcher here.
+    services::InventoryService::getInstance()->removeEventHandler(_storeEventHandler);
+    engine::releaseAndNull(_storeEventHandler);
 }
 
 bool GameApplication::applicationDidFinishLaunching() {
@@ -39,12 +43,25 @@ bool GameApplication::applicationDidFinishLaunching() {
         engine::AudioEngine::getInstance()->setBackgroundMusicVolume(0);
     }
 
-    // Still to come, in this order: the splash scene is created, the store
-    // plug-in initialised and the splash run as the first scene; then the
-    // career ranks are loaded and the push service connected (it hands the
-    // profile service its game id). Until the splash exists the host runs
-    // the first scene.
+    // The splash scene is created before the store plug-in starts and run as
+    // the first scene right after it, once the splash exists; until then the
+    // host runs the first scene.
+    initializeStorePlugin();
+    // The career ranks load the kill count before any game is played.
+    Missions::getInstance();
+    // Still to come: the push service is connected (it hands the profile
+    // service its game id).
     return true;
+}
+
+void GameApplication::initializeStorePlugin() {
+    ZarketaStoreAssets* assets = ZarketaStoreAssets::create();
+    services::InventoryService* inventory = services::InventoryService::getInstance();
+    engine::ValueMap common;
+    common["customSecret"] = engine::Value(zk::settings::inventorySecret);
+    inventory->setCommonParams(common);
+    inventory->initShared(assets, engine::ValueMap{});
+    inventory->addEventHandler(_storeEventHandler);
 }
 
 void GameApplication::applicationDidEnterBackground() {

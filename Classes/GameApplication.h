@@ -5,6 +5,8 @@
 
 #include <string>
 
+class StoreEventHandler;
+
 class GameApplication : public engine::Application {
 public:
     GameApplication();
@@ -18,6 +20,9 @@ public:
     // Restarts the frame loop, resumes the music, raises "APP_RESUMED_EVENT".
     void applicationWillEnterForeground() override;
 
+    // Starts the inventory service: the secret, the catalogue, then the handler.
+    void initializeStorePlugin();
+
     // The push service's notification handler: logs the message and its data.
     static void HandleReceivedNotification(const std::string& message, const std::string& additionalData,
                                            bool isActive);
@@ -27,4 +32,7 @@ public:
     static constexpr const char* kViewName = "Zarketa";
     static constexpr const char* kAppResumedEvent = "APP_RESUMED_EVENT";
     static constexpr const char* kSoundKey = "sound";
+
+private:
+    StoreEventHandler* _storeEventHandler = nullptr;  // owned (retained)
 };

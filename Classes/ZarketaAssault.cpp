@@ -1,5 +1,6 @@
 #include "Classes/ZarketaAssault.h"
 
+#include "Classes/Alert.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "engine/audio/AudioEngine.h"
@@ -17,8 +18,10 @@ engine::Scene* ZarketaAssault::createScene() {
     scene->setTag(Util::kGameSceneTag);
     if (ZarketaAssault* layer = ZarketaAssault::create())
         scene->addChild(layer, 0, Util::kGameLayerTag);
-    // The HUD (tag 1), Pause (tag 3), GameOver (tag 4) and rank-up Alert
-    // (tag 5) layers are added here, in that order at z 1, with their screens.
+    // The HUD (tag 1), Pause (tag 3) and GameOver (tag 4) layers are added
+    // here, in that order at z 1, with their screens; the rank-up alert
+    // comes last, above them all.
+    if (Alert* alert = Alert::create()) scene->addChild(alert, 1, Util::kAlertLayerTag);
     services::NativeBridge::getInstance()->send("cacheInterstitial");
     return scene;
 }

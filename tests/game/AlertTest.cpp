@@ -2,6 +2,7 @@
 #include "Classes/Missions.h"
 #include "Classes/RankTable.h"
 #include "Classes/Util.h"
+#include "Classes/ZarketaAssault.h"
 
 #include "engine/app/Director.h"
 #include "engine/events/EventDispatcher.h"
@@ -232,6 +233,15 @@ TEST_F(AlertTest, WithoutAnyAssetsTheAlertStillBuildsAndAnnounces) {
     EXPECT_EQ(driver->countLog("ALERT :Showing Rank...."), 1);
     EXPECT_EQ(rankUpSounds(), 1);
     driver->advance(8.0f);
+}
+
+TEST_F(AlertTest, TheGameSceneCarriesItsAlertAboveEveryOtherLayer) {
+    engine::Scene* scene = ZarketaAssault::createScene();
+    ASSERT_NE(scene, nullptr);
+    auto* alert = dynamic_cast<Alert*>(scene->getChildByTag(Util::kAlertLayerTag));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getLocalZOrder(), 1);
+    EXPECT_EQ(scene->getChildren().back(), alert);
 }
 
 }  // namespace

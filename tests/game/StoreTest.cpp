@@ -1,3 +1,5 @@
+#include "Classes/GameApplication.h"
+#include "Classes/Missions.h"
 #include "Classes/StoreEventHandler.h"
 #include "Classes/ZarketaStoreAssets.h"
 
@@ -249,6 +251,40 @@ TEST_F(StoreTest, TheHandlerLearnsOfTheReadyServiceAndBalancesPersist) {
                          "STOREEventHandler >>> StoreContorllerInitialized"),
               1);
     EXPECT_EQ(balance("coins"), 300);
+}
+
+TEST(StoreLaunchTest, LaunchStartsTheInventoryBeforeTheRanksAndTeardownRemovesTheHandler) {
+    engine::TestDriver driver;
+    InventoryService::setInstance(
+        std::make_unique<services::SqliteInventoryService>(driver.writablePath() + "balances.db"));
+    Missions::destroyInstance();
+    std::vector<int> events;
+    driver.director()->getEventDispatcher()->addCustomEventListener(
+        StoreEventHandler::kBalanceUpdatedEvent,
+        [&events](engine::EventCustom* e) { events.push_back(*static_cast<int*>(e->getUserData())); });
+    InventoryError err;
+    {
+        GameApplication app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        const auto& lines = driver.logLines();
+        auto ready = std::find(lines.begin(), lines.end(), "STOREEventHandler >>> StoreContorllerInitialized");
+        auto ranks = std::find(lines.begin(), lines.end(), "creating a missions singleton class");
+        ASSERT_NE(ready, lines.end());
+        ASSERT_NE(ranks, lines.end());
+        EXPECT_LT(ready - lines.begin(), ranks - lines.begin());
+        EXPECT_FALSE(driver.hasLog("before setCommonParams")) << "the secret is handed over first";
+
+        InventoryService::getInstance()->giveItem("coins", 10, &err);
+        EXPECT_FALSE(err);
+        EXPECT_EQ(events, std::vector<int>{10});
+    }
+    driver.clearLog();
+    InventoryService::getInstance()->giveItem("coins", 5, &err);
+    EXPECT_FALSE(err);
+    EXPECT_EQ(events, std::vector<int>{10}) << "the handler left with the application";
+    EXPECT_FALSE(driver.hasLog(StoreEventHandler::kLogTag));
+    InventoryService::destroyInstance();
+    Missions::destroyInstance();
 }
 
 }  // namespace
