@@ -223,15 +223,32 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
         _batchTexture = texture;
         _batchBlend = blend;
     }
-    int base = static_cast<int>(_vertices.size());
-    for (int i = 0; i < 4; ++i) {
+    auto vertex = [&](Vec2 position, Vec2 uvPixels) {
         SDL_Vertex v;
-        v.position = SDL_FPoint{corners[i].x, corners[i].y};
+        v.position = SDL_FPoint{position.x, position.y};
         v.color = color;
-        v.tex_coord = texSize.x > 0 ? SDL_FPoint{uv[i].x / texSize.x, uv[i].y / texSize.y} : SDL_FPoint{0, 0};
+        v.tex_coord = texSize.x > 0 ? SDL_FPoint{uvPixels.x / texSize.x, uvPixels.y / texSize.y} : SDL_FPoint{0, 0};
         _vertices.push_back(v);
+    };
+    int base = static_cast<int>(_vertices.size());
+    for (int i = 0; i < 4; ++i) vertex(corners[i], uv[i]);
+    // SDL's software renderer turns two triangles that form an upright
+    // rectangle into a plain copy, which is exact for upright images but
+    // mishandles a texture region that is turned or mirrored against the
+    // rectangle. Such quads go out as four triangles around their centre.
+    auto horizontal = [](Vec2 a, Vec2 b) { return std::fabs(a.y - b.y) < 1e-3f; };
+    auto vertical = [](Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-3f; };
+    bool upright = texture == nullptr ||
+                   (horizontal(corners[0], corners[1]) && vertical(corners[1], corners[2]) &&
+                    horizontal(uv[0], uv[1]) && vertical(uv[1], uv[2]) &&
+                    (corners[1].x - corners[0].x) * (uv[1].x - uv[0].x) > 0 &&
+                    (corners[2].y - corners[1].y) * (uv[2].y - uv[1].y) > 0);
+    if (upright) {
+        for (int k : {0, 1, 2, 0, 2, 3}) _indices.push_back(base + k);
+    } else {
+        vertex((corners[0] + corners[2]) * 0.5f, (uv[0] + uv[2]) * 0.5f);
+        for (int k : {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}) _indices.push_back(base + k);
     }
-    for (int k : {0, 1, 2, 0, 2, 3}) _indices.push_back(base + k);
     ++_stats.quads;
     if (!_batching) flush();
 }
