@@ -1,5 +1,6 @@
 #include "engine/base/Value.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -13,6 +14,15 @@ const std::string kEmptyString;
 const ValueVector kEmptyVector;
 const ValueMap kEmptyMap;
 const ValueMapIntKey kEmptyIntKeyMap;
+
+// Reads a leading decimal integer as atoi does, but saturates at the int
+// range instead of overflowing.
+int parseInt(const std::string& text) {
+    long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
 
 std::string fixed(double v, int digits) {
     char buf[512];
@@ -129,7 +139,7 @@ int Value::asInt() const {
         case Type::FLOAT: return static_cast<int>(_field.floatVal);
         case Type::DOUBLE: return static_cast<int>(_field.doubleVal);
         case Type::BOOLEAN: return _field.boolVal ? 1 : 0;
-        case Type::STRING: return std::atoi(_field.strVal->c_str());
+        case Type::STRING: return parseInt(*_field.strVal);
         default: return 0;
     }
 }

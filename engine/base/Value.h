@@ -62,7 +62,8 @@ public:
 
     // Scalar conversions. Null converts to 0, 0.0, false and the empty text;
     // a string is read as a number the way atoi/atof read it; containers
-    // convert to 0, false and the empty text.
+    // convert to 0, false and the empty text. A numeric text beyond the int
+    // range saturates.
     unsigned char asByte() const;
     int asInt() const;
     float asFloat() const;

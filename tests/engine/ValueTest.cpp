@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using engine::Value;
 using engine::ValueMap;
 using engine::ValueVector;
@@ -49,6 +51,8 @@ TEST(Value, NullAndStringConversions) {
     EXPECT_FALSE(Value("0").asBool());
     EXPECT_TRUE(Value("yes").asBool());
     EXPECT_EQ(Value(3.9).asInt(), 3);
+    EXPECT_EQ(Value("12345678901").asInt(), INT_MAX);
+    EXPECT_EQ(Value("-12345678901").asInt(), INT_MIN);
 }
 
 TEST(Value, SelfNestedAssignmentIsSafe) {
