@@ -366,6 +366,10 @@ struct ReferenceService::Impl {
         s.set_read_timeout(5, 0);
         s.set_write_timeout(5, 0);
         s.set_keep_alive_max_count(100);
+        // An idle kept-alive connection holds stop() up to this long.
+        s.set_keep_alive_timeout(2);
+        // Replies go out at once rather than waiting for the client's ACK.
+        s.set_tcp_nodelay(true);
     }
 };
 

@@ -1,0 +1,163 @@
+// The client's exchanges with the reference service, shaped as the game's
+// profile client sends them: form bodies, a user-agent line, the session
+// cookie kept in a cookie file.
+#include "NetworkTestSupport.h"
+
+#include "engine/network/FormEncoding.h"
+#include "server/service/ReferenceService.h"
+
+#include <rapidjson/document.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace zk::network::testing {
+namespace {
+
+using engine::HttpClient;
+
+const std::string kGame = "0123456789abcdef01234567";
+const std::vector<std::string> kAgent = {"user-agent:Mozilla/5.0 (Linux; Android 13) Zarketa"};
+
+class ServiceFlowTest : public ClientTest {
+protected:
+    void SetUp() override {
+        base = service.start(dir.file("service.db"));
+        ASSERT_FALSE(base.empty()) << service.lastError();
+        cookieFile = dir.file("kovani.txt");
+        client()->enableCookies(cookieFile);
+    }
+
+    static rapidjson::Document parse(const Outcome& o) {
+        rapidjson::Document d;
+        d.Parse(o.body.c_str(), o.body.size());
+        return d;
+    }
+    static std::string text(const rapidjson::Document& d, const char* member) {
+        return d.IsObject() && d.HasMember(member) && d[member].IsString() ? d[member].GetString() : "";
+    }
+
+    std::string createAnonymous() {
+        std::string body = "gameId=" + engine::formEncode(kGame) + "&pushId=" + engine::formEncode("push 1") +
+                           "&pushRegId=" + engine::formEncode("reg+1") + "&publisherId=tolvex";
+        auto o = complete(post(base + "apps/" + kGame + "/user", body, kAgent));
+        EXPECT_TRUE(o->succeeded) << o->error << " " << o->body;
+        EXPECT_EQ(o->tag, base + "apps/" + kGame + "/user");
+        auto d = parse(*o);
+        EXPECT_EQ(text(d, "status"), "success");
+        return text(d, "userId");
+    }
+    std::shared_ptr<Outcome> login(const std::string& id) {
+        return complete(post(base + "apps/user/login",
+                             "userId=" + engine::formEncode(id) + "&gameId=" + kGame + "&pushId=&pushRegId=", kAgent));
+    }
+    std::shared_ptr<Outcome> score(int value) {
+        return complete(post(base + "apps/score/" + kGame, "score=" + std::to_string(value)));
+    }
+    std::shared_ptr<Outcome> page(int offset, int limit) {
+        char query[64];
+        std::snprintf(query, sizeof query, "?offset=%d&limit=%d", offset, limit);
+        return complete(get(base + "apps/score/" + kGame + query));
+    }
+
+    TempDir dir;
+    zk::server::ReferenceService service;
+    std::string base;
+    std::string cookieFile;
+};
+
+TEST_F(ServiceFlowTest, TheSessionCookieIsKeptInTheCookieFileAcrossARestartOfTheClient) {
+    std::string id = createAnonymous();
+    ASSERT_FALSE(id.empty());
+    auto in = login(id);
+    ASSERT_TRUE(in->succeeded) << in->error;
+    EXPECT_EQ(text(parse(*in), "status"), "success");
+
+    // The cookie file holds the session, readable by its owner only.
+    struct stat st {};
+    ASSERT_EQ(::stat(cookieFile.c_str(), &st), 0) << "no cookie file";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    {
+        std::ifstream file(cookieFile);
+        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(content.find(zk::server::ReferenceService::kSessionCookie), std::string::npos) << content;
+    }
+
+    // The process ends; a new client reads the cookie file again.
+    HttpClient::destroyInstance();
+    client()->enableCookies(cookieFile);
+    auto up = score(4321);
+    ASSERT_TRUE(up->succeeded) << up->error << " " << up->body;
+    auto board = page(0, 8);
+    ASSERT_TRUE(board->succeeded) << board->error;
+    auto d = parse(*board);
+    ASSERT_TRUE(d.IsObject() && d.HasMember("rank") && d["rank"].IsNumber()) << board->body;
+    EXPECT_EQ(d["rank"].GetInt(), 1);
+    ASSERT_TRUE(d["leaderboard"].IsArray());
+    ASSERT_EQ(d["leaderboard"].Size(), 1u);
+    EXPECT_EQ(std::string(d["leaderboard"][0][1].GetString()), "4321");
+    // Written out again at shutdown, still private.
+    HttpClient::destroyInstance();
+    ASSERT_EQ(::stat(cookieFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ServiceFlowTest, WithoutTheCookieTheServiceDoesNotKnowThePlayer) {
+    std::string id = createAnonymous();
+    ASSERT_TRUE(login(id)->succeeded);
+    HttpClient::destroyInstance();
+    client()->enableCookies("");  // cookies off
+    auto up = score(10);
+    EXPECT_FALSE(up->succeeded);
+    EXPECT_EQ(up->code, 401);
+    EXPECT_EQ(up->error, "HTTP status 401");
+    EXPECT_EQ(text(parse(*up), "status"), "error");
+    EXPECT_EQ(parse(*page(0, 8))["rank"].GetInt(), 0);
+}
+
+TEST_F(ServiceFlowTest, AProfileValueWithFormCharactersReachesTheServiceAsOneExactValue) {
+    const std::string name = "A&B=C%D+E F Ünïcødé 名前 &userName=Mallory";
+    std::string id = createAnonymous();
+    ASSERT_TRUE(login(id)->succeeded);
+    std::string body = "gameId=" + kGame;
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"firstName", "Zoë"}, {"lastName", "O'Neil"}, {"email", "z+o@example.org"}, {"picture", "https://x/y?a=1&b=2"},
+             {"userName", name}, {"gender", "female"}, {"location", "Ciudad de México"}, {"phoneNo", "+1 555 0100"},
+             {"fb_id", "10001"}, {"pushId", ""}, {"pushRegId", ""}}) {
+        body += "&" + key + "=" + engine::formEncode(value);
+    }
+    auto update = complete(post(base + "apps/user", body, kAgent));
+    ASSERT_TRUE(update->succeeded) << update->error << " " << update->body;
+    ASSERT_TRUE(score(7)->succeeded);
+    auto d = parse(*page(0, 8));
+    ASSERT_TRUE(d.IsObject() && d["leaderboard"].IsArray() && d["leaderboard"].Size() == 1) << "bad page";
+    EXPECT_EQ(std::string(d["leaderboard"][0][0].GetString()), name);
+}
+
+TEST_F(ServiceFlowTest, AnUnknownIdIsRefusedAndTheNextExchangeWorks) {
+    auto in = login("ffffffffffffffffffffffff");
+    EXPECT_FALSE(in->succeeded);
+    EXPECT_EQ(in->code, 404);
+    std::string id = createAnonymous();
+    EXPECT_TRUE(login(id)->succeeded);
+}
+
+TEST_F(ServiceFlowTest, TheServiceStoppedMeansAFailureAndARestartedOneWorksAgain) {
+    std::string id = createAnonymous();
+    ASSERT_TRUE(login(id)->succeeded);
+    const std::string oldBase = base;
+    service.stop();
+    auto down = complete(get(oldBase + "apps/score/" + kGame + "?offset=0&limit=8"));
+    EXPECT_FALSE(down->succeeded);
+    EXPECT_NE(down->error.find("connect"), std::string::npos) << down->error;
+
+    base = service.start(dir.file("service.db"));
+    ASSERT_FALSE(base.empty()) << service.lastError();
+    // Sessions do not outlive the service; the client logs in again.
+    ASSERT_TRUE(login(id)->succeeded);
+    EXPECT_TRUE(score(5)->succeeded);
+}
+
+}  // namespace
+}  // namespace zk::network::testing
