@@ -1,0 +1,304 @@
+#include "engine/audio/SdlAudioBackend.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+int pitchKey(float pitch) {
+    float p = std::clamp(pitch, 0.5f, 2.0f);
+    return static_cast<int>(std::lround(p * 100));
+}
+
+int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+SdlAudioBackend::SdlAudioBackend() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            log("SdlAudioBackend: no audio (%s); sound is off", SDL_GetError());
+            return;
+        }
+        _startedAudio = true;
+    }
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("SdlAudioBackend: cannot open an audio device (%s); sound is off", Mix_GetError());
+        return;
+    }
+    _open = true;
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    _frequency = frequency > 0 ? frequency : 44100;
+    _format = format;
+    _channelsOut = channels > 0 ? channels : 2;
+    Mix_AllocateChannels(kChannels);
+}
+
+SdlAudioBackend::~SdlAudioBackend() {
+    if (_open) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+    }
+    for (auto& [key, effect] : _effects)
+        if (effect.chunk) Mix_FreeChunk(effect.chunk);
+    for (auto& [path, music] : _music)
+        if (music) Mix_FreeMusic(music);
+    if (_open) Mix_CloseAudio();
+    Mix_Quit();
+    if (_startedAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::string SdlAudioBackend::resolve(const std::string& file) {
+    FileUtils* fu = FileUtils::getInstance();
+    if (endsWith(file, ".aac")) {
+        std::string stem = file.substr(0, file.size() - 4);
+        for (const char* ext : {".wav", ".ogg", ".mp3"}) {
+            std::string found = fu->fullPathForFilename(stem + ext);
+            if (!found.empty()) return found;
+        }
+    }
+    return fu->fullPathForFilename(file);
+}
+
+Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path, int pitchHundredths) {
+    auto key = std::make_pair(path, pitchHundredths);
+    auto it = _effects.find(key);
+    if (it != _effects.end()) return it->second.chunk;
+    if (pitchHundredths != 100) {
+        Mix_Chunk* original = chunkFor(path, 100);
+        if (!original) return nullptr;
+        // Samples taken as if recorded at rate * pitch, converted back to the
+        // device rate: played faster and higher (or slower and lower).
+        int from = static_cast<int>(std::lround(static_cast<double>(_frequency) * pitchHundredths / 100.0));
+        SDL_AudioStream* stream = SDL_NewAudioStream(_format, static_cast<Uint8>(_channelsOut), from, _format,
+                                                     static_cast<Uint8>(_channelsOut), _frequency);
+        if (!stream) {
+            log("SdlAudioBackend: cannot change the pitch of \"%s\": %s", path.c_str(), SDL_GetError());
+            return original;
+        }
+        SDL_AudioStreamPut(stream, original->abuf, static_cast<int>(original->alen));
+        SDL_AudioStreamFlush(stream);
+        Effect effect;
+        effect.samples.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
+        int got = effect.samples.empty()
+                      ? 0
+                      : SDL_AudioStreamGet(stream, effect.samples.data(), static_cast<int>(effect.samples.size()));
+        SDL_FreeAudioStream(stream);
+        if (got <= 0) return original;
+        effect.samples.resize(static_cast<std::size_t>(got));
+        effect.chunk = Mix_QuickLoad_RAW(effect.samples.data(), static_cast<Uint32>(effect.samples.size()));
+        if (!effect.chunk) return original;
+        Mix_VolumeChunk(effect.chunk, MIX_MAX_VOLUME);
+        Mix_Chunk* chunk = effect.chunk;
+        _effects.emplace(key, std::move(effect));
+        return chunk;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+        log("SdlAudioBackend: cannot load \"%s\": %s", path.c_str(), Mix_GetError());
+        return nullptr;
+    }
+    Effect effect;
+    effect.chunk = chunk;
+    _effects.emplace(key, std::move(effect));
+    return chunk;
+}
+
+Mix_Music* SdlAudioBackend::musicFor(const std::string& path) {
+    auto it = _music.find(path);
+    if (it != _music.end()) return it->second;
+    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    if (!music) {
+        log("SdlAudioBackend: cannot load music \"%s\": %s", path.c_str(), Mix_GetError());
+        return nullptr;
+    }
+    _music[path] = music;
+    return music;
+}
+
+double SdlAudioBackend::effectDuration(const std::string& file, float pitch) {
+    if (!_open) return 0;
+    std::string path = resolve(file);
+    if (path.empty()) return 0;
+    Mix_Chunk* chunk = chunkFor(path, pitchKey(pitch));
+    if (!chunk) return 0;
+    int bytesPerFrame = SDL_AUDIO_BITSIZE(_format) / 8 * _channelsOut;
+    return bytesPerFrame > 0 ? static_cast<double>(chunk->alen) / bytesPerFrame / _frequency : 0;
+}
+
+// ---- music ------------------------------------------------------------------
+
+void SdlAudioBackend::playMusic(const std::string& file, bool loop) {
+    if (!_open) return;
+    std::string path = resolve(file);
+    if (path.empty()) {
+        log("SdlAudioBackend: music \"%s\" not found", file.c_str());
+        return;
+    }
+    Mix_Music* music = musicFor(path);
+    if (!music) return;
+    Mix_HaltMusic();
+    Mix_VolumeMusic(mixVolume(_musicVolume));
+    if (Mix_PlayMusic(music, loop ? -1 : 1) != 0) {
+        log("SdlAudioBackend: cannot play music \"%s\": %s", file.c_str(), Mix_GetError());
+        return;
+    }
+    _current = music;
+    _currentPath = path;
+}
+
+void SdlAudioBackend::stopMusic(bool releaseData) {
+    if (!_open) return;
+    Mix_HaltMusic();
+    if (releaseData && _current) {
+        Mix_FreeMusic(_current);
+        _music.erase(_currentPath);
+    }
+    _current = nullptr;
+    _currentPath.clear();
+}
+
+void SdlAudioBackend::pauseMusic() {
+    if (_open) Mix_PauseMusic();
+}
+
+void SdlAudioBackend::resumeMusic() {
+    if (_open) Mix_ResumeMusic();
+}
+
+bool SdlAudioBackend::isMusicPlaying() const { return _open && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+
+void SdlAudioBackend::setMusicVolume(float volume) {
+    _musicVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (_open) Mix_VolumeMusic(mixVolume(_musicVolume));
+}
+
+void SdlAudioBackend::preloadMusic(const std::string& file) {
+    if (!_open) return;
+    std::string path = resolve(file);
+    if (path.empty()) {
+        log("SdlAudioBackend: music \"%s\" not found", file.c_str());
+        return;
+    }
+    musicFor(path);
+}
+
+// ---- effects ----------------------------------------------------------------
+
+int SdlAudioBackend::channelOf(unsigned id) const {
+    if (id == 0) return -1;
+    for (int c = 0; c < kChannels; ++c)
+        if (_channelIds[c] == id && Mix_Playing(c)) return c;
+    return -1;
+}
+
+void SdlAudioBackend::applyVolume(int channel) {
+    Mix_Volume(channel, mixVolume(_effectsVolume * _channelGain[channel]));
+}
+
+unsigned SdlAudioBackend::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+    if (!_open) return 0;
+    std::string path = resolve(file);
+    if (path.empty()) {
+        log("SdlAudioBackend: sound \"%s\" not found", file.c_str());
+        return 0;
+    }
+    Mix_Chunk* chunk = chunkFor(path, pitchKey(pitch));
+    if (!chunk) return 0;
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0 || channel >= kChannels) {
+        if (channel >= kChannels) Mix_HaltChannel(channel);
+        return 0;  // every channel busy: this effect is dropped
+    }
+    _channelGain[channel] = std::clamp(gain, 0.0f, 1.0f);
+    applyVolume(channel);
+    float p = std::clamp(pan, -1.0f, 1.0f);
+    auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1 - p)));
+    auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1 + p)));
+    Mix_SetPanning(channel, left, right);
+    if (++_nextId == 0) ++_nextId;
+    _channelIds[channel] = _nextId;
+    return _nextId;
+}
+
+void SdlAudioBackend::stopEffect(unsigned id) {
+    int channel = channelOf(id);
+    if (channel >= 0) Mix_HaltChannel(channel);
+}
+
+void SdlAudioBackend::pauseEffect(unsigned id) {
+    int channel = channelOf(id);
+    if (channel >= 0) Mix_Pause(channel);
+}
+
+void SdlAudioBackend::resumeEffect(unsigned id) {
+    int channel = channelOf(id);
+    if (channel >= 0) Mix_Resume(channel);
+}
+
+void SdlAudioBackend::stopAllEffects() {
+    if (_open) Mix_HaltChannel(-1);
+}
+
+void SdlAudioBackend::pauseAllEffects() {
+    if (_open) Mix_Pause(-1);
+}
+
+void SdlAudioBackend::resumeAllEffects() {
+    if (_open) Mix_Resume(-1);
+}
+
+void SdlAudioBackend::setEffectsVolume(float volume) {
+    _effectsVolume = std::clamp(volume, 0.0f, 1.0f);
+    if (!_open) return;
+    for (int c = 0; c < kChannels; ++c)
+        if (Mix_Playing(c)) applyVolume(c);
+}
+
+void SdlAudioBackend::preloadEffect(const std::string& file) {
+    if (!_open) return;
+    std::string path = resolve(file);
+    if (path.empty()) {
+        log("SdlAudioBackend: sound \"%s\" not found", file.c_str());
+        return;
+    }
+    chunkFor(path, 100);
+}
+
+void SdlAudioBackend::freeEffectsOf(const std::string& path) {
+    for (auto it = _effects.begin(); it != _effects.end();) {
+        if (it->first.first != path) {
+            ++it;
+            continue;
+        }
+        // A chunk still playing must be stopped before it is freed.
+        for (int c = 0; c < kChannels; ++c)
+            if (Mix_Playing(c) && Mix_GetChunk(c) == it->second.chunk) Mix_HaltChannel(c);
+        Mix_FreeChunk(it->second.chunk);
+        it = _effects.erase(it);
+    }
+}
+
+void SdlAudioBackend::unloadEffect(const std::string& file) {
+    if (!_open) return;
+    std::string path = resolve(file);
+    if (!path.empty()) freeEffectsOf(path);
+}
+
+}  // namespace engine
