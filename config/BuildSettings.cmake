@@ -9,3 +9,16 @@
 
 zk_setting(ZK_INVENTORY_SECRET inventorySecret "DEVELOPMENT-ONLY-inventory-secret-0000"
   "Secret handed to the inventory service as \"customSecret\" (38 characters)" SECRET LENGTH 38)
+
+zk_setting(ZK_PROFILE_BASE_URL profileBaseUrl "https://kovani.example.com/"
+  "Root of the profile and score service, ending in \"/\"")
+zk_setting(ZK_PROFILE_TEST_BASE_URL profileTestBaseUrl "http://127.0.0.1:3000/"
+  "Root of the profile and score service's test server, ending in \"/\"")
+zk_setting(ZK_PROFILE_GAME_ID profileGameId "5a7e0c0ffee0000000000001"
+  "This game's id on the profile and score service (24 hex digits)" LENGTH 24)
+zk_setting(ZK_PROFILE_TEST_GAME_ID profileTestGameId "5a7e0c0ffee00000000000f1"
+  "This game's id on the test server of the profile and score service (24 hex digits)" LENGTH 24)
+zk_setting(ZK_PUSH_APP_ID pushAppId "00000000-0000-4000-8000-00000000a55a"
+  "The push service's application id (a 36-character UUID)" LENGTH 36)
+zk_setting(ZK_PUSH_SENDER_ID pushSenderId "000000000000"
+  "The push service's sender project number (12 digits)" LENGTH 12)

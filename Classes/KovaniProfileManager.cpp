@@ -1,0 +1,406 @@
+#include "Classes/KovaniProfileManager.h"
+
+#include "Classes/UserProfile.h"
+#include "Classes/quorl/facebook/GraphObject.h"
+#include "Classes/quorl/facebook/Request.h"
+#include "Classes/quorl/facebook/Session.h"
+#include "engine/app/Director.h"
+#include "engine/base/Log.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/network/FormEncoding.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
+#include "engine/network/HttpResponse.h"
+#include "engine/platform/plugin/PluginManager.h"
+#include "engine/platform/plugin/ProtocolSocialAgent.h"
+#include "engine/storage/UserDefault.h"
+#include "zk/BuildSettings.h"
+
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The process-wide state: it outlives the client object.
+struct ServiceState {
+    std::string baseUrl = zk::settings::profileBaseUrl;
+    std::string gameId = zk::settings::profileGameId;
+    std::string userUrl, profileUrl, loginUrl, scoreUrl;
+    bool started = false;
+};
+
+ServiceState& state() {
+    static ServiceState s = [] {
+        ServiceState fresh;
+        fresh.userUrl = fresh.baseUrl + "apps/" + fresh.gameId + "/user";
+        fresh.profileUrl = fresh.baseUrl + "apps/user";
+        fresh.loginUrl = fresh.baseUrl + "apps/user/login";
+        fresh.scoreUrl = fresh.baseUrl + "apps/score/" + fresh.gameId;
+        return fresh;
+    }();
+    return s;
+}
+
+KovaniProfileManager* s_instance = nullptr;
+
+void field(std::string& body, const char* key, const std::string& value) {
+    body += key;
+    body += engine::formEncode(value);
+}
+
+// The deepest nesting of arrays and objects in the value, without recursion.
+int depthOf(const rapidjson::Value& root) {
+    int deepest = 0;
+    std::vector<std::pair<const rapidjson::Value*, int>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (value->IsObject()) {
+            if (depth > deepest) deepest = depth;
+            if (depth > KovaniProfileManager::kMaxReplyDepth) return depth;
+            for (auto& m : value->GetObject()) pending.emplace_back(&m.value, depth + 1);
+        } else if (value->IsArray()) {
+            if (depth > deepest) deepest = depth;
+            if (depth > KovaniProfileManager::kMaxReplyDepth) return depth;
+            for (auto& e : value->GetArray()) pending.emplace_back(&e, depth + 1);
+        }
+    }
+    return deepest;
+}
+
+// Parses a reply; false when it is not a JSON object (or is nested too deep
+// for the code that reads it later).
+bool parseReply(const std::string& body, rapidjson::Document& doc) {
+    doc.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
+    if (doc.HasParseError() || !doc.IsObject()) return false;
+    return depthOf(doc) <= KovaniProfileManager::kMaxReplyDepth;
+}
+
+// A member read as text: missing or not a string reads as "".
+std::string textMember(const rapidjson::Value& object, const char* name) {
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || !it->value.IsString()) return "";
+    return std::string(it->value.GetString(), it->value.GetStringLength());
+}
+
+bool isSuccess(const rapidjson::Document& doc) { return textMember(doc, "status") == "success"; }
+
+std::string textOf(const engine::ValueMap& map, const char* key) {
+    auto it = map.find(key);
+    return it == map.end() ? std::string() : it->second.asString();
+}
+
+void dispatch(const char* event, void* data = nullptr) {
+    engine::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(event, data);
+}
+
+}  // namespace
+
+// ---- process-wide settings ------------------------------------------------
+
+bool KovaniProfileManager::isKovaniInitialized() { return state().started; }
+void KovaniProfileManager::setKovaniInitialized(bool started) { state().started = started; }
+
+void KovaniProfileManager::setGameID(const std::string& gameId) {
+    state().gameId = gameId;
+    updateUrls();
+}
+
+void KovaniProfileManager::setTestMode(bool testMode) {
+    if (!testMode) return;
+    state().baseUrl = zk::settings::profileTestBaseUrl;
+    state().gameId = zk::settings::profileTestGameId;
+    updateUrls();
+}
+
+void KovaniProfileManager::setBaseUrl(const std::string& baseUrl) {
+    state().baseUrl = baseUrl;
+    if (state().baseUrl.empty() || state().baseUrl.back() != '/') state().baseUrl += '/';
+    updateUrls();
+}
+
+void KovaniProfileManager::updateUrls() {
+    ServiceState& s = state();
+    s.userUrl = s.baseUrl + "apps/" + s.gameId + "/user";
+    s.profileUrl = s.baseUrl + "apps/user";
+    s.loginUrl = s.baseUrl + "apps/user/login";
+    s.scoreUrl = s.baseUrl + "apps/score/" + s.gameId;
+}
+
+const std::string& KovaniProfileManager::getBaseUrl() { return state().baseUrl; }
+const std::string& KovaniProfileManager::getGameID() { return state().gameId; }
+const std::string& KovaniProfileManager::getUserUrl() { return state().userUrl; }
+const std::string& KovaniProfileManager::getProfileUrl() { return state().profileUrl; }
+const std::string& KovaniProfileManager::getLoginUrl() { return state().loginUrl; }
+const std::string& KovaniProfileManager::getScoreUrl() { return state().scoreUrl; }
+
+// ---- the client -------------------------------------------------------------
+
+KovaniProfileManager* KovaniProfileManager::getInstance() {
+    if (!s_instance) {
+        engine::log("creating kovani profile manager instance");
+        s_instance = new KovaniProfileManager();
+        s_instance->signIn();
+    }
+    return s_instance;
+}
+
+bool KovaniProfileManager::hasInstance() { return s_instance != nullptr; }
+
+void KovaniProfileManager::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+KovaniProfileManager::KovaniProfileManager() : _userProfile(UserProfile::getInstance()) {}
+
+KovaniProfileManager::~KovaniProfileManager() {
+    // Replies still on their way would reach a client that is gone.
+    for (engine::HttpRequest* request : _inFlight) {
+        if (engine::HttpClient::hasInstance()) engine::HttpClient::getInstance()->cancel(request);
+        request->release();
+    }
+}
+
+void KovaniProfileManager::signIn() {
+    if (!_userProfile->getID().empty()) {
+        engine::log("kovani profile manager: attempting user login");
+        userLogin(false);
+    } else {
+        engine::log("kovani profile manager: attempting anonymous profile creation");
+        createAnonymousProfile();
+    }
+}
+
+void KovaniProfileManager::send(engine::HttpRequest* request, bool withUserAgent) {
+    if (withUserAgent) request->setHeaders({"user-agent:" + _userProfile->getUserAgent()});
+    // The tag is the URL without its query, which is what replies are routed by.
+    const std::string& url = request->getUrl();
+    request->setTag(url.substr(0, url.find('?')));
+    request->setResponseCallback([](engine::HttpClient* client, engine::HttpResponse* response) {
+        if (s_instance) s_instance->onHttpRequestCompleted(client, response);
+    });
+    request->retain();
+    _inFlight.insert(request);
+    engine::HttpClient::getInstance()->send(request);
+}
+
+void KovaniProfileManager::post(const std::string& url, const std::string& body, bool withUserAgent) {
+    engine::HttpRequest* request = engine::HttpRequest::create();
+    request->setUrl(url);
+    request->setRequestType(engine::HttpRequest::Type::POST);
+    request->setRequestData(body);
+    send(request, withUserAgent);
+}
+
+std::string KovaniProfileManager::anonymousProfileBody() const {
+    std::string body;
+    field(body, "gameId=", getGameID());
+    field(body, "&pushId=", _userProfile->getPushId());
+    field(body, "&pushRegId=", _userProfile->getPushRegId());
+    field(body, "&publisherId=", "tolvex");
+    return body;
+}
+
+std::string KovaniProfileManager::loginBody() const {
+    std::string body;
+    field(body, "userId=", _userProfile->getID());
+    field(body, "&gameId=", getGameID());
+    field(body, "&pushId=", _userProfile->getPushId());
+    field(body, "&pushRegId=", _userProfile->getPushRegId());
+    return body;
+}
+
+std::string KovaniProfileManager::profileUpdateBody() const {
+    const UserProfile& p = *_userProfile;
+    std::string body;
+    field(body, "gameId=", getGameID());
+    field(body, "&firstName=", p.getFirstName());
+    field(body, "&lastName=", p.getLastName());
+    field(body, "&email=", p.getEmail());
+    field(body, "&picture=", p.getPicture());
+    field(body, "&userName=", p.getUserName());
+    field(body, "&gender=", p.getGender());
+    field(body, "&location=", p.getLocation());
+    field(body, "&phoneNo=", p.getPhoneNo());
+    field(body, "&fb_id=", p.getFacebookID());
+    field(body, "&pushId=", p.getPushId());
+    field(body, "&pushRegId=", p.getPushRegId());
+    return body;
+}
+
+std::string KovaniProfileManager::scoreBody(int score) { return "score=" + std::to_string(score); }
+
+void KovaniProfileManager::createAnonymousProfile() { post(getUserUrl(), anonymousProfileBody(), true); }
+
+void KovaniProfileManager::userLogin(bool uploadAfterLogin) {
+    post(getLoginUrl(), loginBody(), true);
+    _uploadAfterLogin = uploadAfterLogin;
+}
+
+void KovaniProfileManager::updateKovaniProfile() { post(getProfileUrl(), profileUpdateBody(), true); }
+
+void KovaniProfileManager::updateScore(int score) {
+    post(getScoreUrl(), scoreBody(score), false);
+
+    auto* plugins = engine::plugin::PluginManager::getInstance();
+    auto* agent =
+        plugins->loadPluginAs<engine::plugin::ProtocolSocialAgent>(engine::plugin::kSocialAgentPluginName);
+    if (agent && agent->isLoggedIn()) {
+        // The social network keeps its own copy of the score; its answer does not matter here.
+        agent->graphCall("/me/scores", engine::plugin::ProtocolSocialAgent::HttpMethod::POST,
+                         {{"score", std::to_string(score)}}, nullptr);
+    }
+}
+
+void KovaniProfileManager::fetchLeaderboard(int offset, int limit) {
+    char query[64];
+    std::snprintf(query, sizeof query, "?offset=%d&limit=%d", offset, limit);
+    engine::HttpRequest* request = engine::HttpRequest::create();
+    request->setUrl(getScoreUrl() + query);
+    request->setRequestType(engine::HttpRequest::Type::GET);
+    send(request, false);
+}
+
+void KovaniProfileManager::uploadGooglePlayProfile(const engine::ValueMap& dictionary) {
+    const std::string playerId = textOf(dictionary, "userID");
+    UserProfile& p = *_userProfile;
+    p.setFirstName(textOf(dictionary, "firstname"));
+    p.setLastName(textOf(dictionary, "lastname"));
+    p.setUserName(textOf(dictionary, "name"));
+    p.setEmail(textOf(dictionary, "email"));
+    p.setGender(textOf(dictionary, "Gender"));
+    p.setLocation(textOf(dictionary, "Location"));
+    p.setPicture(textOf(dictionary, "image"));
+    p.saveData();
+    updateKovaniProfile();
+
+    std::string body;
+    field(body, "gameId=", getGameID());
+    field(body, "&firstName=", p.getFirstName());
+    field(body, "&lastName=", p.getLastName());
+    field(body, "&email=", p.getEmail());
+    field(body, "&picture=", p.getPicture());
+    field(body, "&userName=", p.getUserName());
+    field(body, "&gender=", p.getGender());
+    field(body, "&location=", p.getLocation());
+    field(body, "&gp_id=", playerId);
+    field(body, "&gp_token=", "playgames_token");
+    engine::log("Google Play: %s", body.c_str());
+    engine::log("Making profile update request");
+    post(getProfileUrl(), body, false);
+}
+
+// ---- the social network -------------------------------------------------
+
+void KovaniProfileManager::doAfterFBLogin() {
+    engine::log("Doing after FB login");
+    quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
+    if (!session || !session->isOpened()) return;
+    engine::log("Making request");
+    engine::ValueMap params;
+    params["fields"] = engine::Value("id,name,email,gender,last_name,first_name,picture,location");
+    quorl::facebook::Request* request = quorl::facebook::Request::create(
+        "/me", params, quorl::facebook::Request::GET, [](int error, quorl::facebook::GraphObject* user) {
+            engine::log("Fetching request: err code: %d", error);
+            if (error == 0 && s_instance) s_instance->fetchDetailsFBCallback(error, user);
+        });
+    request->execute();
+}
+
+void KovaniProfileManager::fetchDetailsFBCallback(int error, quorl::facebook::GraphObject* user) {
+    if (!user) return;
+    engine::log("After login callback: %s", user->getDescription().c_str());
+    UserProfile& p = *_userProfile;
+    p.setFirstName(user->getString("first_name"));
+    p.setLastName(user->getString("last_name"));
+    p.setUserName(user->getString("name"));
+    p.setEmail(user->getString("email"));
+    p.setGender(user->getString("gender"));
+    p.setFacebookID(user->getString("id"));
+    if (user->get("location").getType() == engine::Value::Type::MAP) {
+        p.setLocation(user->getString("location/name"));
+    }
+    p.setPicture(user->getString("picture/data/url"));
+
+    engine::log("After login callback: before data save");
+    p.saveData();
+    dispatch(kProfileUpdatedEvent);
+    engine::log("After login callback: after data save");
+    updateKovaniProfile();
+}
+
+// ---- replies ----------------------------------------------------------------
+
+void KovaniProfileManager::onHttpRequestCompleted(engine::HttpClient* client, engine::HttpResponse* response) {
+    engine::HttpRequest* request = response ? response->getHttpRequest() : nullptr;
+    if (!request) return;
+    // Whatever the outcome, the client gives up its reference (the response
+    // keeps the request alive until it is done with).
+    if (_inFlight.erase(request)) request->release();
+    if (!response->isSucceed()) return;
+
+    const std::string& tag = request->getTag();
+    const std::string body = response->getResponseDataString();
+    const bool isPost = request->getRequestType() == engine::HttpRequest::Type::POST;
+    if (tag == getUserUrl()) {
+        handleAnonProfileResponse(body);
+    } else if (tag == getProfileUrl()) {
+        handleProfileUpdate(body);
+    } else if (tag == getLoginUrl()) {
+        handleUserLogin(body);
+    } else if (tag == getScoreUrl() && isPost) {
+        handleUpdateScore(body);
+    } else if (tag == getScoreUrl() && !isPost) {
+        handleFetchLeaderboard(body);
+    }
+}
+
+void KovaniProfileManager::handleAnonProfileResponse(const std::string& body) {
+    rapidjson::Document doc;
+    if (!parseReply(body, doc) || !isSuccess(doc)) return;
+    const std::string userId = textMember(doc, "userId");
+    const std::string userName = textMember(doc, "userName");
+    if (!userId.empty()) _userProfile->setID(userId);
+    if (!userName.empty()) _userProfile->setUserName(userName);
+    _userProfile->saveData();
+    userLogin(false);
+}
+
+void KovaniProfileManager::handleProfileUpdate(const std::string& body) {
+    rapidjson::Document doc;
+    if (!parseReply(body, doc) || !isSuccess(doc)) return;
+    if (!doc.HasMember("newUserId")) {
+        userLogin(true);
+        return;
+    }
+    const std::string newUserId = textMember(doc, "newUserId");
+    if (newUserId.empty()) return;
+    _userProfile->setID(newUserId);
+    _userProfile->saveData();
+    userLogin(true);
+}
+
+void KovaniProfileManager::handleUserLogin(const std::string& body) {
+    rapidjson::Document doc;
+    if (!parseReply(body, doc) || !isSuccess(doc)) return;
+    engine::log("Login successful");
+    const bool upload = _uploadAfterLogin;
+    _uploadAfterLogin = false;
+    if (upload) updateScore(engine::UserDefault::getInstance()->getIntegerForKey(kHighscoreKey, 0));
+}
+
+void KovaniProfileManager::handleUpdateScore(const std::string& body) {
+    rapidjson::Document doc;
+    if (!parseReply(body, doc) || !isSuccess(doc)) return;
+    dispatch(kScoresUploadedEvent);
+}
+
+void KovaniProfileManager::handleFetchLeaderboard(const std::string& body) {
+    rapidjson::Document doc;
+    if (!parseReply(body, doc)) return;
+    dispatch(kLeaderboardFetchedEvent, &doc);
+}
