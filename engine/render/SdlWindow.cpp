@@ -1,0 +1,203 @@
+#include "engine/render/SdlWindow.h"
+
+#include "engine/app/Application.h"
+#include "engine/base/Log.h"
+
+namespace engine {
+
+// ---- SdlWindowView ----------------------------------------------------------
+
+bool SdlWindowView::isDisplayAvailable(std::string* why) {
+    bool started = false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (why) *why = SDL_GetError();
+            return false;
+        }
+        started = true;
+    }
+    bool ok = SDL_GetNumVideoDisplays() > 0;
+    if (!ok && why) *why = "no video display";
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
+
+SdlWindowView* SdlWindowView::create(const Config& config, std::string* error) {
+    auto fail = [&](const std::string& why) -> SdlWindowView* {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (config.width <= 0 || config.height <= 0) return fail("the window size must be positive");
+    auto* view = new SdlWindowView();
+    view->_name = config.title;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::string why = SDL_GetError();
+            view->release();
+            return fail("no display (" + why + ")");
+        }
+        view->_startedVideo = true;
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    view->_window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     config.width, config.height, flags);
+    if (!view->_window) {
+        std::string why = SDL_GetError();
+        view->release();
+        return fail("cannot open a window (" + why + ")");
+    }
+    Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    view->_renderer = SDL_CreateRenderer(view->_window, -1, rendererFlags);
+    if (!view->_renderer) {
+        log("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        view->_renderer = SDL_CreateRenderer(view->_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!view->_renderer) {
+        std::string why = SDL_GetError();
+        view->release();
+        return fail("cannot draw into the window (" + why + ")");
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(view->_window, &w, &h);
+    view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    view->autorelease();
+    return view;
+}
+
+SdlWindowView::~SdlWindowView() {
+    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_window) SDL_DestroyWindow(_window);
+    if (_startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<WindowRenderer> SdlWindowView::createRenderer() { return std::make_unique<WindowRenderer>(this); }
+
+void SdlWindowView::end() {
+    _shouldClose = true;
+    if (_window) SDL_HideWindow(_window);
+}
+
+KeyCode SdlWindowView::keyCodeFor(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return KeyCode::KEY_BACK;
+    case SDLK_BACKSPACE: return KeyCode::KEY_BACKSPACE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyCode::KEY_ENTER;
+    case SDLK_SPACE: return KeyCode::KEY_SPACE;
+    case SDLK_TAB: return KeyCode::KEY_TAB;
+    case SDLK_LEFT: return KeyCode::KEY_LEFT_ARROW;
+    case SDLK_RIGHT: return KeyCode::KEY_RIGHT_ARROW;
+    case SDLK_UP: return KeyCode::KEY_UP_ARROW;
+    case SDLK_DOWN: return KeyCode::KEY_DOWN_ARROW;
+    case SDLK_MENU: return KeyCode::KEY_MENU;
+    case SDLK_PAUSE: return KeyCode::KEY_PAUSE;
+    default: break;
+    }
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::KEY_A) + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::KEY_0) + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::KEY_F1) + (key - SDLK_F1));
+    return KeyCode::KEY_NONE;
+}
+
+void SdlWindowView::enterBackground() {
+    if (_background) return;
+    _background = true;
+    if (_mouseDown) {
+        _mouseDown = false;
+    }
+    cancelAllTouches();
+    if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
+}
+
+void SdlWindowView::enterForeground() {
+    if (!_background) return;
+    _background = false;
+    if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+void SdlWindowView::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        _shouldClose = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && !_mouseDown && !_background) {
+            _mouseDown = true;
+            handleTouchBegan(0, Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (_mouseDown)
+            handleTouchMoved(0, Vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && _mouseDown) {
+            _mouseDown = false;
+            handleTouchEnded(0, Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (!event.key.repeat) {
+            KeyCode code = keyCodeFor(event.key.keysym.sym);
+            if (code != KeyCode::KEY_NONE) handleKeyPressed(code);
+        }
+        break;
+    case SDL_KEYUP: {
+        KeyCode code = keyCodeFor(event.key.keysym.sym);
+        if (code != KeyCode::KEY_NONE) handleKeyReleased(code);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            enterBackground();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            enterForeground();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (event.window.data1 > 0 && event.window.data2 > 0)
+                setFrameSize(static_cast<float>(event.window.data1), static_cast<float>(event.window.data2));
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            // A drag that leaves the window ends there, as a finger leaving the screen would.
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindowView::pollEvents() { pollEvents(0); }
+
+void SdlWindowView::pollEvents(int waitMs) {
+    SDL_Event event;
+    if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs)) handleEvent(event);
+    while (SDL_PollEvent(&event)) handleEvent(event);
+}
+
+// ---- WindowRenderer ---------------------------------------------------------
+
+WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRenderer()), _view(view) {
+    _view->retain();
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(view->getSdlRenderer(), &info) == 0 && info.name) _driverName = info.name;
+}
+
+WindowRenderer::~WindowRenderer() {
+    releaseDeviceResources();
+    _view->release();
+}
+
+void WindowRenderer::present() { SDL_RenderPresent(getSdlRenderer()); }
+
+}  // namespace engine

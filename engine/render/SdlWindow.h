@@ -1,0 +1,92 @@
+#pragma once
+// The desktop window: an SDL window with an accelerated renderer (software
+// when no accelerated one is available), as the director's view, and the
+// drawing backend that presents into it.
+//
+// Input: the left mouse button pressed, dragged and released is one touch
+// (id 0) in frame pixels, which the view turns into design coordinates.
+// Escape (and the Android Back key) become key code 6, Backspace key code 7.
+// Minimising or hiding the window sends the application to the background
+// (applicationDidEnterBackground, after cancelling any touch in progress);
+// restoring or showing it brings it back (applicationWillEnterForeground).
+// Resizing changes the frame size; the design area keeps filling it.
+#include "engine/app/GLView.h"
+#include "engine/render/SdlRenderer.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class WindowRenderer;
+
+class SdlWindowView : public GLView {
+public:
+    struct Config {
+        std::string title = "Zarketa";
+        int width = 1280;
+        int height = 720;
+        bool fullscreen = false;
+        bool resizable = true;
+        bool vsync = true;
+    };
+
+    // Opens the window. Null with the reason in *error when there is no
+    // display or the window cannot be made.
+    static SdlWindowView* create(const Config& config, std::string* error = nullptr);
+    // True when SDL can reach a display; otherwise the reason in *why.
+    static bool isDisplayAvailable(std::string* why = nullptr);
+    ~SdlWindowView() override;
+
+    // The backend that draws into this window (it keeps the view alive).
+    std::unique_ptr<WindowRenderer> createRenderer();
+
+    // Handles every pending window event; waits up to `waitMs` for one when
+    // none is pending (0: never waits).
+    void pollEvents() override;
+    void pollEvents(int waitMs);
+    // One platform event, as pollEvents sees it.
+    void handleEvent(const SDL_Event& event);
+    bool windowShouldClose() const override { return _shouldClose; }
+    void requestClose() { _shouldClose = true; }
+    void end() override;
+    bool isHeadless() const override { return false; }
+    // True between a minimise (or hide) and the restore.
+    bool isInBackground() const { return _background; }
+
+    SDL_Window* getWindow() const { return _window; }
+    SDL_Renderer* getSdlRenderer() const { return _renderer; }
+    // The key code the game gets for an SDL key, KEY_NONE for keys it ignores.
+    static KeyCode keyCodeFor(SDL_Keycode key);
+
+private:
+    SdlWindowView() = default;
+    void enterBackground();
+    void enterForeground();
+
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    bool _startedVideo = false;
+    bool _shouldClose = false;
+    bool _mouseDown = false;
+    bool _background = false;
+};
+
+// Draws into an SdlWindowView and presents each frame.
+class WindowRenderer : public SdlRenderer {
+public:
+    explicit WindowRenderer(SdlWindowView* view);
+    ~WindowRenderer() override;
+    const std::string& getDriverName() const { return _driverName; }
+
+protected:
+    void present() override;
+
+private:
+    SdlWindowView* _view;  // retained
+    std::string _driverName;
+};
+
+}  // namespace engine
