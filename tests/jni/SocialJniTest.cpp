@@ -229,8 +229,11 @@ TEST_F(SocialJni, HelperConversionsKeepOrderAndShape) {
     EXPECT_EQ(env->GetArrayLength(empty), 0);
     env->DeleteLocalRef(empty);
 
-    jobjectArray list = Helper::stringList2jStringArray(env, {"x", "", "ü"});
-    EXPECT_EQ(Helper::jStringArray2StringList(env, list), (Lines{"x", "", "ü"}));
+    // Characters beyond the 16-bit range survive both ways; a malformed byte
+    // becomes U+FFFD rather than invalid text for the JVM.
+    jobjectArray list = Helper::stringList2jStringArray(env, {"x", "", "ü", "🎯", "bad\xff", std::string("a\0b", 3)});
+    EXPECT_EQ(Helper::jStringArray2StringList(env, list),
+              (Lines{"x", "", "ü", "🎯", "bad\xEF\xBF\xBD", std::string("a\0b", 3)}));
     env->DeleteLocalRef(list);
     EXPECT_TRUE(Helper::jStringArray2StringList(env, nullptr).empty());
     EXPECT_EQ(Helper::jString2String(env, nullptr), "");
