@@ -125,6 +125,7 @@ struct HttpClient::Worker {
     std::vector<Job> incoming;
     std::vector<std::uint64_t> cancelled;
     std::vector<Result> completed;
+    std::vector<std::string> notes;  // log lines, written on the main thread
     bool stop = false;
 
     // Worker thread only.
@@ -164,11 +165,18 @@ struct HttpClient::Worker {
         if (multi) curl_multi_wakeup(multi);
     }
 
-    std::vector<Result> takeCompleted() {
+    std::vector<Result> takeCompleted(std::vector<std::string>* lines) {
         std::lock_guard<std::mutex> lock(mutex);
         std::vector<Result> out;
         out.swap(completed);
+        lines->swap(notes);
         return out;
+    }
+
+    // The engine's log belongs to the main thread: lines wait for the next dispatch.
+    void note(std::string line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        notes.push_back(std::move(line));
     }
 
     void complete(Result result) {
@@ -245,7 +253,7 @@ struct HttpClient::Worker {
             ::fchmod(fd, 0600);
             ::close(fd);
         } else {
-            log("HttpClient: cannot write the cookie file %s", jarFile.c_str());
+            note("HttpClient: cannot write the cookie file " + jarFile);
         }
         curl_easy_setopt(jar, CURLOPT_COOKIELIST, "FLUSH");
     }
@@ -319,7 +327,7 @@ struct HttpClient::Worker {
                 curl_easy_setopt(e, CURLOPT_SHARE, share);
                 curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
             } else {
-                log("HttpClient: cookies are off for %s (cannot open the cookie jar)", j.url.c_str());
+                note("HttpClient: cookies are off for this request (cannot open the cookie jar " + j.cookieFile + ")");
             }
         }
 
@@ -364,7 +372,12 @@ struct HttpClient::Worker {
 };
 
 HttpClient* HttpClient::getInstance() {
-    if (!s_instance) {
+    if (s_instance) {
+        // A director made after the requests were sent still delivers them.
+        if (!s_instance->_pending.empty()) s_instance->updateDispatchSchedule();
+        return s_instance;
+    }
+    {
         std::call_once(s_curlInit, [] {
             s_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
             // Exchanges still in flight at exit are cancelled before the
@@ -480,7 +493,9 @@ void HttpClient::setMaxResponseSize(std::size_t bytes) {
 void HttpClient::dispatchResponses() {
     if (_dispatching) return;
     std::vector<Result> results;
-    if (_worker) results = _worker->takeCompleted();
+    std::vector<std::string> notes;
+    if (_worker) results = _worker->takeCompleted(&notes);
+    for (const std::string& line : notes) logText(line);
     for (std::uint64_t id : _pendingFailures) {
         Result r;
         r.id = id;
