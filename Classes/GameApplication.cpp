@@ -1,14 +1,21 @@
 #include "Classes/GameApplication.h"
 
+#include "Classes/KovaniProfileManager.h"
 #include "Classes/Missions.h"
 #include "Classes/StoreEventHandler.h"
+#include "Classes/UserProfile.h"
 #include "Classes/ZarketaStoreAssets.h"
+#include "Classes/quorl/facebook/Session.h"
 
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/plugin/PluginManager.h"
+#include "engine/platform/plugin/ProtocolPush.h"
 #include "engine/storage/UserDefault.h"
 #include "services/inventory/InventoryService.h"
 #include "zk/BuildSettings.h"
@@ -21,8 +28,10 @@ GameApplication::~GameApplication() {
 }
 
 bool GameApplication::applicationDidFinishLaunching() {
-    // HTTP cookies (the file "kovani.txt" in the writable folder) are switched
-    // on first, and the social session started, once those clients exist.
+    // The profile service keeps its session in a cookie, kept across runs.
+    engine::HttpClient::getInstance()->enableCookies(engine::FileUtils::getInstance()->getWritablePath() +
+                                                     kCookieFile);
+    quorl::facebook::Session::start();
 
     engine::Director* director = engine::Director::getInstance();
     engine::GLView* view = director->getOpenGLView();
@@ -49,8 +58,17 @@ bool GameApplication::applicationDidFinishLaunching() {
     initializeStorePlugin();
     // The career ranks load the kill count before any game is played.
     Missions::getInstance();
-    // Still to come: the push service is connected (it hands the profile
-    // service its game id).
+
+    // The push service; its ids callback starts the profile service client.
+    _pushPlugin = engine::plugin::PluginManager::getInstance()->loadPluginAs<engine::plugin::ProtocolPush>(
+        engine::plugin::kPushPluginName);
+    if (_pushPlugin) {
+        _pushPlugin->initialize(zk::settings::pushAppId, zk::settings::pushSenderId, &HandleReceivedNotification,
+                                true);
+        _pushPlugin->sendTag("publisher", "tolvex");
+    }
+    KovaniProfileManager::setGameID(zk::settings::profileGameId);
+    if (_pushPlugin) _pushPlugin->requestIds(&pushIdsAvailable);
     return true;
 }
 
@@ -74,6 +92,19 @@ void GameApplication::applicationWillEnterForeground() {
     director->startAnimation();
     engine::AudioEngine::getInstance()->resumeBackgroundMusic();
     director->getEventDispatcher()->dispatchCustomEvent(kAppResumedEvent);
+}
+
+void GameApplication::pushIdsAvailable(const std::string& userId, const std::string& registrationId) {
+    UserProfile* profile = UserProfile::getInstance();
+    profile->setPushId(userId);
+    profile->setPushRegId(registrationId);
+    // Started once per process, by this or by the title screen's time-out.
+    if (!KovaniProfileManager::isKovaniInitialized()) {
+        KovaniProfileManager::setKovaniInitialized(true);
+        KovaniProfileManager::getInstance();
+        engine::log("Initializing kovani after push refresh time out...");
+    }
+    profile->saveData();
 }
 
 void GameApplication::HandleReceivedNotification(const std::string& message, const std::string& additionalData,

@@ -7,6 +7,12 @@
 
 class StoreEventHandler;
 
+namespace engine {
+namespace plugin {
+class ProtocolPush;
+}
+}  // namespace engine
+
 class GameApplication : public engine::Application {
 public:
     GameApplication();
@@ -27,12 +33,21 @@ public:
     static void HandleReceivedNotification(const std::string& message, const std::string& additionalData,
                                            bool isActive);
 
+    // The push service knows the device: both ids go into the profile, and
+    // the profile service client is started unless something already did.
+    static void pushIdsAvailable(const std::string& userId, const std::string& registrationId);
+
+    // The push plug-in loaded at launch (null when the platform has none).
+    engine::plugin::ProtocolPush* getPushPlugin() const { return _pushPlugin; }
+
     static constexpr float kDesignWidth = 1920;
     static constexpr float kDesignHeight = 1080;
     static constexpr const char* kViewName = "Zarketa";
     static constexpr const char* kAppResumedEvent = "APP_RESUMED_EVENT";
     static constexpr const char* kSoundKey = "sound";
+    static constexpr const char* kCookieFile = "kovani.txt";
 
 private:
     StoreEventHandler* _storeEventHandler = nullptr;  // owned (retained)
+    engine::plugin::ProtocolPush* _pushPlugin = nullptr;  // owned by the plug-in framework
 };

@@ -304,6 +304,13 @@ protected:
         return false;
     }
 
+    // How many calls of that kind the social network has had.
+    int callsOfKind(const std::string& kind) const {
+        int n = 0;
+        for (const auto& call : network->getCalls()) n += call.kind == kind ? 1 : 0;
+        return n;
+    }
+
     // Starts the active social session as launch does.
     quorl::facebook::Session* startSession() {
         quorl::facebook::Session::start();
