@@ -195,7 +195,10 @@ struct HttpClient::Worker {
                 drop.swap(cancelled);
             }
             for (std::uint64_t id : drop) removeTransfer(id);
-            for (Job& job : jobs) start(std::move(job));
+            for (Job& job : jobs) {
+                // Cancelled before it started: never sent.
+                if (std::find(drop.begin(), drop.end(), job.id) == drop.end()) start(std::move(job));
+            }
 
             int running = 0;
             curl_multi_perform(multi, &running);
@@ -339,8 +342,9 @@ struct HttpClient::Worker {
     }
 
     void finish(CURL* easy, CURLcode code) {
-        Transfer* t = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+        char* privateData = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &privateData);
+        auto* t = reinterpret_cast<Transfer*>(privateData);
         auto it = std::find_if(transfers.begin(), transfers.end(), [&](auto& p) { return p.get() == t; });
         if (it == transfers.end()) return;
         std::unique_ptr<Transfer> owned = std::move(*it);
