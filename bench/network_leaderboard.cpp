@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -114,8 +115,13 @@ void BM_ClientLeaderboardPage(benchmark::State& state) {
             bytes += response->getResponseData().size();
         });
         client->send(request);
-        // Frames at full speed: the completion arrives in the first frame after the reply.
-        while (!done) driver.step();
+        // Frames back to back, giving the processor up between them as a
+        // frame loop waiting for vsync would: the completion arrives in the
+        // first frame after the reply.
+        while (!done) {
+            driver.step();
+            std::this_thread::yield();
+        }
         if (!ok) {
             state.SkipWithError("the page request failed");
             break;
