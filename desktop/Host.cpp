@@ -1,5 +1,13 @@
 #include "desktop/Host.h"
 
+#include "Classes/KovaniProfileManager.h"
+#include "engine/base/Log.h"
+#include "engine/network/HttpClient.h"
+#include "engine/platform/plugin/PluginManager.h"
+#include "server/service/ReferenceService.h"
+#include "services/agent/SimulatedSocialAgent.h"
+#include "services/push/DesktopPushPlugin.h"
+
 #include "engine/app/Director.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/events/NotificationCenter.h"
@@ -9,7 +17,15 @@
 #include "engine/storage/UserDefault.h"
 #include "services/bridge/NativeBridge.h"
 
+#include <memory>
+
 namespace desktop {
+
+namespace {
+// The reference profile and score service, when this run started one.
+std::unique_ptr<zk::server::ReferenceService> s_service;
+std::string s_serviceUrl;
+}  // namespace
 
 std::vector<std::string> resourceSearchPaths() {
     std::vector<std::string> paths;
@@ -46,7 +62,66 @@ bool preloadSpriteSheet(std::string& error) {
     return false;
 }
 
+bool checkServiceUrl(const std::string& url, std::string& error) {
+    std::string rest;
+    if (url.rfind("http://", 0) == 0) {
+        rest = url.substr(7);
+    } else if (url.rfind("https://", 0) == 0) {
+        rest = url.substr(8);
+    } else {
+        error = "--service-url wants an http:// or https:// URL, not \"" + url + "\"";
+        return false;
+    }
+    for (unsigned char c : url) {
+        if (c <= ' ' || c == 0x7f) {
+            error = "--service-url must not hold spaces or control characters";
+            return false;
+        }
+    }
+    if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#') {
+        error = "--service-url needs a host, as in http://127.0.0.1:3000/";
+        return false;
+    }
+    return true;
+}
+
+bool startOnlineServices(const std::string& url, std::string& error) {
+    services::DesktopPushPlugin::registerPlugin();
+    services::SimulatedSocialAgent::registerPlugin();
+    if (!url.empty()) {
+        if (!checkServiceUrl(url, error)) return false;
+        KovaniProfileManager::setBaseUrl(url);
+        s_serviceUrl = KovaniProfileManager::getBaseUrl();
+        return true;
+    }
+    s_service = std::make_unique<zk::server::ReferenceService>();
+    const std::string dbPath = engine::FileUtils::getInstance()->getWritablePath() + "service.db";
+    const std::string base = s_service->start(dbPath);
+    if (base.empty()) {
+        error = "cannot start the in-process profile service (" + s_service->lastError() +
+                "); pass --service-url URL to use another";
+        s_service.reset();
+        return false;
+    }
+    KovaniProfileManager::setBaseUrl(base);
+    s_serviceUrl = KovaniProfileManager::getBaseUrl();
+    engine::log("desktop: profile service running in-process at %s (data in %s)", base.c_str(), dbPath.c_str());
+    return true;
+}
+
+std::string serviceUrl() { return s_serviceUrl; }
+
+void stopOnlineServices() {
+    // Nothing may be in flight towards the service once it stops.
+    engine::HttpClient::destroyInstance();
+    if (s_service) s_service->stop();
+    s_service.reset();
+    s_serviceUrl.clear();
+    engine::plugin::PluginManager::destroyInstance();
+}
+
 void shutdownHost() {
+    stopOnlineServices();
     engine::Director::destroyInstance();
     services::NativeBridge::destroyInstance();
     engine::AnimationCache::destroyInstance();

@@ -20,6 +20,21 @@ bool prepareHost(const Options& options, std::string& error);
 // (the splash screen's preload, until the splash screen exists).
 bool preloadSpriteSheet(std::string& error);
 
+// The online parts of a desktop run: the desktop push plug-in and social
+// agent are registered with the plug-in framework, and the profile service
+// client is pointed at serviceUrl, or, when it is empty, at the reference
+// service started in-process on loopback with its data ("service.db") in the
+// player data folder. False with a message when the URL is not an http(s)
+// URL or the reference service cannot start.
+bool startOnlineServices(const std::string& serviceUrl, std::string& error);
+// Checks a service URL: "http://" or "https://", a host, no spaces or
+// control characters. False with a message otherwise.
+bool checkServiceUrl(const std::string& url, std::string& error);
+// The base URL the game talks to ("" before startOnlineServices).
+std::string serviceUrl();
+// Drops exchanges in flight, stops the in-process service and unloads the plug-ins.
+void stopOnlineServices();
+
 // Ends the director and drops every engine and service singleton.
 void shutdownHost();
 
