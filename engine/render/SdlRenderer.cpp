@@ -54,6 +54,8 @@ Vec2 frameUV(const SpriteFrame* frame, float u, float v) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer), _token(std::make_shared<int>(0)) {
+    SDL_RendererInfo info;
+    _software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     _vertices.reserve(4096);
     _indices.reserve(6144);
 }
@@ -218,6 +220,41 @@ void SdlRenderer::flush() {
 
 void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const Vec2 corners[4], const Vec2 uv[4],
                               const Vec2& texSize, SDL_Color color) {
+    auto horizontal = [](Vec2 a, Vec2 b) { return std::fabs(a.y - b.y) < 1e-3f; };
+    auto vertical = [](Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-3f; };
+    bool screenUpright = horizontal(corners[0], corners[1]) && vertical(corners[1], corners[2]);
+    bool upright = screenUpright && (texture == nullptr || (horizontal(uv[0], uv[1]) && vertical(uv[1], uv[2]) &&
+                                                            (corners[1].x - corners[0].x) * (uv[1].x - uv[0].x) > 0 &&
+                                                            (corners[2].y - corners[1].y) * (uv[2].y - uv[1].y) > 0));
+    ++_stats.quads;
+    if (_software && upright) {
+        // SDL's software renderer can crash when it turns textured triangles
+        // back into rectangles itself; an upright quad goes out as a plain
+        // (exact and fast) copy instead.
+        flush();
+        float x0 = std::min(corners[0].x, corners[2].x), x1 = std::max(corners[0].x, corners[2].x);
+        float y0 = std::min(corners[0].y, corners[2].y), y1 = std::max(corners[0].y, corners[2].y);
+        SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+        if (!texture) {
+            SDL_SetRenderDrawBlendMode(_renderer, blend);
+            SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
+            SDL_RenderFillRectF(_renderer, &dst);
+        } else {
+            float u0 = std::min(uv[0].x, uv[2].x), u1 = std::max(uv[0].x, uv[2].x);
+            float v0 = std::min(uv[0].y, uv[2].y), v1 = std::max(uv[0].y, uv[2].y);
+            SDL_Rect src{static_cast<int>(std::lround(u0)), static_cast<int>(std::lround(v0)),
+                         static_cast<int>(std::lround(u1 - u0)), static_cast<int>(std::lround(v1 - v0))};
+            if (src.w <= 0 || src.h <= 0) return;
+            SDL_SetTextureBlendMode(texture, blend);
+            SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(texture, color.a);
+            SDL_RenderCopyF(_renderer, texture, &src, &dst);
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
+        }
+        ++_stats.drawCalls;
+        return;
+    }
     if (!_batching || texture != _batchTexture || blend != _batchBlend || _vertices.size() > 60000) {
         flush();
         _batchTexture = texture;
@@ -232,24 +269,15 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
     };
     int base = static_cast<int>(_vertices.size());
     for (int i = 0; i < 4; ++i) vertex(corners[i], uv[i]);
-    // SDL's software renderer turns two triangles that form an upright
-    // rectangle into a plain copy, which is exact for upright images but
-    // mishandles a texture region that is turned or mirrored against the
-    // rectangle. Such quads go out as four triangles around their centre.
-    auto horizontal = [](Vec2 a, Vec2 b) { return std::fabs(a.y - b.y) < 1e-3f; };
-    auto vertical = [](Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-3f; };
-    bool upright = texture == nullptr ||
-                   (horizontal(corners[0], corners[1]) && vertical(corners[1], corners[2]) &&
-                    horizontal(uv[0], uv[1]) && vertical(uv[1], uv[2]) &&
-                    (corners[1].x - corners[0].x) * (uv[1].x - uv[0].x) > 0 &&
-                    (corners[2].y - corners[1].y) * (uv[2].y - uv[1].y) > 0);
-    if (upright) {
+    if (upright || !_software) {
         for (int k : {0, 1, 2, 0, 2, 3}) _indices.push_back(base + k);
     } else {
+        // The software renderer would take two triangles that form an upright
+        // rectangle for a plain copy and lose a region turned or mirrored
+        // against it: such quads go out as four triangles around the centre.
         vertex((corners[0] + corners[2]) * 0.5f, (uv[0] + uv[2]) * 0.5f);
         for (int k : {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}) _indices.push_back(base + k);
     }
-    ++_stats.quads;
     if (!_batching) flush();
 }
 

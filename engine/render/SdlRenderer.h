@@ -3,10 +3,13 @@
 // offscreen and window backends.
 //
 // Every visible node in drawing order (render/RenderQueue.h) becomes
-// textured triangles (SDL_RenderGeometry): sprites and sprite-sheet frames
-// (rotated and trimmed ones too), labels, nine-slice images, particles,
-// colour layers and the fade of a transition. Consecutive quads that share a
-// texture, blend mode and clipping rectangle go out in one call.
+// textured quads: sprites and sprite-sheet frames (rotated and trimmed ones
+// too), labels, nine-slice images, particles, colour layers and the fade of
+// a transition. On an accelerated renderer they are triangles
+// (SDL_RenderGeometry), and consecutive quads that share a texture, blend
+// mode and clipping rectangle go out in one call. On SDL's software renderer
+// upright quads are plain copies (exact pixels) and only turned ones are
+// triangles.
 //
 // The design area is mapped onto the output through the director's view:
 // with the exact-fit policy it is stretched over the whole output in both
@@ -96,6 +99,7 @@ private:
     Stats _stats;
     Color4B _clearColor{0, 0, 0, 255};
     bool _batching = true;
+    bool _software = false;  // SDL's software renderer (offscreen, or a window without acceleration)
     std::unordered_map<std::type_index, Kind> _kinds;
 
     // Design -> output pixels.

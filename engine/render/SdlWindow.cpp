@@ -18,6 +18,17 @@ bool SdlWindowView::isDisplayAvailable(std::string* why) {
     }
     bool ok = SDL_GetNumVideoDisplays() > 0;
     if (!ok && why) *why = "no video display";
+    // SDL falls back to drivers that show nothing; they count only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (ok && driver && (!asked || SDL_strcasecmp(asked, driver) != 0)) {
+        for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
+            if (SDL_strcasecmp(driver, invisible) == 0) {
+                ok = false;
+                if (why) *why = "no X11 or Wayland display found";
+            }
+        }
+    }
     if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }

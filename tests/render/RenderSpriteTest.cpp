@@ -177,6 +177,8 @@ TEST(RenderSprite, TexturesAreUploadedOnceAndFramesBatch) {
     for (int i = 0; i < 18; ++i) {
         Sprite* s = Sprite::createWithTexture(texture);
         s->setPosition(Vec2(10.0f + 10 * static_cast<float>(i), 50));
+        // Turned, so that the software target draws them as triangles, which batch.
+        s->setRotation(30);
         stage.scene->addChild(s);
     }
     stage.frame();
@@ -184,6 +186,7 @@ TEST(RenderSprite, TexturesAreUploadedOnceAndFramesBatch) {
     EXPECT_EQ(first.uploads, 1);
     EXPECT_EQ(first.quads, 18);
     EXPECT_EQ(first.drawCalls, 1);  // one texture: one batch
+    EXPECT_FALSE(near(stage.atDesign(10, 50), BLACK));
     stage.frame();
     EXPECT_EQ(stage.offscreen->getLastFrameStats().uploads, 0);
 }
