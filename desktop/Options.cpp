@@ -31,6 +31,22 @@ bool parseSeed(const std::string& text, unsigned& out) {
     return true;
 }
 
+// "WxH" with both sides from 64 to 16384 pixels.
+bool parseWindowSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    auto side = [](const std::string& part, int& out) {
+        if (part.empty() || part.size() > 5) return false;
+        for (char c : part)
+            if (c < '0' || c > '9') return false;
+        int v = std::atoi(part.c_str());
+        if (v < 64 || v > 16384) return false;
+        out = v;
+        return true;
+    };
+    return side(text.substr(0, x), w) && side(text.substr(x + 1), h);
+}
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -97,10 +113,46 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 error = "--data-dir needs a folder name";
                 return false;
             }
+        } else if (name == "--window") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            if (!parseWindowSize(text, options.windowWidth, options.windowHeight)) {
+                error = "--window wants WIDTHxHEIGHT in pixels, each from 64 to 16384 (say 1280x720), not \"" +
+                        text + "\"";
+                return false;
+            }
+        } else if (name == "--fullscreen") {
+            if (!noValue()) return false;
+            options.fullscreen = true;
+        } else if (name == "--mute") {
+            if (!noValue()) return false;
+            options.mute = true;
+        } else if (name == "--screenshot") {
+            if (!takeValue(options.screenshot)) return false;
+            if (options.screenshot.empty()) {
+                error = "--screenshot needs a file name";
+                return false;
+            }
+        } else if (name == "--after") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            if (!parseSeconds(text, options.after)) {
+                error = "--after wants a number of seconds above 0 and at most 604800, not \"" + text + "\"";
+                return false;
+            }
+            options.afterGiven = true;
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
         }
+    }
+    if (options.afterGiven && options.screenshot.empty()) {
+        error = "--after goes with --screenshot FILE";
+        return false;
+    }
+    if (options.headless && !options.screenshot.empty()) {
+        error = "--headless and --screenshot cannot be combined";
+        return false;
     }
     return true;
 }
@@ -117,6 +169,16 @@ std::string usageText(const std::string& program) {
            "  --data-dir DIR    player data folder (default $XDG_DATA_HOME/zarketa,\n"
            "                    else ~/.local/share/zarketa)\n"
            "  --quiet           no engine log lines on stderr\n"
+           "\n"
+           "Without --headless the game opens a window:\n"
+           "  --window WxH      window size in pixels (default 1280x720; resizable)\n"
+           "  --fullscreen      fill the screen\n"
+           "  --mute            no sound\n"
+           "  --screenshot FILE render offscreen (no display needed), write the frame\n"
+           "                    as a PNG after --after seconds and exit\n"
+           "  --after SECONDS   simulated seconds before the screenshot (default 5)\n"
+           "Mouse press, drag and release are touches; Escape and Backspace are Back.\n"
+           "\n"
            "  -h, --help        this text\n";
 }
 

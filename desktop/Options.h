@@ -17,6 +17,15 @@ struct Options {
     std::string dataDir;
     // Engine log lines on stderr.
     bool quiet = false;
+    // Window mode: the window's size, full screen, no sound.
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    bool fullscreen = false;
+    bool mute = false;
+    // Offscreen mode: the PNG to write after `after` simulated seconds.
+    std::string screenshot;
+    double after = 5;
+    bool afterGiven = false;
 };
 
 // Fills options from argv; on a bad argument returns false with a message.

@@ -1,6 +1,7 @@
 // The zarketa program: parses the options and starts the host they ask for.
 #include "desktop/HeadlessBot.h"
 #include "desktop/Options.h"
+#include "desktop/WindowHost.h"
 
 #include <cstdio>
 #include <string>
@@ -20,6 +21,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.headless) return desktop::runHeadless(options);
-    std::fprintf(stderr, "zarketa: the game window is not built yet; run with --headless to watch the bot play.\n");
-    return 1;
+    if (!options.screenshot.empty()) return desktop::runScreenshot(options);
+    return desktop::runWindowed(options);
 }

@@ -1,0 +1,181 @@
+#include "desktop/WindowHost.h"
+
+#include "Classes/GameApplication.h"
+#include "Classes/ZarketaAssault.h"
+#include "desktop/Host.h"
+#include "engine/app/Director.h"
+#include "engine/app/GLView.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/audio/SdlAudioBackend.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/SdlRenderer.h"
+#include "engine/render/SdlWindow.h"
+#include "engine/scene/Scene.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace desktop {
+
+namespace {
+
+// Launches the game and, while the launch leaves no first scene to run,
+// runs the battlefield. False with a message when the game cannot start.
+bool launch(GameApplication& app, std::string& error) {
+    if (!app.applicationDidFinishLaunching()) {
+        error = "the game did not launch";
+        return false;
+    }
+    if (!preloadSpriteSheet(error)) return false;
+    engine::Director* director = engine::Director::getInstance();
+    if (!director->getRunningScene() && !director->hasPendingSceneChange()) {
+        engine::Scene* scene = ZarketaAssault::createScene();
+        if (!scene) {
+            error = "the game scene could not be built";
+            return false;
+        }
+        director->runWithScene(scene);
+    }
+    return true;
+}
+
+unsigned seedFor(const Options& options) { return options.seed ? *options.seed : std::random_device{}(); }
+
+}  // namespace
+
+int runWindowed(const Options& options) {
+    if (options.quiet) engine::setStderrLogging(false);
+    std::string why;
+    if (!engine::SdlWindowView::isDisplayAvailable(&why)) {
+        std::fprintf(stderr,
+                     "zarketa: no display (%s); run with --headless to let the bot play, or with "
+                     "--screenshot FILE [--after SECONDS] to render a frame without one.\n",
+                     why.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!prepareHost(options, error)) {
+        std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+        shutdownHost();
+        return 1;
+    }
+    unsigned seed = seedFor(options);
+    engine::seedRandom(seed);
+    srand48(seed);
+
+    engine::SdlWindowView::Config config;
+    config.title = "Zarketa";
+    config.width = options.windowWidth;
+    config.height = options.windowHeight;
+    config.fullscreen = options.fullscreen;
+    engine::SdlWindowView* view = engine::SdlWindowView::create(config, &error);
+    if (!view) {
+        std::fprintf(stderr, "zarketa: %s; try --headless or --screenshot FILE.\n", error.c_str());
+        shutdownHost();
+        return 1;
+    }
+    engine::Director* director = engine::Director::getInstance();
+    director->setOpenGLView(view);
+    auto renderer = view->createRenderer();
+    std::string driver = renderer->getDriverName();
+    director->setRenderer(std::move(renderer));
+    if (options.mute) engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SilentAudioBackend>());
+    else engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlAudioBackend>());
+
+    int status = 0;
+    {
+        GameApplication app;
+        if (!launch(app, error)) {
+            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+            status = 1;
+        } else {
+            std::printf("zarketa: %dx%d window (%s renderer), seed %u\n", options.windowWidth, options.windowHeight,
+                        driver.c_str(), seed);
+            std::fflush(stdout);
+            using Clock = std::chrono::steady_clock;
+            const auto frameTime = std::chrono::duration<double>(director->getAnimationInterval());
+            auto last = Clock::now();
+            while (!view->windowShouldClose() && !director->hasEnded()) {
+                // In the background the loop is stopped: wait for the window to come back.
+                view->pollEvents(director->isAnimating() ? 0 : 100);
+                if (!director->isAnimating()) {
+                    last = Clock::now();
+                    continue;
+                }
+                auto now = Clock::now();
+                double dt = std::chrono::duration<double>(now - last).count();
+                last = now;
+                // A long stall (a dragged window, a debugger) counts as one slow frame.
+                director->mainLoop(static_cast<float>(std::min(dt, 0.25)));
+                auto spent = Clock::now() - now;
+                if (spent < frameTime) std::this_thread::sleep_for(frameTime - spent);
+            }
+        }
+        shutdownHost();
+    }
+    return status;
+}
+
+int runScreenshot(const Options& options) {
+    if (options.quiet) engine::setStderrLogging(false);
+    std::string error;
+    if (!prepareHost(options, error)) {
+        std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+        shutdownHost();
+        return 1;
+    }
+    unsigned seed = seedFor(options);
+    engine::seedRandom(seed);
+    srand48(seed);
+
+    engine::Director* director = engine::Director::getInstance();
+    director->setOpenGLView(engine::GLView::createWithFrameSize(
+        "Zarketa", engine::Size(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight))));
+    // Frames before the last one need no pixels.
+    director->setRenderer(std::make_unique<engine::NullRenderer>());
+
+    int status = 0;
+    {
+        GameApplication app;
+        if (!launch(app, error)) {
+            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+            status = 1;
+        } else {
+            constexpr float kStep = 1.0f / 60;
+            const long frames = std::max(1L, static_cast<long>(options.after * 60 + 0.5));
+            for (long frame = 1; frame < frames && !director->hasEnded(); ++frame) director->mainLoop(kStep);
+            auto offscreen = engine::OffscreenRenderer::create(options.windowWidth, options.windowHeight);
+            if (!offscreen) {
+                std::fprintf(stderr, "zarketa: cannot render offscreen\n");
+                status = 1;
+            } else {
+                engine::OffscreenRenderer* target = offscreen.get();
+                director->setRenderer(std::move(offscreen));
+                director->mainLoop(kStep);
+                if (director->hasEnded()) {
+                    std::fprintf(stderr, "zarketa: the game ended before the screenshot\n");
+                    status = 1;
+                } else if (!target->saveToPNG(options.screenshot)) {
+                    std::fprintf(stderr, "zarketa: cannot write \"%s\": %s\n", options.screenshot.c_str(),
+                                 SDL_GetError());
+                    status = 1;
+                } else {
+                    std::printf("zarketa: wrote %s (%dx%d, after %.2f s, seed %u)\n", options.screenshot.c_str(),
+                                options.windowWidth, options.windowHeight, static_cast<double>(frames) * kStep, seed);
+                }
+            }
+        }
+        shutdownHost();
+    }
+    return status;
+}
+
+}  // namespace desktop
