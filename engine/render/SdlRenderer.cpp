@@ -235,6 +235,11 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
         float x0 = std::min(corners[0].x, corners[2].x), x1 = std::max(corners[0].x, corners[2].x);
         float y0 = std::min(corners[0].y, corners[2].y), y1 = std::max(corners[0].y, corners[2].y);
         SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+        DrawRecord* record = nullptr;
+        if (_recorder) {
+            _recorder->push_back(DrawRecord{texture, blend, color, true, {}, dst, {}, {}});
+            record = &_recorder->back();
+        }
         if (!texture) {
             SDL_SetRenderDrawBlendMode(_renderer, blend);
             SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
@@ -245,6 +250,7 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
             SDL_Rect src{static_cast<int>(std::lround(u0)), static_cast<int>(std::lround(v0)),
                          static_cast<int>(std::lround(u1 - u0)), static_cast<int>(std::lround(v1 - v0))};
             if (src.w <= 0 || src.h <= 0) return;
+            if (record) record->src = src;
             SDL_SetTextureBlendMode(texture, blend);
             SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
             SDL_SetTextureAlphaMod(texture, color.a);
@@ -277,6 +283,13 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
         // against it: such quads go out as four triangles around the centre.
         vertex((corners[0] + corners[2]) * 0.5f, (uv[0] + uv[2]) * 0.5f);
         for (int k : {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}) _indices.push_back(base + k);
+    }
+    if (_recorder) {
+        DrawRecord record{texture, blend, color, false, {}, {}, {}, {}};
+        record.vertices.assign(_vertices.begin() + base, _vertices.end());
+        for (std::size_t i = _indices.size() - (upright || !_software ? 6 : 12); i < _indices.size(); ++i)
+            record.indices.push_back(_indices[i] - base);
+        _recorder->push_back(std::move(record));
     }
     if (!_batching) flush();
 }

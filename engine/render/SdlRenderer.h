@@ -65,6 +65,22 @@ public:
     // The SDL texture for an engine texture, uploaded on first use.
     SDL_Texture* textureFor(Texture2D* texture);
 
+    // What one quad asked SDL for: a plain copy (software target, upright)
+    // or triangles. For measuring the cost of the node tree against plain
+    // SDL calls.
+    struct DrawRecord {
+        SDL_Texture* texture = nullptr;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_Color color{255, 255, 255, 255};
+        bool copy = false;
+        SDL_Rect src{0, 0, 0, 0};
+        SDL_FRect dst{0, 0, 0, 0};
+        std::vector<SDL_Vertex> vertices;  // triangles, when not a copy
+        std::vector<int> indices;
+    };
+    // Records every quad of the following frames into `out` (null: stop).
+    void setRecorder(std::vector<DrawRecord>* out) { _recorder = out; }
+
 protected:
     virtual void present() {}
     // Frees what this renderer made on the GPU side and forgets every upload;
@@ -118,6 +134,7 @@ private:
     Rect _clipParentRect;
 
     Texture2D* _particleTexture = nullptr;  // owned
+    std::vector<DrawRecord>* _recorder = nullptr;
 };
 
 // Draws into a software surface: no display needed. For screenshots and

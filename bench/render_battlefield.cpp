@@ -1,0 +1,112 @@
+// Drawing the battlefield offscreen (SDL's software renderer, 1280 x 720),
+// next to the floor: a plain SDL loop that makes the same SDL calls (the
+// same textures at the same places, recorded from one engine frame) with
+// nothing else around it. The ratio of the two times is what the node tree,
+// the render queue and the quad set-up cost on top of SDL itself.
+#include "Classes/ZarketaAssault.h"
+#include "engine/app/Director.h"
+#include "engine/render/SdlRenderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/testing/TestDriver.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+// The game after eight simulated seconds (fighters up and aiming), frozen,
+// drawing into an offscreen target.
+struct Battlefield {
+    std::unique_ptr<engine::TestDriver> driver;
+    engine::OffscreenRenderer* offscreen = nullptr;
+    engine::Scene* scene = nullptr;
+
+    bool boot() {
+        engine::TestDriver::Options options;
+        options.seed = 3;
+        options.frameSize = engine::Size(kWidth, kHeight);
+        driver = std::make_unique<engine::TestDriver>(options);
+        if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist")) return false;
+        driver->director()->runWithScene(ZarketaAssault::createScene());
+        driver->advance(8);
+        auto renderer = engine::OffscreenRenderer::create(kWidth, kHeight);
+        if (!renderer) return false;
+        offscreen = renderer.get();
+        driver->director()->setRenderer(std::move(renderer));
+        scene = driver->director()->getRunningScene();
+        offscreen->draw(scene);  // uploads the textures once
+        return scene != nullptr;
+    }
+};
+
+void BM_BattlefieldFrameOffscreen(benchmark::State& state) {
+    Battlefield field;
+    if (!field.boot()) {
+        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
+        return;
+    }
+    for (auto _ : state) field.offscreen->draw(field.scene);
+    const auto& stats = field.offscreen->getLastFrameStats();
+    state.counters["quads"] = stats.quads;
+    state.counters["calls"] = stats.drawCalls;
+    state.counters["uploads"] = stats.uploads;
+}
+BENCHMARK(BM_BattlefieldFrameOffscreen)->Unit(benchmark::kMillisecond);
+
+void BM_PlainSdlFloor(benchmark::State& state) {
+    Battlefield field;
+    if (!field.boot()) {
+        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
+        return;
+    }
+    // Exactly the SDL calls the engine makes for this frame, replayed.
+    std::vector<engine::SdlRenderer::DrawRecord> records;
+    field.offscreen->setRecorder(&records);
+    field.offscreen->draw(field.scene);
+    field.offscreen->setRecorder(nullptr);
+    SDL_Renderer* r = field.offscreen->getSdlRenderer();
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        for (const auto& d : records) {
+            if (d.copy && d.texture) {
+                SDL_SetTextureBlendMode(d.texture, d.blend);
+                SDL_SetTextureColorMod(d.texture, d.color.r, d.color.g, d.color.b);
+                SDL_SetTextureAlphaMod(d.texture, d.color.a);
+                SDL_RenderCopyF(r, d.texture, &d.src, &d.dst);
+            } else if (d.copy) {
+                SDL_SetRenderDrawBlendMode(r, d.blend);
+                SDL_SetRenderDrawColor(r, d.color.r, d.color.g, d.color.b, d.color.a);
+                SDL_RenderFillRectF(r, &d.dst);
+            } else {
+                if (d.texture) SDL_SetTextureBlendMode(d.texture, d.blend);
+                SDL_RenderGeometry(r, d.texture, d.vertices.data(), static_cast<int>(d.vertices.size()),
+                                   d.indices.data(), static_cast<int>(d.indices.size()));
+            }
+        }
+    }
+    state.counters["quads"] = static_cast<double>(records.size());
+}
+BENCHMARK(BM_PlainSdlFloor)->Unit(benchmark::kMillisecond);
+
+// The frame through the director (updates, actions and the draw), for scale.
+void BM_BattlefieldMainLoopOffscreen(benchmark::State& state) {
+    Battlefield field;
+    if (!field.boot()) {
+        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
+        return;
+    }
+    engine::Director* director = field.driver->director();
+    for (auto _ : state) director->mainLoop(engine::TestDriver::kFrameTime);
+}
+BENCHMARK(BM_BattlefieldMainLoopOffscreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
