@@ -50,7 +50,7 @@ bool prepareHost(const Options& options, std::string& error) {
         error = "no usable data folder (tried \"" + writable + "\"); pass --data-dir DIR";
         return false;
     }
-    return true;
+    return startOnlineServices(options.serviceUrl, error);
 }
 
 bool preloadSpriteSheet(std::string& error) {

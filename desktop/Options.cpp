@@ -1,5 +1,7 @@
 #include "desktop/Options.h"
 
+#include "desktop/Host.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -141,6 +143,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 return false;
             }
             options.afterGiven = true;
+        } else if (name == "--service-url") {
+            if (!takeValue(options.serviceUrl)) return false;
+            if (!checkServiceUrl(options.serviceUrl, error)) return false;
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
@@ -169,6 +174,9 @@ std::string usageText(const std::string& program) {
            "  --data-dir DIR    player data folder (default $XDG_DATA_HOME/zarketa,\n"
            "                    else ~/.local/share/zarketa)\n"
            "  --quiet           no engine log lines on stderr\n"
+           "  --service-url URL the profile and score service's root (http:// or https://);\n"
+           "                    default: a reference service run in-process on loopback,\n"
+           "                    its data in the data folder\n"
            "\n"
            "Without --headless the game opens a window:\n"
            "  --window WxH      window size in pixels (default 1280x720; resizable)\n"

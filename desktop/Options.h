@@ -26,6 +26,9 @@ struct Options {
     std::string screenshot;
     double after = 5;
     bool afterGiven = false;
+    // The profile and score service's root; empty: the reference service,
+    // run in-process on loopback with its data in the data folder.
+    std::string serviceUrl;
 };
 
 // Fills options from argv; on a bad argument returns false with a message.
