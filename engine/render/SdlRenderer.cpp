@@ -232,8 +232,11 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
         // back into rectangles itself; an upright quad goes out as a plain
         // (exact and fast) copy instead.
         flush();
-        float x0 = std::min(corners[0].x, corners[2].x), x1 = std::max(corners[0].x, corners[2].x);
-        float y0 = std::min(corners[0].y, corners[2].y), y1 = std::max(corners[0].y, corners[2].y);
+        // Edges snap to whole pixels, so that neighbouring quads (the slices
+        // of a nine-slice image, say) meet without a gap or an overlap.
+        float x0 = std::round(std::min(corners[0].x, corners[2].x)), x1 = std::round(std::max(corners[0].x, corners[2].x));
+        float y0 = std::round(std::min(corners[0].y, corners[2].y)), y1 = std::round(std::max(corners[0].y, corners[2].y));
+        if (x1 <= x0 || y1 <= y0) return;
         SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
         DrawRecord* record = nullptr;
         if (_recorder) {

@@ -135,6 +135,27 @@ TEST(RenderScale9, CornersKeepTheirSizeAtAnySize) {
 
 }
 
+TEST(RenderScale9, SlicesMeetWithoutSeamsAtOddScales) {
+    Stage stage(Size(1920, 1080), Size(960, 540));
+    Texture2D* texture = makeTexture(30, 30, [](int, int) { return WHITE; });
+    ui::Scale9Sprite* box =
+        ui::Scale9Sprite::createWithSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 30, 30)));
+    box->setContentSize(Size(301, 181));
+    box->setScale(1.3f, 1.1f);
+    box->setOpacity(128);  // a gap or an overlap would show darker or lighter
+    box->setPosition(Vec2(961, 541));
+    stage.scene->addChild(box);
+    stage.frame();
+    Rect r = box->getBoundingBox();
+    Vec2 a = stage.offscreen->designToPixel(Vec2(r.getMinX(), r.getMaxY()));
+    Vec2 b = stage.offscreen->designToPixel(Vec2(r.getMaxX(), r.getMinY()));
+    int row = static_cast<int>((a.y + b.y) / 2), column = static_cast<int>((a.x + b.x) / 2);
+    for (int x = static_cast<int>(a.x) + 2; x < static_cast<int>(b.x) - 2; ++x)
+        ASSERT_TRUE(near(stage.at(x, row), Color4B(128, 128, 128, 255), 2)) << x << " " << stage.at(x, row);
+    for (int y = static_cast<int>(a.y) + 2; y < static_cast<int>(b.y) - 2; ++y)
+        ASSERT_TRUE(near(stage.at(column, y), Color4B(128, 128, 128, 255), 2)) << y << " " << stage.at(column, y);
+}
+
 TEST(RenderScale9, ButtonImageFromASheetFrameAtItsSize) {
     Stage stage(Size(1920, 1080), Size(960, 540));
     ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist"));
