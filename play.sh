@@ -7,4 +7,4 @@ bash scripts/setup.sh
 mkdir -p build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
 cmake --build build -j "$(nproc)" --target zarketa >/dev/null
-exec build/desktop/zarketa --headless "$@"
+exec build/desktop/zarketa "$@"

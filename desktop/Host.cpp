@@ -7,6 +7,9 @@
 #include "server/service/ReferenceService.h"
 #include "services/agent/SimulatedSocialAgent.h"
 #include "services/push/DesktopPushPlugin.h"
+#include "services/social/SimulatedSocialNetwork.h"
+#include "Classes/quorl/facebook/Platform.h"
+#include "Classes/quorl/facebook/ServicePlatform.h"
 
 #include "engine/app/Director.h"
 #include "engine/audio/AudioEngine.h"
@@ -50,6 +53,10 @@ bool prepareHost(const Options& options, std::string& error) {
         error = "no usable data folder (tried \"" + writable + "\"); pass --data-dir DIR";
         return false;
     }
+    // The desktop's social network is the simulated one; game code cannot tell it
+    // from the phone's.
+    services::SocialNetwork::setInstance(std::make_unique<services::SimulatedSocialNetwork>(options.social));
+    quorl::facebook::Platform::setInstance(std::make_unique<quorl::facebook::ServicePlatform>());
     return startOnlineServices(options.serviceUrl, error);
 }
 
@@ -118,6 +125,8 @@ void stopOnlineServices() {
     s_service.reset();
     s_serviceUrl.clear();
     engine::plugin::PluginManager::destroyInstance();
+    quorl::facebook::Platform::setInstance(nullptr);
+    services::SocialNetwork::destroyInstance();
 }
 
 void shutdownHost() {

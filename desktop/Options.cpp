@@ -49,6 +49,25 @@ bool parseWindowSize(const std::string& text, int& w, int& h) {
     return side(text.substr(0, x), w) && side(text.substr(x + 1), h);
 }
 
+// Wraps a comma-separated list into lines of at most 78 columns, each
+// indented like the option texts.
+std::string wrapList(const std::string& list) {
+    const std::string indent(20, ' ');
+    std::string out, line = indent;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t comma = list.find(", ", start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start + 1);
+        start = comma == std::string::npos ? list.size() : comma + 2;
+        if (line.size() > indent.size() && line.size() + 1 + item.size() > 78) {
+            out += line + "\n";
+            line = indent;
+        }
+        line += (line.size() > indent.size() ? " " : "") + item;
+    }
+    return out + line + "\n";
+}
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -146,6 +165,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         } else if (name == "--service-url") {
             if (!takeValue(options.serviceUrl)) return false;
             if (!checkServiceUrl(options.serviceUrl, error)) return false;
+        } else if (name == "--social") {
+            std::string setting;
+            if (!takeValue(setting)) return false;
+            const auto eq = setting.find('=');
+            const std::string key = setting.substr(0, eq);
+            const std::string val = eq == std::string::npos ? std::string() : setting.substr(eq + 1);
+            std::string why;
+            if (eq == std::string::npos || !options.social.apply(key, val, why)) {
+                error = "--social " + setting + ": " + (why.empty() ? "wants KEY=VALUE" : why);
+                return false;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
@@ -177,6 +207,8 @@ std::string usageText(const std::string& program) {
            "  --service-url URL the profile and score service's root (http:// or https://);\n"
            "                    default: a reference service run in-process on loopback,\n"
            "                    its data in the data folder\n"
+           "  --social KEY=VALUE  a setting of the simulated social network (repeatable);\n"
+           + wrapList(services::SimulatedSocialSettings::helpText()) +
            "\n"
            "Without --headless the game opens a window:\n"
            "  --window WxH      window size in pixels (default 1280x720; resizable)\n"

@@ -1,5 +1,7 @@
 #pragma once
 // Command-line options of the zarketa program.
+#include "services/social/SimulatedSocialNetwork.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ struct Options {
     // The profile and score service's root; empty: the reference service,
     // run in-process on loopback with its data in the data folder.
     std::string serviceUrl;
+    // The simulated social network's settings ("--social key=value", repeatable).
+    services::SimulatedSocialSettings social;
 };
 
 // Fills options from argv; on a bad argument returns false with a message.
