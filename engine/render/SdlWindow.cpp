@@ -8,6 +8,14 @@ namespace engine {
 // ---- SdlWindowView ----------------------------------------------------------
 
 bool SdlWindowView::isDisplayAvailable(std::string* why) {
+    // With no display named and no driver asked for, say so before SDL probes
+    // its drivers (the Wayland probe prints its own complaint to stderr).
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !(display && *display) && !(wayland && *wayland)) {
+        if (why) *why = "no X11 or Wayland display found";
+        return false;
+    }
     bool started = false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
