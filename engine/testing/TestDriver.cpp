@@ -8,6 +8,7 @@
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/events/NotificationCenter.h"
+#include "engine/network/HttpClient.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/scene/AnimationCache.h"
@@ -16,8 +17,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <exception>
 
 #ifndef ZK_BINARY_DIR
 #define ZK_BINARY_DIR "."
@@ -27,19 +27,17 @@ namespace engine {
 
 TestDriver::TestDriver() : TestDriver(Options()) {}
 
-TestDriver::TestDriver(const Options& options) { boot(options); }
+TestDriver::TestDriver(const Options& options) : _log(options.echoLog) { boot(options); }
 
 std::string TestDriver::generatedAssetsPath() { return std::string(ZK_BINARY_DIR) + "/assets/"; }
 
 void TestDriver::boot(const Options& options) {
-    setStderrLogging(options.echoLog);
-    _sinkId = addLogSink([this](const std::string& line) { _log.push_back(line); });
-
-    std::string pattern = (std::filesystem::temp_directory_path() / "zk-driver-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data()))
-        _writablePath = std::string(made) + "/";
-    else
+    try {
+        _folder = std::make_unique<TempDir>("zk-driver");
+        _writablePath = _folder->path() + "/";
+    } catch (const std::exception&) {
         log("TestDriver: cannot make a temporary folder; using the current one");
+    }
 
     FileUtils* fu = FileUtils::getInstance();
     fu->setWritablePath(_writablePath);
@@ -65,6 +63,9 @@ void TestDriver::boot(const Options& options) {
 }
 
 TestDriver::~TestDriver() {
+    // First, while the director is still there to unschedule its delivery:
+    // exchanges in flight are cancelled and their callbacks never run.
+    HttpClient::destroyInstance();
     Director::destroyInstance();
     AutoreleasePool::current()->clear();
     SpriteFrameCache::destroyInstance();
@@ -74,12 +75,6 @@ TestDriver::~TestDriver() {
     UserDefault::destroyInstance();
     UserDefault::setDatabasePath("");
     FileUtils::destroyInstance();
-    removeLogSink(_sinkId);
-    setStderrLogging(true);
-    if (!_writablePath.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(_writablePath, ignored);
-    }
 }
 
 Director* TestDriver::director() const { return Director::getInstance(); }
@@ -128,15 +123,6 @@ void TestDriver::pressKey(KeyCode key) {
 
 void TestDriver::releaseKey(KeyCode key) {
     if (GLView* v = viewOf(director())) v->handleKeyReleased(key);
-}
-
-bool TestDriver::hasLog(const std::string& text) const { return countLog(text) > 0; }
-
-int TestDriver::countLog(const std::string& text) const {
-    int n = 0;
-    for (const std::string& line : _log)
-        if (line.find(text) != std::string::npos) ++n;
-    return n;
 }
 
 std::vector<std::string> TestDriver::playedEffects() const {

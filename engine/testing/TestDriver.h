@@ -7,11 +7,14 @@
 // random generators. Frames advance at a fixed 1/60 s step.
 //
 // The destructor ends the director and resets every engine singleton
-// (director, caches, notification centre, audio, settings, file utilities),
-// so the next driver starts clean within the same test program.
+// (HTTP client, director, caches, notification centre, audio, settings, file
+// utilities), so the next driver starts clean within the same test program.
 #include "engine/base/Types.h"
 #include "engine/events/EventKeyboard.h"
+#include "engine/testing/LogCapture.h"
+#include "engine/testing/TempDir.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,12 +70,12 @@ public:
     void releaseKey(KeyCode key);
 
     // Log lines written since the driver started (or clearLog).
-    const std::vector<std::string>& logLines() const { return _log; }
+    const std::vector<std::string>& logLines() const { return _log.lines(); }
     void clearLog() { _log.clear(); }
     // True when a captured line contains the text.
-    bool hasLog(const std::string& text) const;
+    bool hasLog(const std::string& text) const { return _log.mentions(text); }
     // How many captured lines contain the text.
-    int countLog(const std::string& text) const;
+    int countLog(const std::string& text) const { return _log.countMentions(text); }
 
     // Names of the effects played, in order.
     std::vector<std::string> playedEffects() const;
@@ -80,8 +83,9 @@ public:
 
 private:
     void boot(const Options& options);
-    std::vector<std::string> _log;
-    int _sinkId = -1;
+    // Destroyed in reverse: the capture ends before the folder goes.
+    std::unique_ptr<TempDir> _folder;
+    LogCapture _log;
     std::string _writablePath;
 };
 

@@ -1,0 +1,46 @@
+#include "engine/testing/LogCapture.h"
+
+#include "engine/base/Log.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace engine {
+
+LogCapture::LogCapture() : LogCapture(std::getenv("ZK_TEST_LOGS") != nullptr) {}
+
+LogCapture::LogCapture(bool echo) {
+    setStderrLogging(echo);
+    _sinkId = addLogSink([this](const std::string& line) { _lines.push_back(line); });
+}
+
+LogCapture::~LogCapture() {
+    removeLogSink(_sinkId);
+    setStderrLogging(true);
+}
+
+bool LogCapture::contains(const std::string& line) const {
+    return std::find(_lines.begin(), _lines.end(), line) != _lines.end();
+}
+
+int LogCapture::count(const std::string& line) const {
+    return static_cast<int>(std::count(_lines.begin(), _lines.end(), line));
+}
+
+bool LogCapture::mentions(const std::string& text) const { return countMentions(text) > 0; }
+
+int LogCapture::countMentions(const std::string& text) const {
+    return static_cast<int>(std::count_if(_lines.begin(), _lines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
+}
+
+std::vector<std::string> LogCapture::assertions() const {
+    static const std::string kPrefix = "Assert failed: ";
+    std::vector<std::string> out;
+    for (const std::string& line : _lines)
+        if (line.rfind(kPrefix, 0) == 0) out.push_back(line.substr(kPrefix.size()));
+    return out;
+}
+
+}  // namespace engine
