@@ -8,29 +8,19 @@
 #include "engine/app/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "engine/testing/TestDriver.h"
-#include "services/bridge/InProcessBridge.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-class BattlefieldTest : public ::testing::Test {
+class BattlefieldTest : public BridgedEngineTest {
 protected:
     void SetUp() override {
-        driver = std::make_unique<engine::TestDriver>();
-        auto app = std::make_unique<services::InProcessBridge>();
-        bridge = app.get();
-        services::NativeBridge::setInstance(std::move(app));
+        BridgedEngineTest::SetUp();
         ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist"))
             << "the generated assets are missing: build the zk_assets target";
-    }
-
-    void TearDown() override {
-        driver.reset();
-        services::NativeBridge::destroyInstance();
     }
 
     // Runs a new game scene; after the first frame the battlefield is built
@@ -77,7 +67,4 @@ protected:
 
     // A point on open ground, far from the rows of fighters.
     static constexpr engine::Vec2 kOpenGround{20, 20};
-
-    std::unique_ptr<engine::TestDriver> driver;
-    services::InProcessBridge* bridge = nullptr;
 };

@@ -4,12 +4,10 @@
 #include "engine/app/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/storage/UserDefault.h"
-#include "engine/testing/TestDriver.h"
-#include "services/bridge/InProcessBridge.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,13 +29,10 @@ public:
     std::vector<int> keys;
 };
 
-class KovaniSceneTest : public ::testing::Test {
+class KovaniSceneTest : public BridgedEngineTest {
 protected:
     void SetUp() override {
-        driver = std::make_unique<engine::TestDriver>();
-        auto app = std::make_unique<services::InProcessBridge>();
-        bridge = app.get();
-        services::NativeBridge::setInstance(std::move(app));
+        BridgedEngineTest::SetUp();
         UserProfile::destroyInstance();
         UserProfile::getInstance();  // a first run: empty profile, nothing stored
         scene = engine::Scene::create();
@@ -48,8 +43,7 @@ protected:
     void TearDown() override {
         screens.clear();
         UserProfile::destroyInstance();
-        driver.reset();
-        services::NativeBridge::destroyInstance();
+        BridgedEngineTest::TearDown();
     }
     // A live screen in the running scene (bridge calls run as its actions).
     KovaniScene* open(const std::string& name) {
@@ -66,8 +60,6 @@ protected:
     }
     std::string storedProfile() const { return UserDefault::getInstance()->getStringForKey("UserProfile"); }
 
-    std::unique_ptr<engine::TestDriver> driver;
-    services::InProcessBridge* bridge = nullptr;
     engine::Scene* scene = nullptr;
     std::vector<KovaniScene*> screens;
 };

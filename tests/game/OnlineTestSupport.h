@@ -16,11 +16,10 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/plugin/PluginManager.h"
 #include "engine/storage/UserDefault.h"
-#include "engine/testing/TestDriver.h"
 #include "server/service/ReferenceService.h"
 #include "services/agent/SimulatedSocialAgent.h"
-#include "services/bridge/InProcessBridge.h"
 #include "services/social/SimulatedSocialNetwork.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -220,13 +219,10 @@ private:
     engine::EventListenerCustom* _listener = nullptr;
 };
 
-class OnlineTest : public ::testing::Test {
+class OnlineTest : public BridgedEngineTest {
 protected:
     void SetUp() override {
-        driver = std::make_unique<engine::TestDriver>();
-        auto app = std::make_unique<services::InProcessBridge>();
-        bridge = app.get();
-        services::NativeBridge::setInstance(std::move(app));
+        BridgedEngineTest::SetUp();
 
         services::SimulatedSocialSettings social;
         social.delay = 0.1f;
@@ -244,20 +240,20 @@ protected:
     void TearDown() override {
         KovaniProfileManager::destroyInstance();
         FBManager::destroyInstance();
-        engine::HttpClient::destroyInstance();
         UserProfile::destroyInstance();
         engine::plugin::PluginManager::destroyInstance();
         quorl::facebook::Platform::setInstance(nullptr);
         services::SocialNetwork::destroyInstance();
-        services::NativeBridge::destroyInstance();
+        // The engine (and its HTTP client) first, so that the service does
+        // not wait out the client's idle connections when it stops.
+        BridgedEngineTest::TearDown();
         reference.reset();
-        driver.reset();
     }
 
     std::string cookieFile() const { return driver->writablePath() + "kovani.txt"; }
 
-    // Starts the reference service (its database in the test's data folder)
-    // and points the client at it.
+    // Starts the reference service (its database in a folder of its own) and
+    // points the client at it.
     void startReferenceService(bool mergeOnSocialId = false) {
         reference = std::make_unique<zk::server::ReferenceService>();
         zk::server::ServiceOptions options;
@@ -266,7 +262,7 @@ protected:
             std::lock_guard<std::mutex> lock(serviceLogMutex);
             serviceLog.push_back(line);
         };
-        const std::string url = reference->start(driver->writablePath() + "service.db", options);
+        const std::string url = reference->start(serviceDir.file("service.db"), options);
         ASSERT_FALSE(url.empty()) << reference->lastError();
         KovaniProfileManager::setBaseUrl(url);
     }
@@ -317,9 +313,8 @@ protected:
         return quorl::facebook::Session::getActiveSession();
     }
 
-    std::unique_ptr<engine::TestDriver> driver;
-    services::InProcessBridge* bridge = nullptr;
     services::SimulatedSocialNetwork* network = nullptr;
+    engine::TempDir serviceDir{"zk-online"};
     std::unique_ptr<zk::server::ReferenceService> reference;
     std::mutex serviceLogMutex;
     std::vector<std::string> serviceLog;

@@ -1,7 +1,8 @@
 #include "Classes/UserProfile.h"
 
-#include "engine/base/Log.h"
 #include "engine/storage/UserDefault.h"
+#include "engine/testing/LogCapture.h"
+#include "engine/testing/TempDir.h"
 #include "services/bridge/InProcessBridge.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using engine::UserDefault;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,27 +60,18 @@ const char* const kAllEmpty =
 class UserProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zk-profile-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
         UserProfile::destroyInstance();
         UserDefault::destroyInstance();
-        UserDefault::setDatabasePath(root + "/settings.db");
+        UserDefault::setDatabasePath(dir.file("settings.db"));
         auto app = std::make_unique<services::InProcessBridge>();
         bridge = app.get();
         services::NativeBridge::setInstance(std::move(app));
-        engine::setStderrLogging(false);
-        sink = engine::addLogSink([this](const std::string& line) { logs.push_back(line); });
     }
     void TearDown() override {
         UserProfile::destroyInstance();
         UserDefault::destroyInstance();
         UserDefault::setDatabasePath("");
         services::NativeBridge::destroyInstance();
-        engine::removeLogSink(sink);
-        engine::setStderrLogging(true);
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     // A fresh process as far as the profile and the settings store go.
     UserProfile* reload() {
@@ -98,12 +86,11 @@ protected:
         return reload();
     }
     std::string stored() const { return UserDefault::getInstance()->getStringForKey(UserProfile::kSettingsKey); }
-    bool logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+    bool logged(const std::string& line) const { return logs.contains(line); }
 
-    std::string root;
+    engine::TempDir dir{"zk-profile"};
+    engine::LogCapture logs;
     services::InProcessBridge* bridge = nullptr;
-    std::vector<std::string> logs;
-    int sink = 0;
 };
 
 TEST_F(UserProfileTest, FirstRunStartsEmptyAndAsksForTheUserAgentOnce) {
@@ -115,7 +102,7 @@ TEST_F(UserProfileTest, FirstRunStartsEmptyAndAsksForTheUserAgentOnce) {
     const std::vector<std::string> expected = {"creating user profile instance", "loading user profile data",
                                                "profileString: ", "after loading user profile data"};
     std::vector<std::string> own;
-    for (const auto& line : logs)
+    for (const auto& line : logs.lines())
         if (std::find(expected.begin(), expected.end(), line) != expected.end()) own.push_back(line);
     EXPECT_EQ(own, expected);
 }
@@ -246,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UserProfileTest, TheLoadLineShowsWhichMembersAreFilledButNotTheirContent) {
     loadStored(full("secret@mail.example", "ada"));
     std::string line;
-    for (const auto& l : logs)
+    for (const auto& l : logs.lines())
         if (l.rfind("profileString: ", 0) == 0) line = l;
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.find("abc123"), std::string::npos) << line;

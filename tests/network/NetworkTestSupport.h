@@ -5,6 +5,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/testing/TempDir.h"
 #include "engine/testing/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,22 +27,7 @@
 
 namespace zk::network::testing {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zk-network-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    std::string file(const std::string& name) const { return (_path / name).string(); }
-
-private:
-    std::filesystem::path _path;
-};
+using engine::TempDir;
 
 // A listening socket on a free loopback port (port 0, read back).
 inline int listenOnLoopback(int* port) {
@@ -166,11 +150,13 @@ struct Outcome {
     bool duringFrame = false;
 };
 
-// A headless engine; completions arrive only while frames run.
+// A headless engine; completions arrive only while frames run. TearDown ends
+// the driver, and with it the HTTP client, before the servers of a derived
+// fixture stop, so that they never wait out the client's idle connections.
 class ClientTest : public ::testing::Test {
 protected:
-    ClientTest() : driver(makeOptions()) {}
-    void TearDown() override { engine::HttpClient::destroyInstance(); }
+    ClientTest() : driver(std::make_unique<engine::TestDriver>(makeOptions())) {}
+    void TearDown() override { driver.reset(); }
 
     static engine::TestDriver::Options makeOptions() {
         engine::TestDriver::Options o;
@@ -217,7 +203,7 @@ protected:
 
     void frame() {
         _inFrame = true;
-        driver.step();
+        driver->step();
         _inFrame = false;
     }
 
@@ -238,7 +224,7 @@ protected:
         return outcome;
     }
 
-    engine::TestDriver driver;
+    std::unique_ptr<engine::TestDriver> driver;
     std::thread::id mainThread = std::this_thread::get_id();
 
 private:

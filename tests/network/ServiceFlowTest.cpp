@@ -61,7 +61,7 @@ protected:
         return complete(get(base + "apps/score/" + kGame + query));
     }
 
-    TempDir dir;
+    TempDir dir{"zk-network"};
     zk::server::ReferenceService service;
     std::string base;
     std::string cookieFile;

@@ -67,11 +67,7 @@ protected:
         });
         fixture->start("https");
     }
-    void TearDown() override {
-        ClientTest::TearDown();
-        fixture.reset();
-    }
-    TempDir dir;
+    TempDir dir{"zk-network"};
     std::string certFile, keyFile;
     std::unique_ptr<HttpFixture<httplib::SSLServer>> fixture;
 };
