@@ -1,14 +1,12 @@
 #include "tests/jni/JvmSupport.h"
 
 #include "Classes/quorl/facebook/Session.h"
-#include "engine/base/Log.h"
 #include "engine/platform/jni/JniHelper.h"
 #include "jni/quorl/facebook/AndroidPlatform.h"
 #include "jni/quorl/facebook/NativeEntryPoints.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -277,24 +275,6 @@ std::string describeBundle(jobject bundle) {
     if (text) e->DeleteLocalRef(text);
     e->DeleteLocalRef(cls);
     return out;
-}
-
-LogCapture::LogCapture() {
-    engine::setStderrLogging(false);
-    _id = engine::addLogSink([this](const std::string& line) { _lines.push_back(line); });
-}
-
-LogCapture::~LogCapture() {
-    engine::removeLogSink(_id);
-    engine::setStderrLogging(true);
-}
-
-bool LogCapture::contains(const std::string& line) const {
-    return std::find(_lines.begin(), _lines.end(), line) != _lines.end();
-}
-
-int LogCapture::count(const std::string& line) const {
-    return static_cast<int>(std::count(_lines.begin(), _lines.end(), line));
 }
 
 }  // namespace jnitest

@@ -39,20 +39,4 @@ void completeTweet(int result);
 // Bundle.describe of a bundle: {key="text",list=["a"],nested={}}.
 std::string describeBundle(jobject bundle);
 
-// Collects engine log lines while alive.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    const std::vector<std::string>& lines() const { return _lines; }
-    bool contains(const std::string& line) const;
-    int count(const std::string& line) const;
-
-private:
-    int _id;
-    std::vector<std::string> _lines;
-};
-
 }  // namespace jnitest

@@ -7,6 +7,7 @@
 #include "Classes/quorl/facebook/WebDialog.h"
 #include "engine/base/Ref.h"
 #include "engine/platform/jni/JniHelper.h"
+#include "engine/testing/LogCapture.h"
 #include "jni/quorl/facebook/Helper.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
     }
 
     engine::AutoreleasePool _pool;
-    jnitest::LogCapture _logs;
+    engine::LogCapture _logs;
     int _warnings = 0;
 };
 

@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "UtilsTestSupport.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/testing/LogCapture.h"
+#include "engine/testing/TempDir.h"
 
 using quorl::utils::FileUtils;
-using quorl_test::LogCapture;
-using quorl_test::TempDir;
+using engine::LogCapture;
+using engine::TempDir;
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
     std::string dir() const { return _dir.path(); }
 
 private:
-    TempDir _dir;
+    TempDir _dir{"quorl-utils"};
 };
 
 }  // namespace
@@ -71,7 +72,7 @@ TEST_F(QuorlFileUtils, CreateFileReportsAFileThatCannotBeOpened) {
     LogCapture log;
     const std::string path = dir() + "/no-such-folder/file.txt";
     EXPECT_FALSE(FileUtils::createFile(std::string("x"), path));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"FileUtils::createFile - failed to create " + path});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"FileUtils::createFile - failed to create " + path});
     EXPECT_FALSE(FileUtils::isFileExist(path));
 }
 
@@ -81,7 +82,7 @@ TEST_F(QuorlFileUtils, CreateFileReportsAFailedWrite) {
     LogCapture log;
     const std::string data(1 << 16, 'z');
     EXPECT_FALSE(FileUtils::createFile(data, "/dev/full"));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"FileUtils::createFile - something wrong when write /dev/full"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"FileUtils::createFile - something wrong when write /dev/full"});
 }
 
 TEST_F(QuorlFileUtils, ResourcePathUsesTheEngineSearchPaths) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/quorl/utils/ValueUtils.h"
-#include "UtilsTestSupport.h"
+#include "engine/testing/LogCapture.h"
 
 using engine::Value;
 using engine::ValueMap;
@@ -18,7 +18,7 @@ using quorl::utils::JsonUtils;
 using quorl::utils::JsonValueConverter;
 using quorl::utils::ValueGetter;
 using quorl::utils::ValueJsonStringVisitor;
-using quorl_test::LogCapture;
+using engine::LogCapture;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -52,7 +52,7 @@ TEST(QuorlJsonParse, RefusesWhatIsNotOneObjectOrArray) {
         const Value v = JsonUtils::parse(text, &ok);
         EXPECT_FALSE(ok) << text;
         EXPECT_TRUE(v.isNull()) << text;
-        EXPECT_TRUE(log.lines.empty()) << "failures are reported only by the flag: " << text;
+        EXPECT_TRUE(log.lines().empty()) << "failures are reported only by the flag: " << text;
     }
 }
 
@@ -73,7 +73,7 @@ TEST(QuorlJsonParse, NullsAreLeftOutWithTheirNames) {
     EXPECT_EQ(parseOk(R"({"a":{"b":null},"c":[null,{"d":null,"e":false}]})"),
               Value(ValueMap{{"a", Value(ValueMap{})},
                              {"c", Value(ValueVector{Value(ValueMap{{"e", Value(false)}})})}}));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(QuorlJsonParse, IntegersBeyondThirtyTwoBitsStayExactAsText) {
@@ -239,8 +239,8 @@ TEST(QuorlJsonConverter, AssertsOnEventsADocumentNeverSends) {
         JsonValueConverter converter;
         EXPECT_TRUE(converter.getValue().isNull());
         EXPECT_EQ(log.assertions(), Strings{"Must be 1 - got 0"});
-        ASSERT_EQ(log.lines.size(), 2u);
-        EXPECT_NE(log.lines[1].find(" function:getValue line:"), std::string::npos) << log.lines[1];
+        ASSERT_EQ(log.lines().size(), 2u);
+        EXPECT_NE(log.lines()[1].find(" function:getValue line:"), std::string::npos) << log.lines()[1];
     }
     {
         LogCapture log;
@@ -318,7 +318,7 @@ TEST(QuorlJsonWrite, CompactWithExactNumberForms) {
     };
     LogCapture log;
     for (const Case& c : cases) EXPECT_EQ(ValueJsonStringVisitor::visit(c.value), c.text) << c.value.getDescription();
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(QuorlJsonWrite, EscapesWhatJsonRequiresAndNothingElse) {
@@ -354,7 +354,7 @@ TEST(QuorlJsonWrite, ToJsonStringWantsAContainer) {
     EXPECT_EQ(JsonUtils::toJsonString(ValueMap{{"a", Value(1)}}), "{\"a\":1}");
     EXPECT_EQ(JsonUtils::toJsonString(ValueVector{Value("x")}), "[\"x\"]");
     EXPECT_EQ(JsonUtils::toJsonString(Value(ValueMapIntKey{{1, Value(2)}})), "{\"1\":2}");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 
     EXPECT_EQ(JsonUtils::toJsonString(Value(5)), "5");  // written all the same
     EXPECT_EQ(JsonUtils::toJsonString(Value("s")), "\"s\"");

@@ -8,7 +8,7 @@
 
 using quorl::facebook::Session;
 using quorl::facebook::SessionError;
-using social_test::LogCapture;
+using engine::LogCapture;
 using social_test::SocialFixture;
 using Lines = std::vector<std::string>;
 

@@ -46,7 +46,7 @@ protected:
     }
 
     engine::AutoreleasePool pool;
-    social_test::LogCapture logs;
+    engine::LogCapture logs;
     engine::Scheduler scheduler;
     SimulatedSocialNetwork* network = nullptr;
     Session* session = nullptr;

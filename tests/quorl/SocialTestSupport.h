@@ -5,46 +5,17 @@
 #include "Classes/quorl/facebook/Platform.h"
 #include "Classes/quorl/facebook/ServicePlatform.h"
 #include "Classes/quorl/facebook/Session.h"
-#include "engine/base/Log.h"
 #include "engine/base/Ref.h"
+#include "engine/testing/LogCapture.h"
 #include "services/social/SocialNetwork.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace social_test {
-
-class LogCapture {
-public:
-    LogCapture() {
-        engine::setStderrLogging(false);
-        _id = engine::addLogSink([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() {
-        engine::removeLogSink(_id);
-        engine::setStderrLogging(true);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool contains(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-    std::vector<std::string> assertions() const {
-        std::vector<std::string> out;
-        const std::string prefix = "Assert failed: ";
-        for (const std::string& line : lines)
-            if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-        return out;
-    }
-
-    std::vector<std::string> lines;
-
-private:
-    int _id = 0;
-};
 
 // Records every call; answers only when the test says so.
 class ScriptedNetwork : public services::SocialNetwork {
@@ -106,7 +77,7 @@ protected:
         if (!sessionStarted()) {
             quorl::facebook::Session::start();
             sessionStarted() = true;
-            logs.lines.clear();
+            logs.clear();
         }
     }
     void TearDown() override {
@@ -119,7 +90,7 @@ protected:
     }
 
     engine::AutoreleasePool pool;
-    LogCapture logs;
+    engine::LogCapture logs;
     ScriptedNetwork* network = nullptr;
 };
 

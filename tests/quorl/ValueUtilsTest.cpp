@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "UtilsTestSupport.h"
+#include "engine/testing/LogCapture.h"
 
 using engine::Value;
 using engine::ValueMap;
 using engine::ValueVector;
 using quorl::utils::ValueGetter;
 using quorl::utils::ValueSetter;
-using quorl_test::LogCapture;
+using engine::LogCapture;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -43,7 +43,7 @@ TEST(QuorlValueGetter, ReturnsReferencesIntoTheTree) {
     EXPECT_EQ(ValueGetter::getLong(root, "me/id"), 12345678901L);
     // Without segments the root itself comes back.
     EXPECT_EQ(&ValueGetter::get(root, Strings{}), &root);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(QuorlValueGetter, MissingPathsGiveNullAndZeroValues) {
@@ -58,7 +58,7 @@ TEST(QuorlValueGetter, MissingPathsGiveNullAndZeroValues) {
         EXPECT_FALSE(ValueGetter::getBool(root, path));
         EXPECT_EQ(ValueGetter::getString(root, path), "");
     }
-    EXPECT_TRUE(log.lines.empty()) << "a missing key is no failure";
+    EXPECT_TRUE(log.lines().empty()) << "a missing key is no failure";
 }
 
 TEST(QuorlValueGetter, EmptySegmentAssertsButIsStillLookedUp) {
@@ -67,9 +67,9 @@ TEST(QuorlValueGetter, EmptySegmentAssertsButIsStillLookedUp) {
         const Value root = sampleTree();
         EXPECT_EQ(&ValueGetter::get(root, ""), &ValueGetter::NonConstNull);
         EXPECT_EQ(log.assertions(), Strings{"Fix me - empty key is not allowed"});
-        ASSERT_EQ(log.lines.size(), 2u);
-        EXPECT_NE(log.lines[1].find("function:get line:"), std::string::npos) << log.lines[1];
-        EXPECT_NE(log.lines[1].find("ValueUtils.cpp"), std::string::npos) << log.lines[1];
+        ASSERT_EQ(log.lines().size(), 2u);
+        EXPECT_NE(log.lines()[1].find("function:get line:"), std::string::npos) << log.lines()[1];
+        EXPECT_NE(log.lines()[1].find("ValueUtils.cpp"), std::string::npos) << log.lines()[1];
     }
     {
         LogCapture log;
@@ -98,13 +98,13 @@ TEST(QuorlValueGetter, NonMapOnTheWayLogsItsTypeCode) {
     for (const Case& c : cases) {
         LogCapture log;
         EXPECT_EQ(&ValueGetter::get(root, c.path), &ValueGetter::NonConstNull) << c.path;
-        ASSERT_EQ(log.lines.size(), 3u) << c.path;
-        EXPECT_EQ(log.lines[0], c.typeLine);
-        EXPECT_EQ(log.lines[1], "Assert failed: " + c.message);
+        ASSERT_EQ(log.lines().size(), 3u) << c.path;
+        EXPECT_EQ(log.lines()[0], c.typeLine);
+        EXPECT_EQ(log.lines()[1], "Assert failed: " + c.message);
     }
     LogCapture log;
     EXPECT_TRUE(ValueGetter::get(Value(), "a").isNull());
-    EXPECT_EQ(log.lines.at(0), "type = 0");
+    EXPECT_EQ(log.lines().at(0), "type = 0");
 }
 
 TEST(QuorlValueGetter, DigitSegmentsAreKeyTexts) {
@@ -120,7 +120,7 @@ TEST(QuorlValueSetter, CreatesMissingLevelsAndKeepsSiblings) {
     ValueSetter::set(root, "a/b/d", 6);
     const Value expected(ValueMap{{"a", Value(ValueMap{{"b", Value(ValueMap{{"c", Value(5)}, {"d", Value(6)}})}})}});
     EXPECT_EQ(root, expected) << root.getDescription();
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(QuorlValueSetter, StorageFormsAndWhatTheGettersReadBack) {
@@ -189,7 +189,7 @@ TEST(QuorlValueSetter, EmptySegmentsBecomeEmptyKeys) {
                                   {"", Value(2)},
                                   {"c", Value(ValueMap{{"", Value(3)}})}});
     EXPECT_EQ(root, expected) << root.getDescription();
-    EXPECT_TRUE(log.lines.empty()) << "setting never checks for empty segments";
+    EXPECT_TRUE(log.lines().empty()) << "setting never checks for empty segments";
 }
 
 TEST(QuorlValueSetter, ReplacesWhateverWasThere) {
@@ -251,7 +251,7 @@ TEST(QuorlValueSetter, ClearRemovesOnlyWhatIsThere) {
             for (const auto& [key, value] : root.asValueMap().at("me").asValueMap()) keys.push_back(key);
         std::sort(keys.begin(), keys.end());
         EXPECT_EQ(keys, c.remainingUnderMe) << c.path;
-        EXPECT_TRUE(log.lines.empty()) << c.path;
+        EXPECT_TRUE(log.lines().empty()) << c.path;
     }
 }
 
@@ -260,7 +260,7 @@ TEST(QuorlValueSetter, ClearThroughANonMapAssertsAndChangesNothing) {
     Value root = sampleTree();
     const Value before = root;
     ValueSetter::clear(root, "me/age/x");  // the parent is an int: nothing to erase
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     ValueSetter::clear(root, "me/age/x/y");  // the parent's path runs through the int
     EXPECT_EQ(root, before);
     EXPECT_EQ(log.assertions(), Strings{"Fix me x"});

@@ -300,7 +300,7 @@ TEST_F(ServiceTest, ProfilesAndScoresSurviveARestartOfTheService) {
 }
 
 TEST(ReferenceServiceStart, RefusesAFileThatIsNotItsDatabaseAndLeavesItAlone) {
-    TempDir dir;
+    TempDir dir{"zk-server"};
     const std::string path = dir.file("notes.db");
     const std::string content = "these are someone's notes, not a database\n";
     {
@@ -317,7 +317,7 @@ TEST(ReferenceServiceStart, RefusesAFileThatIsNotItsDatabaseAndLeavesItAlone) {
 }
 
 TEST(ReferenceServiceStart, TwoServicesGetTwoPortsAndAPortInUseIsReported) {
-    TempDir dir;
+    TempDir dir{"zk-server"};
     ReferenceService a, b, c;
     ASSERT_NE(a.start(dir.file("a.db")), "");
     ASSERT_NE(b.start(dir.file("b.db")), "");
@@ -329,7 +329,7 @@ TEST(ReferenceServiceStart, TwoServicesGetTwoPortsAndAPortInUseIsReported) {
 }
 
 TEST(ReferenceServiceLog, LogsOneLinePerExchangeWithoutBodiesOrCookies) {
-    TempDir dir;
+    TempDir dir{"zk-server"};
     std::mutex mutex;
     std::vector<std::string> lines;
     ServiceOptions options;

@@ -1,14 +1,14 @@
 #pragma once
 // A reference service on a free loopback port with its database in a fresh
 // temporary folder, and a plain HTTP client that keeps the session cookie.
+#include "engine/testing/TempDir.h"
 #include "server/service/ReferenceService.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,22 +17,7 @@ namespace zk::server::testing {
 
 inline const std::string kGame = "5a1b2c3d4e5f60718293a4b5";
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zk-server-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    std::string file(const std::string& name) const { return (_path / name).string(); }
-
-private:
-    std::filesystem::path _path;
-};
+using engine::TempDir;
 
 inline std::string encode(const std::string& value) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -147,7 +132,7 @@ protected:
         ASSERT_FALSE(url.empty()) << service.lastError();
         port = service.port();
     }
-    TempDir dir;
+    TempDir dir{"zk-server"};
     ReferenceService service;
     int port = 0;
 };

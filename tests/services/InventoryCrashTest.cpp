@@ -91,9 +91,9 @@ std::string describe(const Balances& b) {
 
 TEST(InventoryCrash, KilledMidStreamNeverLosesOrDoublesAnOperation) {
     engine::AutoreleasePool pool;
-    zktest::TempDir dir;
-    zktest::LogCapture logs;
-    const std::string path = dir.path + "/balances.db";
+    engine::TempDir dir{"zk-inventory"};
+    engine::LogCapture logs;
+    const std::string path = dir.path() + "/balances.db";
     std::random_device seeds;
     Balances expected = normalised({});
 
@@ -169,7 +169,7 @@ TEST(InventoryCrash, KilledMidStreamNeverLosesOrDoublesAnOperation) {
     }
     // The stream really moved coins around.
     EXPECT_GT(expected["coins"] + expected["bomb"] + expected["heart"] + expected["shield"] + expected["shakabula"], 0);
-    EXPECT_TRUE(logs.lines.empty()) << logs.lines.front();
+    EXPECT_TRUE(logs.lines().empty()) << logs.lines().front();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class InventoryTest : public ::testing::Test {
 protected:
     void TearDown() override { svc.reset(); }
 
-    std::string dbPath() const { return dir.path + "/balances.db"; }
+    std::string dbPath() const { return dir.path() + "/balances.db"; }
     void open() {
         svc = std::make_unique<SqliteInventoryService>(dbPath());
         svc->setCommonParams(zktest::commonParams(kSecret));
@@ -51,8 +51,8 @@ protected:
     }
 
     engine::AutoreleasePool pool;
-    zktest::TempDir dir;
-    zktest::LogCapture logs;
+    engine::TempDir dir{"zk-inventory"};
+    engine::LogCapture logs;
     std::unique_ptr<SqliteInventoryService> svc;
     zktest::RecordingHandler* handler = nullptr;
 };
@@ -65,7 +65,7 @@ TEST_F(InventoryTest, BalancesStartAtZeroAndPersist) {
     reopen();
     EXPECT_EQ(allBalances(), (std::vector<int>{1234, 0, 0, 0, 3}));
     EXPECT_EQ(balance("heart_3"), 0);  // a pack keeps no balance of its own
-    EXPECT_TRUE(logs.lines.empty()) << logs.lines.front();
+    EXPECT_TRUE(logs.lines().empty()) << logs.lines().front();
 }
 
 TEST_F(InventoryTest, PurchaseCases) {
@@ -287,11 +287,11 @@ TEST_F(InventoryTest, SecretIsNeverLogged) {
     svc->logDebug("STOREEventHandler >>>", "CurrencyBalanceChanged");
     svc->setCommonParams(zktest::commonParams(std::string(kSecret) + "x"));  // wrong length
     svc->initShared(zktest::TestCatalogue::create(), {});
-    ASSERT_GE(logs.lines.size(), 4u);
-    EXPECT_EQ(logs.lines[0], "HUD error InsufficientFunds: not enough \"coins\" to buy \"shakabula\": 5000 needed, 0 held");
-    EXPECT_EQ(logs.lines[1], "HUD error UnknownItem: unknown item \"laser\"");
-    EXPECT_EQ(logs.lines[2], "STOREEventHandler >>> CurrencyBalanceChanged");
-    for (const std::string& line : logs.lines) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
+    ASSERT_GE(logs.lines().size(), 4u);
+    EXPECT_EQ(logs.lines()[0], "HUD error InsufficientFunds: not enough \"coins\" to buy \"shakabula\": 5000 needed, 0 held");
+    EXPECT_EQ(logs.lines()[1], "HUD error UnknownItem: unknown item \"laser\"");
+    EXPECT_EQ(logs.lines()[2], "STOREEventHandler >>> CurrencyBalanceChanged");
+    for (const std::string& line : logs.lines()) EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
 }
 
 // A bad balance database: every operation reports an error, one log line
@@ -308,25 +308,25 @@ TEST_F(InventoryTest, UnusableDatabaseFailsEveryOperationAndIsLeftAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        zktest::TempDir caseDir;
-        std::string path = caseDir.path + "/balances.db";
+        engine::TempDir caseDir{"zk-inventory"};
+        std::string path = caseDir.path() + "/balances.db";
         if (c.name == "missing parent") {
-            std::ofstream(caseDir.path + "/file") << "x";
-            path = caseDir.path + "/file/balances.db";
+            std::ofstream(caseDir.path() + "/file") << "x";
+            path = caseDir.path() + "/file/balances.db";
         }
         c.make(path);
-        auto before = std::filesystem::directory_iterator(caseDir.path);
+        auto before = std::filesystem::directory_iterator(caseDir.path());
         std::vector<std::string> namesBefore;
         for (const auto& en : before) namesBefore.push_back(en.path().filename().string());
 
-        logs.lines.clear();
+        logs.clear();
         SqliteInventoryService bad(path);
         bad.setCommonParams(zktest::commonParams(kSecret));
         bad.initShared(zktest::TestCatalogue::create(), {});
         auto* h = zktest::RecordingHandler::create();
         bad.addEventHandler(h);
-        ASSERT_EQ(logs.lines.size(), 1u);
-        EXPECT_NE(logs.lines[0].find(path), std::string::npos) << logs.lines[0];
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_NE(logs.lines()[0].find(path), std::string::npos) << logs.lines()[0];
         ASSERT_EQ(h->events.size(), 1u);
         EXPECT_EQ(h->events[0].rfind("error ", 0), 0u);
 
@@ -343,10 +343,10 @@ TEST_F(InventoryTest, UnusableDatabaseFailsEveryOperationAndIsLeftAlone) {
         bad.buyItem("bomb", &e);
         EXPECT_EQ(e.getCode(), Code::StorageUnavailable);
         EXPECT_NE(e.getMessage().find(path), std::string::npos);
-        EXPECT_EQ(logs.lines.size(), 1u);
+        EXPECT_EQ(logs.lines().size(), 1u);
 
         std::vector<std::string> namesAfter;
-        for (const auto& en : std::filesystem::directory_iterator(caseDir.path))
+        for (const auto& en : std::filesystem::directory_iterator(caseDir.path()))
             namesAfter.push_back(en.path().filename().string());
         std::sort(namesBefore.begin(), namesBefore.end());
         std::sort(namesAfter.begin(), namesAfter.end());

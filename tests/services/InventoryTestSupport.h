@@ -1,34 +1,19 @@
 #pragma once
-// Shared pieces of the inventory tests: a temporary folder, the game's
-// catalogue (currency "coins" and its five goods), a handler that records
-// every event as a line of text, and a log capture.
-#include "engine/base/Log.h"
+// Shared pieces of the inventory tests: the game's catalogue (currency
+// "coins" and its five goods) and a handler that records every event as a
+// line of text. Temporary folders and log capture come from engine/testing.
+#include "engine/testing/LogCapture.h"
+#include "engine/testing/TempDir.h"
 #include "services/inventory/InventoryEventHandler.h"
 #include "services/inventory/SqliteInventoryService.h"
 #include "services/inventory/StoreAssets.h"
 #include "services/inventory/VirtualItems.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace zktest {
-
-struct TempDir {
-    TempDir() {
-        char tmpl[] = "/tmp/zk-inventory-XXXXXX";
-        if (::mkdtemp(tmpl)) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
 
 // The catalogue the game declares, built the way the game builds it.
 class TestCatalogue : public services::StoreAssets {
@@ -102,19 +87,6 @@ private:
         events.push_back(e);
         if (inside) inside(e);
     }
-};
-
-struct LogCapture {
-    LogCapture() {
-        id = engine::addLogSink([this](const std::string& line) { lines.push_back(line); });
-        engine::setStderrLogging(std::getenv("ZK_TEST_LOGS") != nullptr);
-    }
-    ~LogCapture() {
-        engine::removeLogSink(id);
-        engine::setStderrLogging(true);
-    }
-    std::vector<std::string> lines;
-    int id = 0;
 };
 
 inline engine::ValueMap commonParams(const std::string& secret) {

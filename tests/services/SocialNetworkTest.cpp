@@ -3,7 +3,7 @@
 #include "services/social/SimulatedSocialNetwork.h"
 
 #include "engine/app/Scheduler.h"
-#include "engine/base/Log.h"
+#include "engine/testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -50,14 +50,8 @@ public:
 
 class SocialNetworkSim : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::setStderrLogging(false);
-        services::SocialNetwork::setListener(&listener);
-    }
-    void TearDown() override {
-        services::SocialNetwork::setListener(nullptr);
-        engine::setStderrLogging(true);
-    }
+    void SetUp() override { services::SocialNetwork::setListener(&listener); }
+    void TearDown() override { services::SocialNetwork::setListener(nullptr); }
     // Frames of 1/60 s for the given time.
     void advance(float seconds) {
         const int frames = static_cast<int>(seconds * 60 + 0.5f);
@@ -83,6 +77,7 @@ protected:
     }
 
     engine::Scheduler scheduler;
+    engine::LogCapture quiet;  // keeps the network's log lines off stderr
     RecordingListener listener;
 };
 
