@@ -16,26 +16,7 @@ using namespace engine;
 
 namespace {
 
-// A driver with a running scene to put nodes in.
-struct Stage {
-    TestDriver driver;
-    Scene* scene = nullptr;
-    Stage() {
-        scene = Scene::create();
-        driver.director()->runWithScene(scene);
-        driver.step();
-    }
-    Node* node() {
-        Node* n = Node::create();
-        scene->addChild(n);
-        return n;
-    }
-    Sprite* sprite() {
-        Sprite* s = Sprite::create();
-        scene->addChild(s);
-        return s;
-    }
-};
+using enginetest::Stage;
 
 int indexOf(const std::vector<SpriteFrame*>& frames, const SpriteFrame* frame) {
     for (std::size_t i = 0; i < frames.size(); ++i)

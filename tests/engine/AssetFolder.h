@@ -1,21 +1,20 @@
 #pragma once
 // A temporary folder holding copies of the test fixtures and a generated
 // 64 x 64 "sheet.png", removed afterwards.
+#include "engine/testing/TempDir.h"
+#include "engine/testing/TestDriver.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace enginetest {
 
 class AssetFolder {
 public:
     AssetFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zk-assets-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data())) _path = std::string(made) + "/";
         std::filesystem::path fixtures = std::filesystem::path(ZK_SOURCE_DIR) / "tests/engine/fixtures";
         for (const auto& entry : std::filesystem::directory_iterator(fixtures))
             std::filesystem::copy_file(entry.path(), _path + entry.path().filename().string());
@@ -24,16 +23,22 @@ public:
         IMG_SavePNG(surface, (_path + "sheet.png").c_str());
         SDL_FreeSurface(surface);
     }
-    ~AssetFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
     AssetFolder(const AssetFolder&) = delete;
     AssetFolder& operator=(const AssetFolder&) = delete;
+    // Ends in "/".
     const std::string& path() const { return _path; }
 
+    // A driver that finds files in this folder only.
+    engine::TestDriver::Options driverOptions() const {
+        engine::TestDriver::Options options;
+        options.useGeneratedAssets = false;
+        options.searchPaths = {_path};
+        return options;
+    }
+
 private:
-    std::string _path;
+    engine::TempDir _dir{"zk-assets"};
+    std::string _path = _dir.path() + "/";
 };
 
 }  // namespace enginetest

@@ -1,11 +1,14 @@
 #pragma once
-// Helpers shared by the engine tests: scenes and layers that record their
-// lifecycle, and small textures made in memory.
+// Helpers shared by the engine tests: a driver with a running scene, scenes
+// and layers that record their lifecycle, and small textures made in memory.
 #include "engine/app/Director.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/Texture2D.h"
+#include "engine/testing/TestDriver.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +16,31 @@
 namespace enginetest {
 
 using Journal = std::vector<std::string>;
+
+// A headless driver whose first frame has started a fresh scene to put nodes in.
+struct Stage {
+    explicit Stage(const engine::TestDriver::Options& options = {}) : driver(options) {
+        scene = engine::Scene::create();
+        driver.director()->runWithScene(scene);
+        driver.step();
+    }
+    // A new node under the parent at local z-order z.
+    engine::Node* child(engine::Node* parent, int z = 0) {
+        engine::Node* n = engine::Node::create();
+        parent->addChild(n, z);
+        return n;
+    }
+    // A new node, or an empty sprite, in the scene.
+    engine::Node* node() { return child(scene); }
+    engine::Sprite* sprite() {
+        engine::Sprite* s = engine::Sprite::create();
+        scene->addChild(s);
+        return s;
+    }
+
+    engine::TestDriver driver;
+    engine::Scene* scene = nullptr;
+};
 
 // Writes "<name>:<hook>" to a journal for every lifecycle hook.
 template <class Base>

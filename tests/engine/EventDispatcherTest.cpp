@@ -1,5 +1,7 @@
 // Event delivery: touch order and swallowing, hidden and paused nodes, fixed
 // priorities, keys, custom events, and listeners changing during dispatch.
+#include "EngineTestSupport.h"
+
 #include "engine/app/Director.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
@@ -19,14 +21,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct Stage {
-    TestDriver driver;
-    Scene* scene = nullptr;
-    Stage() {
-        scene = Scene::create();
-        driver.director()->runWithScene(scene);
-        driver.step();
-    }
+struct Stage : enginetest::Stage {
     EventDispatcher* dispatcher() { return driver.director()->getEventDispatcher(); }
 
     // A node with a touch listener that records its phases and claims when told.
@@ -43,11 +38,6 @@ struct Stage {
         l->onTouchCancelled = [=](Touch*, Event*) { calls->push_back(name + ":cancelled"); };
         dispatcher()->addEventListenerWithSceneGraphPriority(l, node);
         return l;
-    }
-    Node* child(Node* parent, int z = 0) {
-        Node* n = Node::create();
-        parent->addChild(n, z);
-        return n;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "engine/platform/FileUtils.h"
+#include "engine/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,17 @@ namespace {
 class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zk-fileutils-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
         FileUtils::destroyInstance();
         fu = FileUtils::getInstance();
     }
-    void TearDown() override {
-        FileUtils::destroyInstance();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { FileUtils::destroyInstance(); }
     void put(const std::string& rel, const std::string& text) {
         fs::path p = fs::path(root) / rel;
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
-    std::string root;
+    engine::TempDir dir{"zk-fileutils"};
+    const std::string root = dir.path();
     FileUtils* fu = nullptr;
 };
 

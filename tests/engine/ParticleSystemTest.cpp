@@ -1,5 +1,6 @@
 // Particle systems read from property lists and simulated per frame.
 #include "AssetFolder.h"
+#include "EngineTestSupport.h"
 
 #include "engine/app/Director.h"
 #include "engine/base/Random.h"
@@ -14,21 +15,10 @@ using namespace engine;
 
 namespace {
 
-struct Stage {
-    enginetest::AssetFolder folder;
-    TestDriver driver;
-    Scene* scene = nullptr;
-    static TestDriver::Options options(const enginetest::AssetFolder& f) {
-        TestDriver::Options o;
-        o.useGeneratedAssets = false;
-        o.searchPaths = {f.path()};
-        return o;
-    }
-    Stage() : driver(options(folder)) {
-        scene = Scene::create();
-        driver.director()->runWithScene(scene);
-        driver.step();
-    }
+// The fixture folder is made first (bases are built in order), then the
+// driver that finds files in it.
+struct Stage : enginetest::AssetFolder, enginetest::Stage {
+    Stage() : enginetest::Stage(driverOptions()) {}
 };
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Per-frame updates and keyed timers, through nodes and the director.
+#include "EngineTestSupport.h"
+
 #include "engine/app/Director.h"
 #include "engine/app/Scheduler.h"
 #include "engine/scene/Node.h"
@@ -36,15 +38,7 @@ private:
     std::string _name;
 };
 
-struct Stage {
-    TestDriver driver;
-    Scene* scene = nullptr;
-    Stage() {
-        scene = Scene::create();
-        driver.director()->runWithScene(scene);
-        driver.step();
-    }
-};
+using enginetest::Stage;
 
 }  // namespace
 

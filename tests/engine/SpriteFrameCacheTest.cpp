@@ -13,20 +13,9 @@
 
 using namespace engine;
 
-namespace {
-
-TestDriver::Options withAssets(const enginetest::AssetFolder& folder) {
-    TestDriver::Options options;
-    options.useGeneratedAssets = false;
-    options.searchPaths = {folder.path()};
-    return options;
-}
-
-}  // namespace
-
 TEST(SpriteFrameCacheTest, ReadsFrameOffsetRotatedSourceSizeLists) {
     enginetest::AssetFolder folder;
-    TestDriver driver(withAssets(folder));
+    TestDriver driver(folder.driverOptions());
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     ASSERT_TRUE(cache->addSpriteFramesWithFile("sheet_format2.plist"));
     EXPECT_EQ(cache->getSpriteFrameCount(), 2u);
@@ -50,7 +39,7 @@ TEST(SpriteFrameCacheTest, ReadsFrameOffsetRotatedSourceSizeLists) {
 
 TEST(SpriteFrameCacheTest, ReadsTextureRectListsWithAliases) {
     enginetest::AssetFolder folder;
-    TestDriver driver(withAssets(folder));
+    TestDriver driver(folder.driverOptions());
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     ASSERT_TRUE(cache->addSpriteFramesWithFile("sheet_format3.plist"));
     SpriteFrame* coin = cache->getSpriteFrameByName("coin.png");
@@ -64,7 +53,7 @@ TEST(SpriteFrameCacheTest, ReadsTextureRectListsWithAliases) {
 
 TEST(SpriteFrameCacheTest, LoadingTwiceAddsNothingAndFailuresAreReported) {
     enginetest::AssetFolder folder;
-    TestDriver driver(withAssets(folder));
+    TestDriver driver(folder.driverOptions());
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
     ASSERT_TRUE(cache->addSpriteFramesWithFile("sheet_format2.plist"));
     SpriteFrame* before = cache->getSpriteFrameByName("btn.png");
@@ -81,7 +70,7 @@ TEST(SpriteFrameCacheTest, LoadingTwiceAddsNothingAndFailuresAreReported) {
 
 TEST(SpriteFrameCacheTest, SpritesTakeTheUntrimmedSizeOfTheirFrame) {
     enginetest::AssetFolder folder;
-    TestDriver driver(withAssets(folder));
+    TestDriver driver(folder.driverOptions());
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sheet_format2.plist");
     Sprite* s = Sprite::createWithSpriteFrameName("bh/0000");
     ASSERT_NE(s, nullptr);
@@ -101,7 +90,7 @@ TEST(SpriteFrameCacheTest, SpritesTakeTheUntrimmedSizeOfTheirFrame) {
 
 TEST(SpriteFrameCacheTest, ImageFilesLoadOnceThroughTheTextureCache) {
     enginetest::AssetFolder folder;
-    TestDriver driver(withAssets(folder));
+    TestDriver driver(folder.driverOptions());
     TextureCache* textures = driver.director()->getTextureCache();
     Sprite* a = Sprite::create("sheet.png");
     Sprite* b = Sprite::create("sheet.png");
@@ -158,7 +147,7 @@ TEST(SpriteFrameCacheTest, ADerivedInitMayUseTheSpriteInitialisers) {
         bool init() override { return initWithSpriteFrameName("bh/0000"); }
     };
     enginetest::AssetFolder folder;
-    TestDriver driver(withAssets(folder));
+    TestDriver driver(folder.driverOptions());
     SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sheet_format2.plist");
     Fighter* f = Fighter::create();
     ASSERT_NE(f, nullptr);

@@ -1,7 +1,8 @@
 #include "engine/storage/UserDefault.h"
 
-#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/testing/LogCapture.h"
+#include "engine/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,12 @@ namespace {
 class UserDefaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zk-userdefault-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        dbPath = root + "/settings.db";
         UserDefault::destroyInstance();
         UserDefault::setDatabasePath(dbPath);
-        sink = engine::addLogSink([this](const std::string& line) { logs.push_back(line); });
-        engine::setStderrLogging(getenv("ZK_TEST_LOGS") != nullptr);
     }
     void TearDown() override {
         UserDefault::destroyInstance();
         UserDefault::setDatabasePath("");
-        engine::removeLogSink(sink);
-        engine::setStderrLogging(true);
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     UserDefault* reopen() {
         UserDefault::destroyInstance();
@@ -56,9 +47,10 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string root, dbPath;
-    std::vector<std::string> logs;
-    int sink = 0;
+    engine::TempDir dir{"zk-userdefault"};
+    const std::string root = dir.path();
+    const std::string dbPath = dir.file("settings.db");
+    engine::LogCapture logs;
 };
 
 TEST_F(UserDefaultTest, ValuesSurviveReopenAndDefaultsFillGaps) {
@@ -89,7 +81,7 @@ TEST_F(UserDefaultTest, ValuesSurviveReopenAndDefaultsFillGaps) {
     ud->deleteValueForKey("highscore");
     ud = reopen();
     EXPECT_EQ(ud->getIntegerForKey("highscore", 7), 7);
-    EXPECT_TRUE(logs.empty());
+    EXPECT_TRUE(logs.lines().empty());
 }
 
 TEST_F(UserDefaultTest, DefaultLocationIsTheWritableFolder) {
@@ -132,9 +124,9 @@ TEST_F(UserDefaultTest, GarbageFileIsMovedAsideAndAFreshStoreStarts) {
 
     UserDefault* ud = UserDefault::getInstance();
     EXPECT_EQ(ud->getIntegerForKey("highscore", 11), 11);
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs[0].find(dbPath), std::string::npos) << logs[0];
-    EXPECT_NE(logs[0].find("not a database"), std::string::npos) << logs[0];
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_NE(logs.lines()[0].find(dbPath), std::string::npos) << logs.lines()[0];
+    EXPECT_NE(logs.lines()[0].find("not a database"), std::string::npos) << logs.lines()[0];
 
     auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u);
@@ -147,7 +139,7 @@ TEST_F(UserDefaultTest, GarbageFileIsMovedAsideAndAFreshStoreStarts) {
     ud = reopen();
     EXPECT_EQ(ud->getIntegerForKey("highscore", 0), 99);
     EXPECT_EQ(asideFiles().size(), 1u);
-    EXPECT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs.lines().size(), 1u);
 }
 
 TEST_F(UserDefaultTest, DamagedPagesAreFoundAndTheFileKept) {
@@ -161,8 +153,8 @@ TEST_F(UserDefaultTest, DamagedPagesAreFoundAndTheFileKept) {
 
     ud = UserDefault::getInstance();
     EXPECT_EQ(ud->getStringForKey("key1", "default"), "default");
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_NE(logs[0].find(dbPath), std::string::npos) << logs[0];
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_NE(logs.lines()[0].find(dbPath), std::string::npos) << logs.lines()[0];
     auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFile(root + "/" + aside[0]), bytes);
@@ -178,12 +170,12 @@ TEST_F(UserDefaultTest, UnopenablePathKeepsValuesInMemoryAndTouchesNothing) {
         UserDefault::setDatabasePath(path);
         UserDefault* ud = UserDefault::getInstance();
         EXPECT_FALSE(ud->isPersistent()) << path;
-        ASSERT_EQ(logs.size(), 1u) << path;
-        EXPECT_NE(logs[0].find(path), std::string::npos) << logs[0];
+        ASSERT_EQ(logs.lines().size(), 1u) << path;
+        EXPECT_NE(logs.lines()[0].find(path), std::string::npos) << logs.lines()[0];
         ud->setIntegerForKey("highscore", 5);
         ud->flush();
         EXPECT_EQ(ud->getIntegerForKey("highscore", 0), 5) << path;
-        EXPECT_EQ(logs.size(), 1u) << logs.back();
+        EXPECT_EQ(logs.lines().size(), 1u) << logs.lines().back();
     }
     EXPECT_EQ(readFile(root + "/plainfile"), "keep me");
     EXPECT_TRUE(fs::is_directory(root + "/adir/inside"));
