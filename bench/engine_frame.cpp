@@ -74,13 +74,20 @@ ParticleSystem* particles(int count) {
     return p;
 }
 
-void runFrames(benchmark::State& state, int sprites, int particleCount) {
-    TestDriver driver;
+// A new scene with the battlefield (and the particles, if any), handed to the
+// director; it runs from the next frame.
+Scene* runBattlefield(TestDriver& driver, int sprites, int particleCount = 0) {
     Scene* scene = Scene::create();
     auto frames = makeFrames(52);
     scene->addChild(battlefield(frames, sprites));
     if (particleCount > 0) scene->addChild(particles(particleCount), 3);
     driver.director()->runWithScene(scene);
+    return scene;
+}
+
+void runFrames(benchmark::State& state, int sprites, int particleCount) {
+    TestDriver driver;
+    runBattlefield(driver, sprites, particleCount);
     driver.advance(2);  // warm up: particles reach their steady count
     for (auto _ : state) driver.step();
     state.counters["nodes"] = static_cast<double>(sprites + 2);
@@ -91,20 +98,14 @@ void BM_Frame18SpritesAnd300Particles(benchmark::State& state) { runFrames(state
 
 void BM_TapThroughSceneGraph(benchmark::State& state) {
     TestDriver driver;
-    Scene* scene = Scene::create();
-    auto frames = makeFrames(52);
-    scene->addChild(battlefield(frames, 18));
-    driver.director()->runWithScene(scene);
+    runBattlefield(driver, 18);
     driver.step();
     for (auto _ : state) driver.tap(Vec2(500, 500));
 }
 
 void BM_RenderQueueBuild(benchmark::State& state) {
     TestDriver driver;
-    Scene* scene = Scene::create();
-    auto frames = makeFrames(52);
-    scene->addChild(battlefield(frames, 18));
-    driver.director()->runWithScene(scene);
+    Scene* scene = runBattlefield(driver, 18);
     driver.step();
     RenderQueue queue;
     for (auto _ : state) {

@@ -5,14 +5,13 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/testing/TempDir.h"
 #include "engine/testing/TestDriver.h"
 #include "server/service/ReferenceService.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,19 +53,16 @@ std::string member(const std::string& json, const std::string& name) {
 // One service with a board of 40 players, and the benchmark's own player
 // logged in with its session in a cookie file.
 struct World {
-    std::filesystem::path dir;
+    engine::TempDir dir{"zk-bench-net"};
     zk::server::ReferenceService service;
     std::string base;
     std::string cookieFile;
     std::string pageUrl;
 
     World() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zk-bench-net-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
-        base = service.start((dir / "service.db").string());
+        base = service.start(dir.file("service.db"));
         if (base.empty()) throw std::runtime_error(service.lastError());
-        cookieFile = (dir / "kovani.txt").string();
+        cookieFile = dir.file("kovani.txt");
         pageUrl = base + "apps/score/" + kGame + "?offset=8&limit=8";
         for (int i = 0; i < 41; ++i) {
             CURL* curl = curl_easy_init();
@@ -82,11 +78,7 @@ struct World {
             curl_easy_cleanup(curl);  // writes the jar of the benchmark's player
         }
     }
-    ~World() {
-        service.stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~World() { service.stop(); }
 };
 
 World& world() {
@@ -128,7 +120,6 @@ void BM_ClientLeaderboardPage(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    engine::HttpClient::destroyInstance();
 }
 BENCHMARK(BM_ClientLeaderboardPage)->UseRealTime();
 

@@ -53,6 +53,7 @@ void BM_FirstStartSignIn(benchmark::State& state) {
     }
     KovaniProfileManager::destroyInstance();
     UserProfile::destroyInstance();
+    // Before the service stops, so that it does not wait out the client's idle connection.
     engine::HttpClient::destroyInstance();
     service.stop();
 }
@@ -99,7 +100,6 @@ void BM_LeaderboardReplyHandling(benchmark::State& state) {
     request->release();
     KovaniProfileManager::destroyInstance();
     UserProfile::destroyInstance();
-    engine::HttpClient::destroyInstance();
 }
 // 8 rows is a page; 150000 rows (3.6 MB) is close to the client's 4 MB reply limit.
 BENCHMARK(BM_LeaderboardReplyHandling)->Arg(8)->Arg(1000)->Arg(150000)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/testing/TempDir.h"
 #include "tools/assetgen/AssetList.h"
 
 namespace fs = std::filesystem;
@@ -166,16 +167,14 @@ TEST(AssetNamesInGameCode, EveryAssetNameInTheGameCodeIsGenerated) {
 // The scanner itself, on a small sample: literals in comments and character
 // literals are not names, patterns and raw strings are.
 TEST(AssetNamesInGameCode, ScannerFindsLiteralsAndPatterns) {
-    char tmpl[] = "/tmp/zk-scan-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    fs::path file = fs::path(tmpl) / "Sample.cpp";
+    engine::TempDir folder("zk-scan");
+    fs::path file = folder.file("Sample.cpp");
     std::ofstream(file) << "// \"comment.png\"\n"
                            "/* \"block.png\" */ char q = '\"';\n"
                            "auto a = \"BG.jpg\"; auto b = \"bh/%04d\";\n"
                            "auto c = R\"x(raw \"q\".png)x\"; auto d = \"say \\\"hi\\\"\";\n";
     std::vector<std::string> texts;
     for (const auto& l : literalsOf(file)) texts.push_back(l.text);
-    fs::remove_all(tmpl);
     EXPECT_EQ(texts, (std::vector<std::string>{"BG.jpg", "bh/%04d", "raw \"q\".png", "say \\\"hi\\\""}));
     EXPECT_TRUE(isFramePattern("bh/%04d"));
     EXPECT_FALSE(isFramePattern("%s.ttf"));

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "AssetTestSupport.h"
+#include "engine/testing/TempDir.h"
 #include "tools/assetgen/AssetList.h"
 
 using namespace assettest;
@@ -379,20 +380,17 @@ TEST(AssetSounds, EveryNameTheGameAsksForHasAPlayableWave) {
 
 // Two runs draw the same bytes, so builds are reproducible.
 TEST(AssetGenerator, RerunWritesTheSameSheetAndFrameList) {
-    char tmpl[] = "/tmp/zk-assetgen-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    engine::TempDir folder("zk-assetgen");
+    const std::string& dir = folder.path();
     std::string cmd = std::string("'") + ZK_ASSETGEN + "' --quiet --out '" + dir + "/out'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     for (const char* name : {"sprite2.plist", "sprite2.png", "RegularFont.fnt", "bombexplosion4.plist", "rankup.wav"})
         EXPECT_TRUE(readText(dir + "/out/" + name) == readText(assetPath(name))) << name << " differs between runs";
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(AssetGenerator, ReportsAFolderItCannotCreate) {
-    char tmpl[] = "/tmp/zk-assetgen-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    engine::TempDir folder("zk-assetgen");
+    const std::string& dir = folder.path();
     std::string blocker = dir + "/file";
     FILE* f = std::fopen(blocker.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -401,5 +399,4 @@ TEST(AssetGenerator, ReportsAFolderItCannotCreate) {
     int rc = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1);
     EXPECT_NE(readText(dir + "/err").find("cannot create folder"), std::string::npos);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
