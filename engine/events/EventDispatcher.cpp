@@ -27,6 +27,18 @@ EventDispatcher::~EventDispatcher() {
     }
 }
 
+bool EventDispatcher::canRegister(const EventListener* listener) const {
+    if (listener->_registered) {
+        ZK_ASSERT(false, "addEventListener: the listener is already registered");
+        return false;
+    }
+    if (!listener->checkAvailable()) {
+        ZK_ASSERT(false, "addEventListener: the listener has no callback");
+        return false;
+    }
+    return true;
+}
+
 void EventDispatcher::registerListener(EventListener* listener) {
     listener->retain();
     listener->_registered = true;
@@ -39,14 +51,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
         ZK_ASSERT(false, "addEventListenerWithSceneGraphPriority: null listener or node");
         return;
     }
-    if (listener->_registered) {
-        ZK_ASSERT(false, "addEventListener: the listener is already registered");
-        return;
-    }
-    if (!listener->checkAvailable()) {
-        ZK_ASSERT(false, "addEventListener: the listener has no callback");
-        return;
-    }
+    if (!canRegister(listener)) return;
     listener->_node = node;
     listener->_fixedPriority = 0;
     Scheduler* scheduler = Director::getInstance()->getScheduler();
@@ -63,14 +68,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
         ZK_ASSERT(false, "addEventListenerWithFixedPriority: priority 0 belongs to scene-graph listeners");
         return;
     }
-    if (listener->_registered) {
-        ZK_ASSERT(false, "addEventListener: the listener is already registered");
-        return;
-    }
-    if (!listener->checkAvailable()) {
-        ZK_ASSERT(false, "addEventListener: the listener has no callback");
-        return;
-    }
+    if (!canRegister(listener)) return;
     listener->_node = nullptr;
     listener->_fixedPriority = fixedPriority;
     listener->_paused = false;
@@ -132,17 +130,18 @@ void EventDispatcher::setPriority(EventListener* listener, int fixedPriority) {
 }
 
 void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive) {
-    for (EventListener* l : _listeners)
-        if (l->_node == node) l->_paused = true;
-    if (recursive && node)
-        for (Node* child : node->getChildren()) pauseEventListenersForTarget(child, true);
+    setPausedForTarget(node, recursive, true);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) {
+    setPausedForTarget(node, recursive, false);
+}
+
+void EventDispatcher::setPausedForTarget(Node* node, bool recursive, bool paused) {
     for (EventListener* l : _listeners)
-        if (l->_node == node) l->_paused = false;
+        if (l->_node == node) l->_paused = paused;
     if (recursive && node)
-        for (Node* child : node->getChildren()) resumeEventListenersForTarget(child, true);
+        for (Node* child : node->getChildren()) setPausedForTarget(child, true, paused);
 }
 
 bool EventDispatcher::hasListenersForNode(const Node* node) const {

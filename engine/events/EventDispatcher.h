@@ -80,7 +80,10 @@ private:
     std::vector<EventListener*> orderedListeners(EventListener::Type type, const std::string* customName) const;
     static void releaseAll(std::vector<EventListener*>& listeners);
     bool isDeliverable(const EventListener* listener) const;
+    // False (logged) when the listener is registered already or lacks its callbacks.
+    bool canRegister(const EventListener* listener) const;
     void registerListener(EventListener* listener);
+    void setPausedForTarget(Node* node, bool recursive, bool paused);
     void unregisterAt(std::size_t index);
 
     std::vector<EventListener*> _listeners;  // retained, in order of registration
