@@ -32,13 +32,18 @@ struct ServiceState {
     bool started = false;
 };
 
+// The service's URLs, from its base URL and the game id.
+void buildUrls(ServiceState& s) {
+    s.userUrl = s.baseUrl + "apps/" + s.gameId + "/user";
+    s.profileUrl = s.baseUrl + "apps/user";
+    s.loginUrl = s.baseUrl + "apps/user/login";
+    s.scoreUrl = s.baseUrl + "apps/score/" + s.gameId;
+}
+
 ServiceState& state() {
     static ServiceState s = [] {
         ServiceState fresh;
-        fresh.userUrl = fresh.baseUrl + "apps/" + fresh.gameId + "/user";
-        fresh.profileUrl = fresh.baseUrl + "apps/user";
-        fresh.loginUrl = fresh.baseUrl + "apps/user/login";
-        fresh.scoreUrl = fresh.baseUrl + "apps/score/" + fresh.gameId;
+        buildUrls(fresh);
         return fresh;
     }();
     return s;
@@ -51,6 +56,18 @@ void field(std::string& body, const char* key, const std::string& value) {
     body += engine::formEncode(value);
 }
 
+// The fields a profile update starts with, from the game id to the location.
+void profileFields(std::string& body, const std::string& gameId, const UserProfile& p) {
+    field(body, "gameId=", gameId);
+    field(body, "&firstName=", p.getFirstName());
+    field(body, "&lastName=", p.getLastName());
+    field(body, "&email=", p.getEmail());
+    field(body, "&picture=", p.getPicture());
+    field(body, "&userName=", p.getUserName());
+    field(body, "&gender=", p.getGender());
+    field(body, "&location=", p.getLocation());
+}
+
 // The deepest nesting of arrays and objects in the value, without recursion.
 int depthOf(const rapidjson::Value& root) {
     int deepest = 0;
@@ -58,13 +75,12 @@ int depthOf(const rapidjson::Value& root) {
     while (!pending.empty()) {
         auto [value, depth] = pending.back();
         pending.pop_back();
+        if (!value->IsObject() && !value->IsArray()) continue;
+        if (depth > deepest) deepest = depth;
+        if (depth > KovaniProfileManager::kMaxReplyDepth) return depth;
         if (value->IsObject()) {
-            if (depth > deepest) deepest = depth;
-            if (depth > KovaniProfileManager::kMaxReplyDepth) return depth;
             for (auto& m : value->GetObject()) pending.emplace_back(&m.value, depth + 1);
-        } else if (value->IsArray()) {
-            if (depth > deepest) deepest = depth;
-            if (depth > KovaniProfileManager::kMaxReplyDepth) return depth;
+        } else {
             for (auto& e : value->GetArray()) pending.emplace_back(&e, depth + 1);
         }
     }
@@ -122,13 +138,7 @@ void KovaniProfileManager::setBaseUrl(const std::string& baseUrl) {
     updateUrls();
 }
 
-void KovaniProfileManager::updateUrls() {
-    ServiceState& s = state();
-    s.userUrl = s.baseUrl + "apps/" + s.gameId + "/user";
-    s.profileUrl = s.baseUrl + "apps/user";
-    s.loginUrl = s.baseUrl + "apps/user/login";
-    s.scoreUrl = s.baseUrl + "apps/score/" + s.gameId;
-}
+void KovaniProfileManager::updateUrls() { buildUrls(state()); }
 
 const std::string& KovaniProfileManager::getBaseUrl() { return state().baseUrl; }
 const std::string& KovaniProfileManager::getGameID() { return state().gameId; }
@@ -217,14 +227,7 @@ std::string KovaniProfileManager::loginBody() const {
 std::string KovaniProfileManager::profileUpdateBody() const {
     const UserProfile& p = *_userProfile;
     std::string body;
-    field(body, "gameId=", getGameID());
-    field(body, "&firstName=", p.getFirstName());
-    field(body, "&lastName=", p.getLastName());
-    field(body, "&email=", p.getEmail());
-    field(body, "&picture=", p.getPicture());
-    field(body, "&userName=", p.getUserName());
-    field(body, "&gender=", p.getGender());
-    field(body, "&location=", p.getLocation());
+    profileFields(body, getGameID(), p);
     field(body, "&phoneNo=", p.getPhoneNo());
     field(body, "&fb_id=", p.getFacebookID());
     field(body, "&pushId=", p.getPushId());
@@ -279,14 +282,7 @@ void KovaniProfileManager::uploadGooglePlayProfile(const engine::ValueMap& dicti
     updateKovaniProfile();
 
     std::string body;
-    field(body, "gameId=", getGameID());
-    field(body, "&firstName=", p.getFirstName());
-    field(body, "&lastName=", p.getLastName());
-    field(body, "&email=", p.getEmail());
-    field(body, "&picture=", p.getPicture());
-    field(body, "&userName=", p.getUserName());
-    field(body, "&gender=", p.getGender());
-    field(body, "&location=", p.getLocation());
+    profileFields(body, getGameID(), p);
     field(body, "&gp_id=", playerId);
     field(body, "&gp_token=", "playgames_token");
     engine::log("Google Play: %s", body.c_str());
