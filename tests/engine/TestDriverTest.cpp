@@ -7,6 +7,8 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/Touch.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/HttpRequest.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
@@ -103,6 +105,22 @@ TEST(TestDriverTest, EachDriverStartsWithFreshSettingsAndCaches) {
     EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("highscore", 0), 0);
     EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameByName("left-over"), nullptr);
     EXPECT_EQ(driver.director()->getTotalFrames(), 0u);
+}
+
+TEST(TestDriverTest, TeardownEndsTheHttpClientWithWhatItHasInFlight) {
+    int calls = 0;
+    {
+        TestDriver driver;
+        auto* request = HttpRequest::create();
+        request->setUrl("http://127.0.0.1:9/");
+        request->setResponseCallback([&](HttpClient*, HttpResponse*) { ++calls; });
+        HttpClient::getInstance()->send(request);
+        ASSERT_EQ(HttpClient::getInstance()->getPendingCount(), 1u);
+    }
+    EXPECT_FALSE(HttpClient::hasInstance()) << "a client left over would deliver into the next driver";
+    TestDriver next;
+    next.step(3);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(RandomTest, StaysInsideItsInclusiveRange) {
