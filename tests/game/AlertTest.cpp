@@ -176,6 +176,9 @@ struct IconCase {
     const char* message;
 };
 
+// Names the case in test listings (the default prints raw bytes, padding included).
+void PrintTo(const IconCase& c, std::ostream* os) { *os << "rank " << c.rank << " " << c.icon; }
+
 class AlertIconTest : public AlertTest, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(AlertIconTest, EachRankShowsItsIconFromItsSource) {

@@ -72,6 +72,11 @@ struct EdgeCase {
     bool raises;      // "new_rank" raised (with rankAfter)
 };
 
+// Names the case in test listings (the default prints raw bytes, padding included).
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << "kill " << c.countBefore + 1 << " at rank " << c.rankBefore;
+}
+
 class MissionsEdgeTest : public MissionsTest, public ::testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(MissionsEdgeTest, OneKillAtABandEdge) {
