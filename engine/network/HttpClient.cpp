@@ -113,6 +113,16 @@ bool hasLineBreak(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+// libcurl drops a header line whose value is empty ("Name:"), and drops its
+// own header of that name with it. Written "Name;" it goes out as "Name:"
+// with an empty value, as the caller wrote it.
+std::string asSentLine(const std::string& line) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) return line;
+    if (line.find_first_not_of(" \t", colon + 1) != std::string::npos) return line;
+    return line.substr(0, colon) + ";";
+}
+
 }  // namespace
 
 // The worker thread and its curl multi handle. The main thread talks to it
@@ -311,7 +321,7 @@ struct HttpClient::Worker {
         bool hasExpect = false;
         for (const std::string& line : j.headers) {
             if (startsWithNoCase(line, "expect:")) hasExpect = true;
-            t->headerList = curl_slist_append(t->headerList, line.c_str());
+            t->headerList = curl_slist_append(t->headerList, asSentLine(line).c_str());
         }
         // No "100 Continue" round trip before larger bodies.
         if (!hasExpect) t->headerList = curl_slist_append(t->headerList, "Expect:");

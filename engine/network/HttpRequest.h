@@ -31,7 +31,8 @@ public:
     void setRequestType(Type type) { _type = type; }
     Type getRequestType() const { return _type; }
 
-    // Header lines as sent, "Name: value" (or "Name:value"). A line holding a
+    // Header lines as sent, "Name: value" (or "Name:value"; "Name:" sends the
+    // header with an empty value). A line holding a
     // line break or a zero byte makes the request fail without being sent.
     void setHeaders(const std::vector<std::string>& headers) { _headers = headers; }
     const std::vector<std::string>& getHeaders() const { return _headers; }
