@@ -135,6 +135,62 @@ TEST_F(AlertTest, TheFirstPromotionShowsBadgeAndPanelForFiveSeconds) {
     EXPECT_EQ(panel->getNumberOfRunningActions(), 0u);
 }
 
+TEST_F(AlertTest, TheBadgeParticlesAndPanelAreLaidOutAndStackedAsBuilt) {
+    Alert* alert = startGame();
+    const float w = Util::screenSize().width;
+
+    engine::Sprite* badge = alert->getRankBadge();
+    EXPECT_EQ(badge->getParent(), alert);
+    EXPECT_FLOAT_EQ(badge->getPositionX(), w - 10);
+    EXPECT_FLOAT_EQ(badge->getPositionY(), 10);
+    EXPECT_FLOAT_EQ(badge->getScale(), 0.75f);
+    EXPECT_EQ(badge->getAnchorPoint(), engine::Vec2(1, 0)) << "hangs from the bottom-right corner";
+    EXPECT_EQ(badge->getLocalZOrder(), 1);
+
+    engine::ParticleSystem* particles = alert->getParticles();
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->getParent(), alert);
+    EXPECT_FLOAT_EQ(particles->getPositionX(), 0.5f * w);
+    EXPECT_FLOAT_EQ(particles->getPositionY(), 0);
+    EXPECT_TRUE(particles->isVisible());
+    EXPECT_EQ(particles->getLocalZOrder(), 0);
+
+    engine::Sprite* panel = alert->getPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getParent(), alert);
+    EXPECT_TRUE(showsFrame(panel, "innertransparentbg2.png"));
+    EXPECT_FLOAT_EQ(panel->getPositionX(), 0.5f * w);
+    EXPECT_EQ(panel->getLocalZOrder(), 1);
+
+    engine::Label* label = alert->getMessageLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getParent(), panel);
+    EXPECT_EQ(label->getBMFontFilePath().substr(label->getBMFontFilePath().rfind('/') + 1), "RegularFont.fnt");
+    EXPECT_EQ(label->getHorizontalAlignment(), engine::TextHAlignment::LEFT);
+    EXPECT_FLOAT_EQ(label->getMaxLineWidth(), 0);
+    EXPECT_FLOAT_EQ(label->getScale(), 1.5f);
+    EXPECT_FLOAT_EQ(label->getPositionX(), 0.5f * panel->getContentSize().width);
+    EXPECT_FLOAT_EQ(label->getPositionY(), 0.5f * panel->getContentSize().height);
+    EXPECT_EQ(label->getLocalZOrder(), 1);
+}
+
+TEST_F(AlertTest, ARankEventOutsideTheTableChangesNothingButStillRunsThePanel) {
+    Alert* alert = startGame();
+    Missions::getInstance()->setRank(4);  // a badge and message to keep
+    driver->clearLog();
+    const int soundsBefore = rankUpSounds();
+    for (int bogus : {0, 12, -3}) {
+        SCOPED_TRACE(bogus);
+        driver->director()->getEventDispatcher()->dispatchCustomEvent(Missions::kNewRankEvent, &bogus);
+        EXPECT_EQ(rank_event, bogus);
+        EXPECT_TRUE(showsFrame(alert->getRankBadge(), "majoricon.png"));
+        EXPECT_EQ(alert->getMessageLabel()->getString(), "You are now a MAJOR");
+    }
+    EXPECT_EQ(driver->countLog("It should Never Show this..."), 3);
+    EXPECT_EQ(driver->countLog("ALERT :Showing Rank...."), 3);
+    EXPECT_EQ(rankUpSounds(), soundsBefore + 3);
+}
+
 TEST_F(AlertTest, ALaterGameStartsWithTheLastBadgeButNoPanel) {
     startGame();
     killAt(99, 0);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +252,47 @@ TEST_F(StoreTest, TheHandlerLearnsOfTheReadyServiceAndBalancesPersist) {
                          "STOREEventHandler >>> StoreContorllerInitialized"),
               1);
     EXPECT_EQ(balance("coins"), 300);
+}
+
+TEST_F(StoreTest, EveryReactionLogsItsLineAndPostsItsNotification) {
+    auto* shield = services::SingleUseVirtualGood::create("Shield", "", "shield", "coins", 2000);
+    auto* bomb = services::SingleUseVirtualGood::create("Bomb", "", "bomb", "coins", 250);
+    struct Case {
+        const char* line;          // after the tag
+        const char* notification;  // posted with the good; null when none
+        std::function<void()> raise;
+    };
+    const Case cases[] = {
+        {"GoodEquipped", "onGoodEquipped", [&] { handler->onGoodEquipped(shield); }},
+        {"GoodUnEquipped", "onGoodUnEquipped", [&] { handler->onGoodUnEquipped(shield); }},
+        {"GoodUpgrade", "onGoodUpgrade", [&] { handler->onGoodUpgrade(shield, bomb); }},
+        {"UnexpectedErrorInStore", nullptr, [&] { handler->onUnexpectedErrorInStore("disk gone"); }},
+        {"StoreContorllerInitialized", nullptr, [&] { handler->onStoreControllerInitialized(); }},
+        {"ItemPurchaseStarted", nullptr, [&] { handler->onItemPurchaseStarted(shield); }},
+    };
+    const char* const names[] = {"onGoodEquipped", "onGoodUnEquipped", "onGoodUpgrade", "onGoodBalanceChanged"};
+    BalanceValue* observer = BalanceValue::create(0);
+    observer->retain();
+    std::vector<std::pair<std::string, engine::Ref*>> posted;
+    for (const char* name : names)
+        engine::NotificationCenter::getInstance()->addObserver(
+            observer, [&posted, name](engine::Ref* object) { posted.emplace_back(name, object); }, name);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        driver->clearLog();
+        posted.clear();
+        c.raise();
+        EXPECT_EQ(handlerLines(), std::vector<std::string>{std::string("STOREEventHandler >>> ") + c.line});
+        if (c.notification)
+            EXPECT_EQ(posted, (std::vector<std::pair<std::string, engine::Ref*>>{{c.notification, shield}}));
+        else
+            EXPECT_TRUE(posted.empty());
+        EXPECT_TRUE(balanceEvents.empty());
+        EXPECT_TRUE(driver->playedEffects().empty());
+    }
+    engine::NotificationCenter::getInstance()->removeAllObservers(observer);
+    observer->release();
 }
 
 TEST(StoreLaunchTest, LaunchStartsTheInventoryBeforeTheRanksAndTeardownRemovesTheHandler) {
