@@ -45,6 +45,7 @@ TEST(QuorlJsonParse, RefusesWhatIsNotOneObjectOrArray) {
         "{1:2}", "[\"a\"\"b\"]",
         std::string("{}\0", 3), std::string("[\0]", 3), std::string("{\"a\":1}\0{\"b\":2}", 15),
         std::string("[\"a\0b\"]", 7),
+        "\xEF\xBB\xBF{}", "\xEF\xBB\xBF[1]",  // a byte-order mark is no white space
     };
     for (const std::string& text : cases) {
         LogCapture log;

@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
@@ -121,8 +120,9 @@ bool parseText(const std::string& text, Value& out) {
     bool parsed = false;
     auto generator = [&text, &parsed](rapidjson::Document& target) {
         ExactNumberBuilder builder(target);
-        rapidjson::MemoryStream memory(text.data(), text.size());
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(memory);
+        // The bytes are read as they stand: a byte-order mark is no white
+        // space, so a text that starts with one fails like any stray byte.
+        rapidjson::MemoryStream input(text.data(), text.size());
         rapidjson::Reader reader;
         parsed = !reader.Parse<kParseFlags>(input, builder).IsError();
         return parsed;
