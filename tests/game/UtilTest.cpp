@@ -29,7 +29,14 @@ TEST_F(BattlefieldTest, LayerWithTagAnswersOnlyWhileTheGameSceneRuns) {
     ASSERT_EQ(driver->director()->getRunningScene(), game);
     EXPECT_EQ(Util::layerWithTag(0), game->getChildByTag(0));
     EXPECT_EQ(Util::gameLayer(), game->getChildByTag(0));
+    ASSERT_NE(game->getChildByTag(5), nullptr);
+    EXPECT_EQ(Util::layerWithTag(5), game->getChildByTag(5));
     EXPECT_EQ(Util::layerWithTag(7), nullptr);
+    // A layer tagged 1 in the game scene is the HUD the lookup hands out.
+    engine::Layer* hud = engine::Layer::create();
+    game->addChild(hud, 1, 1);
+    EXPECT_EQ(Util::layerWithTag(1), hud);
+    EXPECT_EQ(Util::hudLayer(), hud);
 }
 
 TEST_F(BattlefieldTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {
