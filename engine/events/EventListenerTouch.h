@@ -15,6 +15,18 @@ class Touch;
 class EventListenerTouchOneByOne : public EventListener {
 public:
     static EventListenerTouchOneByOne* create();
+    // A listener that hands the four phases to the target's onTouchBegan,
+    // onTouchMoved, onTouchEnded and onTouchCancelled (layers and widgets).
+    template <class Target>
+    static EventListenerTouchOneByOne* createForwardingTo(Target* target, bool swallow) {
+        auto* listener = create();
+        listener->setSwallowTouches(swallow);
+        listener->onTouchBegan = [target](Touch* t, Event* e) { return target->onTouchBegan(t, e); };
+        listener->onTouchMoved = [target](Touch* t, Event* e) { target->onTouchMoved(t, e); };
+        listener->onTouchEnded = [target](Touch* t, Event* e) { target->onTouchEnded(t, e); };
+        listener->onTouchCancelled = [target](Touch* t, Event* e) { target->onTouchCancelled(t, e); };
+        return listener;
+    }
 
     std::function<bool(Touch*, Event*)> onTouchBegan;
     std::function<void(Touch*, Event*)> onTouchMoved;

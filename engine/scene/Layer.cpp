@@ -26,12 +26,7 @@ bool Layer::init() {
 void Layer::setTouchEnabled(bool enabled) {
     _touchEnabled = enabled;
     if (!_touchListener && enabled) {
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->setSwallowTouches(_swallowsTouches);
-        listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        auto* listener = EventListenerTouchOneByOne::createForwardingTo(this, _swallowsTouches);
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
         setRetained(_touchListener, listener);
     }

@@ -34,12 +34,7 @@ void Widget::setEnabled(bool enabled) {
 void Widget::setTouchEnabled(bool enabled) {
     _touchEnabled = enabled;
     if (!_touchListener && enabled) {
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->setSwallowTouches(_swallowTouches);
-        listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        auto* listener = EventListenerTouchOneByOne::createForwardingTo(this, _swallowTouches);
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
         setRetained(_touchListener, listener);
     }
