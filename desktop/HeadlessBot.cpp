@@ -68,17 +68,9 @@ void printStatus(const ZarketaAssault* layer, double now) {
 }  // namespace
 
 int runHeadless(const Options& options) {
-    const unsigned seed = options.seed ? *options.seed : std::random_device{}();
-    if (options.quiet) engine::setStderrLogging(false);
-
+    unsigned seed = 0;
+    if (!startHost(options, seed)) return 1;
     std::string error;
-    if (!prepareHost(options, error)) {
-        std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-        shutdownHost();
-        return 1;
-    }
-    engine::seedRandom(seed);
-    srand48(seed);
 
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(std::make_unique<engine::NullRenderer>());

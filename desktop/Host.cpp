@@ -2,6 +2,7 @@
 
 #include "Classes/KovaniProfileManager.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/plugin/PluginManager.h"
 #include "server/service/ReferenceService.h"
@@ -20,7 +21,10 @@
 #include "engine/storage/UserDefault.h"
 #include "services/bridge/NativeBridge.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <random>
 
 namespace desktop {
 
@@ -58,6 +62,20 @@ bool prepareHost(const Options& options, std::string& error) {
     services::SocialNetwork::setInstance(std::make_unique<services::SimulatedSocialNetwork>(options.social));
     quorl::facebook::Platform::setInstance(std::make_unique<quorl::facebook::ServicePlatform>());
     return startOnlineServices(options.serviceUrl, error);
+}
+
+bool startHost(const Options& options, unsigned& seed) {
+    if (options.quiet) engine::setStderrLogging(false);
+    std::string error;
+    if (!prepareHost(options, error)) {
+        std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+        shutdownHost();
+        return false;
+    }
+    seed = options.seed ? *options.seed : std::random_device{}();
+    engine::seedRandom(seed);
+    srand48(seed);  // the coin drop draws from lrand48()
+    return true;
 }
 
 bool preloadSpriteSheet(std::string& error) {

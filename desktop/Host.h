@@ -16,6 +16,11 @@ std::vector<std::string> resourceSearchPaths();
 // with a message when the folder cannot be made.
 bool prepareHost(const Options& options, std::string& error);
 
+// The start every mode shares: quiets the log with --quiet, prepares the host
+// (on failure prints "zarketa: <why>", shuts down and returns false) and seeds
+// the game's generators with --seed, or with a drawn seed, given back in seed.
+bool startHost(const Options& options, unsigned& seed);
+
 // Reads the sprite sheet the game's screens expect in the sprite-frame cache
 // (the splash screen's preload, until the splash screen exists).
 bool preloadSpriteSheet(std::string& error);

@@ -47,8 +47,6 @@ bool launch(GameApplication& app, std::string& error) {
     return true;
 }
 
-unsigned seedFor(const Options& options) { return options.seed ? *options.seed : std::random_device{}(); }
-
 }  // namespace
 
 int runWindowed(const Options& options) {
@@ -61,15 +59,9 @@ int runWindowed(const Options& options) {
                      why.c_str());
         return 1;
     }
+    unsigned seed = 0;
+    if (!startHost(options, seed)) return 1;
     std::string error;
-    if (!prepareHost(options, error)) {
-        std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-        shutdownHost();
-        return 1;
-    }
-    unsigned seed = seedFor(options);
-    engine::seedRandom(seed);
-    srand48(seed);
 
     engine::SdlWindowView::Config config;
     config.title = "Zarketa";
@@ -125,16 +117,9 @@ int runWindowed(const Options& options) {
 }
 
 int runScreenshot(const Options& options) {
-    if (options.quiet) engine::setStderrLogging(false);
+    unsigned seed = 0;
+    if (!startHost(options, seed)) return 1;
     std::string error;
-    if (!prepareHost(options, error)) {
-        std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-        shutdownHost();
-        return 1;
-    }
-    unsigned seed = seedFor(options);
-    engine::seedRandom(seed);
-    srand48(seed);
 
     engine::Director* director = engine::Director::getInstance();
     director->setOpenGLView(engine::GLView::createWithFrameSize(
