@@ -81,9 +81,12 @@ struct World {
     ~World() { service.stop(); }
 };
 
+// Made on first use; main() ends it after the run, so its folder goes too.
+World* g_world = nullptr;
+
 World& world() {
-    static World* w = new World();  // lives to the end of the run
-    return *w;
+    if (!g_world) g_world = new World();
+    return *g_world;
 }
 
 void BM_ClientLeaderboardPage(benchmark::State& state) {
@@ -146,4 +149,11 @@ BENCHMARK(BM_PlainCurlLeaderboardPage)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_world;  // stops the service and removes its temporary folder
+    return 0;
+}
