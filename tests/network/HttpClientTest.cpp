@@ -122,51 +122,26 @@ TEST_F(EchoTest, HeaderLinesAreSentAndALineWithABreakIsNeverSent) {
 // as they arrived on the wire (a plain socket: parsers may drop empty headers).
 class HeadRecordingServer {
 public:
-    HeadRecordingServer() {
-        _fd = listenOnLoopback(&_port);
-        _thread = std::thread([this] {
-            while (!_stop) {
-                pollfd p{_fd, POLLIN, 0};
-                if (::poll(&p, 1, 20) <= 0) continue;
-                int c = ::accept(_fd, nullptr, nullptr);
-                if (c < 0) continue;
-                std::string head;
-                char buf[1024];
-                while (head.find("\r\n\r\n") == std::string::npos) {
-                    pollfd q{c, POLLIN, 0};
-                    if (::poll(&q, 1, 1000) <= 0) break;
-                    ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                    if (n <= 0) break;
-                    head.append(buf, static_cast<std::size_t>(n));
-                }
-                {
-                    std::lock_guard<std::mutex> lock(_mutex);
-                    _heads.push_back(head.substr(0, head.find("\r\n\r\n") + 2));
-                }
-                const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-                (void)!::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
-                ::close(c);
-            }
-        });
-    }
-    ~HeadRecordingServer() {
-        _stop = true;
-        _thread.join();
-        ::close(_fd);
-    }
-    std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string url(const std::string& path = "/") const { return _server.url(path); }
     std::string lastHead() {
         std::lock_guard<std::mutex> lock(_mutex);
         return _heads.empty() ? std::string() : _heads.back();
     }
 
 private:
-    int _fd = -1;
-    int _port = 0;
-    std::atomic<bool> _stop{false};
-    std::thread _thread;
+    void record(int socket, const std::string& head) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _heads.push_back(head.substr(0, head.find("\r\n\r\n") + 2));
+        }
+        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        (void)!::send(socket, reply, sizeof reply - 1, MSG_NOSIGNAL);
+    }
+
     std::mutex _mutex;
     std::vector<std::string> _heads;
+    // Last: its thread starts once the members above exist, and stops first.
+    RawServer _server{[this](int socket, const std::string& head) { record(socket, head); }};
 };
 
 TEST_F(ClientTest, AHeaderLineWithAnEmptyValueGoesOutAsAnEmptyHeader) {

@@ -64,45 +64,56 @@ private:
     int _port = 0;
 };
 
-// Accepts each connection and closes it at once, before any reply.
-class HangUpServer {
+// A plain-socket server on a free loopback port: for each connection it reads
+// the request head as it arrived on the wire, hands it with the socket to
+// onRequest, then closes the connection.
+class RawServer {
 public:
-    HangUpServer() {
+    using Handler = std::function<void(int socket, const std::string& head)>;
+
+    explicit RawServer(Handler onRequest) : _onRequest(std::move(onRequest)) {
         _fd = listenOnLoopback(&_port);
         _thread = std::thread([this] {
             while (!_stop) {
                 pollfd p{_fd, POLLIN, 0};
-                if (::poll(&p, 1, 20) > 0) {
-                    int c = ::accept(_fd, nullptr, nullptr);
-                    if (c >= 0) {
-                        // Reads the request head, then hangs up without a reply.
-                        std::string head;
-                        char buf[1024];
-                        while (head.find("\r\n\r\n") == std::string::npos) {
-                            pollfd q{c, POLLIN, 0};
-                            if (::poll(&q, 1, 1000) <= 0) break;
-                            ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                            if (n <= 0) break;
-                            head.append(buf, static_cast<std::size_t>(n));
-                        }
-                        ::close(c);
-                    }
+                if (::poll(&p, 1, 20) <= 0) continue;
+                int c = ::accept(_fd, nullptr, nullptr);
+                if (c < 0) continue;
+                std::string head;
+                char buf[1024];
+                while (head.find("\r\n\r\n") == std::string::npos) {
+                    pollfd q{c, POLLIN, 0};
+                    if (::poll(&q, 1, 1000) <= 0) break;
+                    ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                    if (n <= 0) break;
+                    head.append(buf, static_cast<std::size_t>(n));
                 }
+                _onRequest(c, head);
+                ::close(c);
             }
         });
     }
-    ~HangUpServer() {
+    ~RawServer() {
         _stop = true;
         _thread.join();
         ::close(_fd);
     }
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
     std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
 
 private:
+    Handler _onRequest;
     int _fd = -1;
     int _port = 0;
     std::atomic<bool> _stop{false};
     std::thread _thread;
+};
+
+// Reads each request head, then hangs up without a reply.
+class HangUpServer : public RawServer {
+public:
+    HangUpServer() : RawServer([](int, const std::string&) {}) {}
 };
 
 // An httplib server on a free loopback port. Routes are added before start().
