@@ -2,6 +2,7 @@
 // The scene-graph node: a tree of reference-counted nodes with a transform,
 // visibility, opacity and colour, per-node scheduling, actions and the
 // enter/exit lifecycle that the director drives.
+#include "engine/base/Create.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Types.h"
 #include "engine/scene/AffineTransform.h"
@@ -19,20 +20,6 @@ class EventDispatcher;
 class Scene;
 class Scheduler;
 class Touch;
-
-// The usual static factory of an engine class whose init() takes no
-// argument: allocates, initialises and hands out an autoreleased object,
-// or null when init() fails.
-#define ZK_CREATE_FUNC(T)                 \
-    static T* create() {                  \
-        T* object = new T();              \
-        if (object->init()) {             \
-            object->autorelease();        \
-            return object;                \
-        }                                 \
-        delete object;                    \
-        return nullptr;                   \
-    }
 
 class Node : public Ref {
 public:
