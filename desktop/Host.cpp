@@ -1,5 +1,8 @@
 #include "desktop/Host.h"
 
+#include "desktop/Screens.h"
+#include "engine/scene/Scene.h"
+
 #include "Classes/KovaniProfileManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -85,6 +88,20 @@ bool preloadSpriteSheet(std::string& error) {
     error = "cannot read the sprite sheet \"sprite2.plist\" (looked in " + where +
             "); build the assets first (cmake --build <build> --target zk_assets)";
     return false;
+}
+
+bool openFirstScreen(const std::string& name, std::string& error) {
+    engine::Director* director = engine::Director::getInstance();
+    if (name.empty() && (director->getRunningScene() || director->hasPendingSceneChange())) return true;
+    const ScreenEntry* entry = findScreen(name.empty() ? "game" : name);
+    engine::Scene* scene = entry ? entry->build() : nullptr;
+    if (!scene) {
+        error = "the screen \"" + (name.empty() ? std::string("game") : name) + "\" could not be built";
+        return false;
+    }
+    if (director->getRunningScene() || director->hasPendingSceneChange()) director->replaceScene(scene);
+    else director->runWithScene(scene);
+    return true;
 }
 
 bool checkServiceUrl(const std::string& url, std::string& error) {

@@ -25,6 +25,11 @@ bool startHost(const Options& options, unsigned& seed);
 // (the splash screen's preload, until the splash screen exists).
 bool preloadSpriteSheet(std::string& error);
 
+// Runs the screen named name (see Screens.h) as the first scene; with no
+// name, the game scene, unless the launch has already set a first scene.
+// False with a message when the scene cannot be built.
+bool openFirstScreen(const std::string& name, std::string& error);
+
 // The online parts of a desktop run: the desktop push plug-in and social
 // agent are registered with the plug-in framework, and the profile service
 // client is pointed at serviceUrl, or, when it is empty, at the reference

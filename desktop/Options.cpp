@@ -1,7 +1,9 @@
 #include "desktop/Options.h"
 
 #include "desktop/Host.h"
+#include "desktop/Screens.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -162,6 +164,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 return false;
             }
             options.afterGiven = true;
+        } else if (name == "--screen") {
+            if (!takeValue(options.screen)) return false;
+            if (!findScreen(options.screen)) {
+                error = "--screen wants one of the names --help lists, not \"" + options.screen + "\"";
+                return false;
+            }
         } else if (name == "--service-url") {
             if (!takeValue(options.serviceUrl)) return false;
             if (!checkServiceUrl(options.serviceUrl, error)) return false;
@@ -192,6 +200,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     return true;
 }
 
+// The screens --screen opens, one line each.
+static std::string screenList() {
+    std::string text;
+    for (const ScreenEntry& entry : screenEntries()) {
+        std::string line = std::string("                      ") + entry.name;
+        line.resize(std::max<std::size_t>(line.size() + 1, 36), ' ');
+        text += line + entry.what + "\n";
+    }
+    return text;
+}
+
 std::string usageText(const std::string& program) {
     return "Usage: " + program + " [options]\n"
            "Zarketa Assault on the desktop.\n"
@@ -217,6 +236,8 @@ std::string usageText(const std::string& program) {
            "  --screenshot FILE render offscreen (no display needed), write the frame\n"
            "                    as a PNG after --after seconds and exit\n"
            "  --after SECONDS   simulated seconds before the screenshot (default 5)\n"
+           "  --screen NAME     open one screen directly (with a window or --screenshot):\n"
+           + screenList() +
            "Mouse press, drag and release are touches; Escape and Backspace are Back.\n"
            "\n"
            "  -h, --help        this text\n";

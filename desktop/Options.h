@@ -31,6 +31,8 @@ struct Options {
     // The profile and score service's root; empty: the reference service,
     // run in-process on loopback with its data in the data folder.
     std::string serviceUrl;
+    // The screen to open instead of the game's first scene ("" for none).
+    std::string screen;
     // The simulated social network's settings ("--social key=value", repeatable).
     services::SimulatedSocialSettings social;
 };

@@ -1,7 +1,6 @@
 #include "desktop/WindowHost.h"
 
 #include "Classes/GameApplication.h"
-#include "Classes/ZarketaAssault.h"
 #include "desktop/Host.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
@@ -27,24 +26,16 @@ namespace desktop {
 
 namespace {
 
-// Launches the game and, while the launch leaves no first scene to run,
-// runs the battlefield. False with a message when the game cannot start.
-bool launch(GameApplication& app, std::string& error) {
+// Launches the game and opens the screen asked for with --screen, or, while
+// the launch leaves no first scene to run, the game scene. False with a
+// message when the game cannot start.
+bool launch(GameApplication& app, const Options& options, std::string& error) {
     if (!app.applicationDidFinishLaunching()) {
         error = "the game did not launch";
         return false;
     }
     if (!preloadSpriteSheet(error)) return false;
-    engine::Director* director = engine::Director::getInstance();
-    if (!director->getRunningScene() && !director->hasPendingSceneChange()) {
-        engine::Scene* scene = ZarketaAssault::createScene();
-        if (!scene) {
-            error = "the game scene could not be built";
-            return false;
-        }
-        director->runWithScene(scene);
-    }
-    return true;
+    return openFirstScreen(options.screen, error);
 }
 
 }  // namespace
@@ -85,7 +76,7 @@ int runWindowed(const Options& options) {
     int status = 0;
     {
         GameApplication app;
-        if (!launch(app, error)) {
+        if (!launch(app, options, error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
         } else {
@@ -130,7 +121,7 @@ int runScreenshot(const Options& options) {
     int status = 0;
     {
         GameApplication app;
-        if (!launch(app, error)) {
+        if (!launch(app, options, error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
         } else {

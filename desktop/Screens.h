@@ -1,0 +1,25 @@
+#pragma once
+// The screens the host can open directly (--screen NAME), for play and for
+// screenshots: one row per screen, each building the scene the game itself
+// would run for it, set up as a player would find it.
+#include <string>
+#include <vector>
+
+namespace engine {
+class Scene;
+}
+
+namespace desktop {
+
+struct ScreenEntry {
+    const char* name;
+    const char* what;  // one line for --help
+    engine::Scene* (*build)();
+};
+
+// Every screen, in the order --help lists them.
+const std::vector<ScreenEntry>& screenEntries();
+// The entry named name, or null.
+const ScreenEntry* findScreen(const std::string& name);
+
+}  // namespace desktop
