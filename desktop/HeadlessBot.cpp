@@ -76,6 +76,7 @@ int runHeadless(const Options& options) {
     director->setRenderer(std::make_unique<engine::NullRenderer>());
 
     int status = 0;
+    std::string stoppedLine;  // printed once the stores are closed
     {
         GameApplication app;
         if (!app.applicationDidFinishLaunching()) {
@@ -92,15 +93,25 @@ int runHeadless(const Options& options) {
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             const auto started = std::chrono::steady_clock::now();
+            long ran = 0;
             for (long frame = 1; frame <= frames && !director->hasEnded(); ++frame) {
+                // A stop signal ends the director; its next frame is the last.
+                if (stopSignal()) director->end();
                 const double now = static_cast<double>(frame - 1) * kStep;
                 bot.think(Util::gameLayer(), director->getOpenGLView(), now);
                 director->mainLoop(static_cast<float>(kStep));
+                if (director->hasEnded()) break;
+                ran = frame;
                 if (frame % 600 == 0)
                     if (ZarketaAssault* layer = Util::gameLayer()) printStatus(layer, static_cast<double>(frame) * kStep);
             }
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (ZarketaAssault* layer = Util::gameLayer()) {
+            if (stopSignal()) {
+                char line[160];
+                std::snprintf(line, sizeof line, "zarketa: stopped by %s: %.0f s simulated in %.2f s, %d taps\n",
+                              signalName(stopSignal()).c_str(), static_cast<double>(ran) * kStep, wall, bot.taps());
+                stoppedLine = line;
+            } else if (ZarketaAssault* layer = Util::gameLayer()) {
                 std::printf("zarketa: done: %.0f s simulated in %.2f s, %d taps, %d kills, %d shots\n",
                             static_cast<double>(frames) * kStep, wall, bot.taps(), layer->getKillsScored(),
                             shotsFired(layer));
@@ -114,6 +125,7 @@ int runHeadless(const Options& options) {
         }
         shutdownHost();
     }
+    if (!stoppedLine.empty()) std::fputs(stoppedLine.c_str(), stdout);
     return status;
 }
 

@@ -89,6 +89,12 @@ int runWindowed(const Options& options) {
             while (!view->windowShouldClose() && !director->hasEnded()) {
                 // In the background the loop is stopped: wait for the window to come back.
                 view->pollEvents(director->isAnimating() ? 0 : 100);
+                if (stopSignal()) {
+                    // The director's end runs on its next frame, even in the background.
+                    director->end();
+                    director->mainLoop(0.0f);
+                    break;
+                }
                 if (!director->isAnimating()) {
                     last = Clock::now();
                     continue;
@@ -103,6 +109,7 @@ int runWindowed(const Options& options) {
             }
         }
         shutdownHost();
+        if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
     }
     return status;
 }
@@ -127,7 +134,16 @@ int runScreenshot(const Options& options) {
         } else {
             constexpr float kStep = 1.0f / 60;
             const long frames = std::max(1L, static_cast<long>(options.after * 60 + 0.5));
-            for (long frame = 1; frame < frames && !director->hasEnded(); ++frame) director->mainLoop(kStep);
+            for (long frame = 1; frame < frames && !director->hasEnded() && !stopSignal(); ++frame)
+                director->mainLoop(kStep);
+            if (stopSignal()) {
+                director->end();
+                director->mainLoop(kStep);
+                std::fprintf(stderr, "zarketa: stopped by %s before the screenshot; nothing written\n",
+                             signalName(stopSignal()).c_str());
+                shutdownHost();
+                return 1;
+            }
             auto offscreen = engine::OffscreenRenderer::create(options.windowWidth, options.windowHeight);
             if (!offscreen) {
                 std::fprintf(stderr, "zarketa: cannot render offscreen\n");

@@ -1,0 +1,116 @@
+// The zarketa program as a player runs it: a stop signal in every mode, a
+// service database that cannot be used, the data folder's modes.
+#include "HostRunSupport.h"
+
+#include "engine/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string lastLine(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    size_t nl = t.rfind('\n');
+    return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+size_t countLines(const std::string& text, const std::string& part) {
+    size_t n = 0, start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (text.substr(start, end - start).find(part) != std::string::npos) ++n;
+        start = end + 1;
+    }
+    return n;
+}
+
+// SIGTERM and SIGINT stop every mode cleanly: the director ends, the stores
+// are closed (SQLite removes a database's journal when its last connection
+// closes), and the host's final line says what stopped it.
+TEST(HostSignals, TermAndIntStopEveryModeCleanly) {
+    struct Mode {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* running;  // output that shows the mode is under way
+        const char* finalLine;
+        int code;
+    };
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string sigName = sig == SIGTERM ? "SIGTERM" : "SIGINT";
+        engine::TempDir dir{"zk-host-signal"};
+        const Mode modes[] = {
+            {"headless", {"--headless", "--seconds", "604800", "--seed", "3"}, {}, "t=", "zarketa: stopped by ", 0},
+            {"screenshot", {"--screenshot", dir.file("shot.png"), "--after", "3600"}, {},
+             "profile service running in-process", "before the screenshot; nothing written", 1},
+            {"window", {"--mute"}, {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, "window (",
+             "zarketa: stopped by ", 0},
+        };
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(m.name) + " " + sigName);
+            const std::string data = dir.file(std::string(m.name) + "-data");
+            std::vector<std::string> args = m.args;
+            args.insert(args.end(), {"--data-dir", data});
+            hosttest::Run run(args, m.env);
+            if (!run.waitFor(m.running)) {
+                if (run.output().find("no display") != std::string::npos) continue;  // no SDL offscreen driver
+                FAIL() << "never got under way:\n" << run.output().substr(0, 2000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            run.signal(sig);
+            EXPECT_EQ(run.wait(), m.code) << lastLine(run.output());
+            const std::string last = lastLine(run.output());
+            EXPECT_NE(last.find(m.finalLine), std::string::npos) << last;
+            EXPECT_NE(last.find(sigName), std::string::npos) << last;
+            for (const auto& e : fs::directory_iterator(data)) {
+                const std::string name = e.path().filename().string();
+                EXPECT_FALSE(name.ends_with("-wal") || name.ends_with("-shm")) << name << " left open";
+            }
+            EXPECT_TRUE(fs::exists(data + "/settings.db"));
+        }
+    }
+}
+
+// A service database that cannot be used never stops the game: it plays
+// offline, one line says why and where the file is, and the file is kept.
+TEST(HostServiceDatabase, AnUnusableServiceDatabaseMeansOfflinePlay) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"not a database", [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string(8192, 'Z'); }},
+        {"a folder", [](const std::string& p) { fs::create_directories(p + "/inside"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::TempDir dir{"zk-host-service"};
+        const std::string data = dir.file("data");
+        fs::create_directories(data);
+        const std::string path = data + "/service.db";
+        c.make(path);
+        hosttest::Run run({"--headless", "--seconds", "20", "--seed", "5", "--data-dir", data});
+        EXPECT_EQ(run.wait(), 0) << run.output().substr(0, 3000);
+        EXPECT_EQ(countLines(run.output(), "playing offline"), 1u) << run.output().substr(0, 3000);
+        EXPECT_EQ(countLines(run.output(), "playing offline") && countLines(run.output(), path), 1u);
+        EXPECT_NE(lastLine(run.output()).find("zarketa: done: 20 s simulated"), std::string::npos)
+            << lastLine(run.output());
+        if (std::string(c.name) == "not a database") EXPECT_EQ(readFile(path), std::string(8192, 'Z'));
+        else EXPECT_TRUE(fs::is_directory(path + "/inside"));
+    }
+}
+
+}  // namespace
