@@ -95,17 +95,23 @@ bool prepareHost(const Options& options, std::string& error) {
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths(resourceSearchPaths());
     if (!options.dataDir.empty()) {
-        if (!engine::FileUtils::createDirectory(options.dataDir)) {
+        // Creates the folder (owner-only) when it is missing.
+        files->setWritablePath(options.dataDir);
+        if (!engine::FileUtils::isDirectoryExist(options.dataDir)) {
             error = "cannot create the data folder \"" + options.dataDir + "\"";
             return false;
         }
-        files->setWritablePath(options.dataDir);
     }
     const std::string writable = files->getWritablePath();
     if (writable.empty() || !engine::FileUtils::isDirectoryExist(writable)) {
         error = "no usable data folder (tried \"" + writable + "\"); pass --data-dir DIR";
         return false;
     }
+    // Files an earlier version left readable by others (with their journals,
+    // copies moved aside and kept copies): the stored id signs the player in.
+    if (int changed = engine::FileUtils::makeFilesOwnerOnly(
+            writable, {"settings.db", "balances.db", "service.db", "kovani.txt", "push_ids.json"}))
+        engine::log("desktop: made %d file(s) in the data folder \"%s\" owner-only", changed, writable.c_str());
     // The desktop's social network is the simulated one; game code cannot tell it
     // from the phone's.
     services::SocialNetwork::setInstance(std::make_unique<services::SimulatedSocialNetwork>(options.social));

@@ -193,6 +193,9 @@ bool SqliteDatabase::open(const std::string& path, SqliteError* error) {
         // A missing file that cannot be created is a folder problem, not a bad file.
         return fail(rc, message, existed && codeMeansBadFile(rc));
     }
+    // A new database holds player data: the owner's alone (its journal files
+    // take the same mode).
+    if (!existed) ::chmod(path.c_str(), 0600);
     sqlite3_extended_result_codes(_db, 1);
     sqlite3_busy_timeout(_db, 5000);
     // Until the file has proved healthy, closing must neither checkpoint into

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <sys/stat.h>
 
 namespace zk::server {
 
@@ -186,6 +187,8 @@ bool ServiceStore::open(const std::string& path, std::string* error) {
     close();
     std::lock_guard<std::mutex> lock(_mutex);
     sqlite3* db = nullptr;
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -194,6 +197,8 @@ bool ServiceStore::open(const std::string& path, std::string* error) {
         return false;
     }
     _db = db;
+    // Profiles hold e-mail addresses and names: a new file is the owner's alone.
+    if (!existed) ::chmod(path.c_str(), 0600);
     sqlite3_busy_timeout(_db, 5000);
     auto refuse = [&](const std::string& why) {
         setError(error, path + ": " + why + " (the file was left as it is)");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -110,6 +111,44 @@ TEST(HostServiceDatabase, AnUnusableServiceDatabaseMeansOfflinePlay) {
             << lastLine(run.output());
         if (std::string(c.name) == "not a database") EXPECT_EQ(readFile(path), std::string(8192, 'Z'));
         else EXPECT_TRUE(fs::is_directory(path + "/inside"));
+    }
+}
+
+// The data folder holds the id a login sends and the profile's personal
+// data: owner-only (0700), and every file the game writes there 0600, in a
+// fresh folder and in one an earlier version left open to others.
+TEST(HostDataFolder, TheFolderAndEveryFileInItAreOwnerOnly) {
+    for (bool old : {false, true}) {
+        SCOPED_TRACE(old ? "an old folder" : "a fresh folder");
+        engine::TempDir dir{"zk-host-modes"};
+        const std::string data = dir.file("nested/data");
+        std::vector<std::string> oldFiles;
+        if (old) {
+            // A first run leaves every file, then the modes of an earlier version are put back.
+            hosttest::Run first({"--headless", "--seconds", "20", "--seed", "2", "--data-dir", data});
+            ASSERT_EQ(first.wait(), 0) << first.output().substr(0, 2000);
+            std::ofstream(data + "/settings.db.corrupt-20250101-000000") << "old copy";
+            ::chmod(data.c_str(), 0755);
+            for (const auto& e : fs::directory_iterator(data)) {
+                ::chmod(e.path().c_str(), 0644);
+                oldFiles.push_back(e.path().filename().string());
+            }
+        }
+        hosttest::Run run({"--headless", "--seconds", "20", "--seed", "2", "--data-dir", data});
+        ASSERT_EQ(run.wait(), 0) << run.output().substr(0, 2000);
+        struct stat st {};
+        ASSERT_EQ(::stat(data.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(data)) {
+            names.push_back(e.path().filename().string());
+            ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << e.path().filename();
+        }
+        for (const char* expected : {"settings.db", "balances.db", "service.db", "push_ids.json"})
+            EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+        EXPECT_EQ(countLines(run.output(), "made it owner-only"), old ? 1u : 0u);
+        EXPECT_EQ(countLines(run.output(), "owner-only"), old ? 2u : 0u) << run.output().substr(0, 2000);
     }
 }
 
