@@ -397,11 +397,23 @@ void KovaniProfileManager::onHttpRequestCompleted(engine::HttpClient* client, en
     }
 }
 
-void KovaniProfileManager::handleAnonProfileResponse(const std::string& body) {
+bool KovaniProfileManager::readReply(const std::string& body, ReplyFields* fields) {
+    *fields = ReplyFields{};
     rapidjson::Document doc;
-    if (!parseReply(body, doc) || !isSuccess(doc)) return;
-    const std::string userId = checkedMember(textMember(doc, "userId"), "user id", isUsableId);
-    const std::string userName = checkedMember(textMember(doc, "userName"), "user name", isUsableName);
+    if (!parseReply(body, doc)) return false;
+    fields->success = isSuccess(doc);
+    fields->userId = textMember(doc, "userId");
+    fields->userName = textMember(doc, "userName");
+    fields->newUserId = textMember(doc, "newUserId");
+    fields->hasNewUserId = doc.HasMember("newUserId");
+    return true;
+}
+
+void KovaniProfileManager::handleAnonProfileResponse(const std::string& body) {
+    ReplyFields reply;
+    if (!readReply(body, &reply) || !reply.success) return;
+    const std::string userId = checkedMember(reply.userId, "user id", isUsableId);
+    const std::string userName = checkedMember(reply.userName, "user name", isUsableName);
     if (!userId.empty()) _userProfile->setID(userId);
     if (!userName.empty()) _userProfile->setUserName(userName);
     _userProfile->saveData();
@@ -409,11 +421,11 @@ void KovaniProfileManager::handleAnonProfileResponse(const std::string& body) {
 }
 
 void KovaniProfileManager::handleProfileUpdate(const std::string& body) {
-    rapidjson::Document doc;
-    if (!parseReply(body, doc) || !isSuccess(doc)) return;
-    const std::string given = textMember(doc, "newUserId");
+    ReplyFields reply;
+    if (!readReply(body, &reply) || !reply.success) return;
+    const std::string& given = reply.newUserId;
     // An id that fails the check counts as no id at all.
-    if (!doc.HasMember("newUserId") || (!given.empty() && checkedMember(given, "new user id", isUsableId).empty())) {
+    if (!reply.hasNewUserId || (!given.empty() && checkedMember(given, "new user id", isUsableId).empty())) {
         userLogin(true);
         return;
     }
@@ -425,8 +437,8 @@ void KovaniProfileManager::handleProfileUpdate(const std::string& body) {
 }
 
 void KovaniProfileManager::handleUserLogin(const std::string& body) {
-    rapidjson::Document doc;
-    if (!parseReply(body, doc) || !isSuccess(doc)) return;
+    ReplyFields reply;
+    if (!readReply(body, &reply) || !reply.success) return;
     engine::log("Login successful");
     const bool upload = _uploadAfterLogin;
     _uploadAfterLogin = false;
@@ -434,8 +446,8 @@ void KovaniProfileManager::handleUserLogin(const std::string& body) {
 }
 
 void KovaniProfileManager::handleUpdateScore(const std::string& body) {
-    rapidjson::Document doc;
-    if (!parseReply(body, doc) || !isSuccess(doc)) return;
+    ReplyFields reply;
+    if (!readReply(body, &reply) || !reply.success) return;
     dispatch(kScoresUploadedEvent);
 }
 

@@ -101,6 +101,16 @@ public:
     static bool isUsableId(const std::string& id);
     static bool isUsableName(const std::string& name);
 
+    // The members the client takes from a service reply (each "" when missing
+    // or not a string). False when the reply is not a JSON object, or nests
+    // deeper than kMaxReplyDepth.
+    struct ReplyFields {
+        bool success = false;  // "status" is "success"
+        std::string userId, userName, newUserId;
+        bool hasNewUserId = false;  // the member is there, whatever its type
+    };
+    static bool readReply(const std::string& body, ReplyFields* fields);
+
 private:
     KovaniProfileManager();
     ~KovaniProfileManager();
