@@ -4,6 +4,7 @@
 #include "Classes/quorl/facebook/GraphObject.h"
 #include "Classes/quorl/facebook/Request.h"
 #include "Classes/quorl/facebook/Session.h"
+#include "Classes/quorl/utils/LogPrivacy.h"
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -327,7 +328,7 @@ void KovaniProfileManager::uploadGooglePlayProfile(const engine::ValueMap& dicti
     profileFields(body, getGameID(), p);
     field(body, "&gp_id=", playerId);
     field(body, "&gp_token=", "playgames_token");
-    engine::log("Google Play: %s", body.c_str());
+    engine::log("Google Play: %s", quorl::utils::LogPrivacy::describeForm(body).c_str());
     engine::log("Making profile update request");
     post(getProfileUrl(), body, false);
 }
@@ -351,7 +352,7 @@ void KovaniProfileManager::doAfterFBLogin() {
 
 void KovaniProfileManager::fetchDetailsFBCallback(int error, quorl::facebook::GraphObject* user) {
     if (!user) return;
-    engine::log("After login callback: %s", user->getDescription().c_str());
+    engine::log("After login callback: %s", quorl::utils::LogPrivacy::describe(user->getValue()).c_str());
     UserProfile& p = *_userProfile;
     p.setFirstName(checkedMember(user->getString("first_name"), "first name", isUsableName));
     p.setLastName(checkedMember(user->getString("last_name"), "last name", isUsableName));

@@ -665,7 +665,12 @@ TEST_F(KovaniTest, GooglePlayProfileSetsTheProfileAndSendsBothUpdates) {
     const std::string body = "gameId=" + kGameId +
                              "&firstName=Gee&lastName=Pee%20%26%20Co&email=gp%40example.com&picture=https%3A%2F%2Fg%2Fp.png"
                              "&userName=Gee%20Pee&gender=male&location=&gp_id=g-55&gp_token=playgames_token";
-    EXPECT_TRUE(driver->hasLog("Google Play: " + body));
+    // The line names the fields with the length of each, not the player's data.
+    EXPECT_TRUE(driver->hasLog("Google Play: gameId=<24 bytes>&firstName=<3 bytes>&lastName=<8 bytes>&email=<14 bytes>"
+                               "&picture=<15 bytes>&userName=<7 bytes>&gender=<4 bytes>&location=<0 bytes>"
+                               "&gp_id=<4 bytes>&gp_token=<15 bytes>"));
+    for (const char* personal : {"Gee", "gp%40example.com", "g-55", "https%3A"})
+        EXPECT_FALSE(driver->hasLog(personal)) << personal;
     EXPECT_TRUE(driver->hasLog("Making profile update request"));
     ASSERT_TRUE(settle());
     const auto updates = server->arrivalsAt(path("user"));
