@@ -9,6 +9,8 @@
 #include "FuzzSupport.h"
 #include "engine/storage/UserDefault.h"
 
+#include <rapidjson/document.h>
+
 using zk_fuzz::check;
 
 namespace {
@@ -21,6 +23,23 @@ std::string fieldsOf(const UserProfile& p) {
     std::string out;
     for (const std::string& part : parts) out += std::to_string(part.size()) + ":" + part + "|";
     return out;
+}
+
+// The log shows the profile's member names and fixed text: an id found there
+// is no leak when it is part of those.
+bool idMayShow(const std::string& id, const std::string& text) {
+    static const std::string fixed =
+        "creating user profile instance\nloading user profile data\nafter loading user profile data\n"
+        "profileString: {<not a string>,:<0123456789 bytes>} (not a JSON object, 0123456789 bytes)";
+    if (fixed.find(id) != std::string::npos) return true;
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+    if (doc.HasParseError() || !doc.IsObject()) return false;
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+        const std::string name(it->name.GetString(), it->name.GetStringLength());
+        if (name.find(id) != std::string::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -44,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UserProfile* profile = UserProfile::getInstance();
     const std::string loaded = fieldsOf(*profile);
     const std::string id = profile->getID();
-    if (id.size() >= 6) check(logged.find(id) == std::string::npos, "the log shows the stored id", text);
+    if (id.size() >= 6 && logged.find(id) != std::string::npos && !idMayShow(id, text))
+        check(false, "the log shows the stored id", text + "\n---\n" + logged);
 
     profile->saveData();
     UserProfile::destroyInstance();
