@@ -16,6 +16,11 @@ void Action::startWithTarget(Node* target) {
 
 void Action::stop() { _target = nullptr; }
 
+void Action::forgetTarget() {
+    _target = nullptr;
+    _originalTarget = nullptr;
+}
+
 FiniteTimeAction* FiniteTimeAction::reverse() const {
     log("Action: this action has no reverse");
     return nullptr;

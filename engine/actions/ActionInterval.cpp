@@ -112,6 +112,14 @@ void Sequence::stop() {
     ActionInterval::stop();
 }
 
+void Sequence::forgetTarget() {
+    if (_current < _actions.size() && _currentStarted) {
+        _currentStarted = false;
+        _actions[_current]->forgetTarget();
+    }
+    ActionInterval::forgetTarget();
+}
+
 void Sequence::update(float t) {
     double total = _ends.empty() ? 0 : _ends.back();
     double now = t >= 1 ? total : t * total;
@@ -194,6 +202,16 @@ void Spawn::stop() {
     ActionInterval::stop();
 }
 
+void Spawn::forgetTarget() {
+    for (std::size_t i = 0; i < _actions.size(); ++i) {
+        if (!_finished[i]) {
+            _finished[i] = 1;
+            _actions[i]->forgetTarget();
+        }
+    }
+    ActionInterval::forgetTarget();
+}
+
 void Spawn::update(float t) {
     double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
     for (std::size_t i = 0; i < _actions.size() && _target; ++i) {
@@ -253,6 +271,14 @@ void Repeat::stop() {
     ActionInterval::stop();
 }
 
+void Repeat::forgetTarget() {
+    if (_completed < _times) {
+        _completed = _times;
+        _inner->forgetTarget();
+    }
+    ActionInterval::forgetTarget();
+}
+
 void Repeat::update(float t) {
     double d = _inner->getDuration();
     double now = t >= 1 ? static_cast<double>(_duration) : static_cast<double>(t) * _duration;
@@ -302,6 +328,11 @@ void RepeatForever::startWithTarget(Node* target) {
 void RepeatForever::stop() {
     _inner->stop();
     ActionInterval::stop();
+}
+
+void RepeatForever::forgetTarget() {
+    _inner->forgetTarget();
+    ActionInterval::forgetTarget();
 }
 
 void RepeatForever::step(float dt) {

@@ -50,6 +50,11 @@ void Animate::stop() {
     ActionInterval::stop();
 }
 
+void Animate::forgetTarget() {
+    releaseAndNull(_originalFrame);  // nothing to restore it on
+    ActionInterval::forgetTarget();
+}
+
 void Animate::update(float t) {
     auto* sprite = dynamic_cast<Sprite*>(_target);
     std::size_t count = _splitTimes.size();
