@@ -5,7 +5,7 @@
 namespace engine {
 
 Action* Action::reverse() const {
-    log("Action: this action has no reverse");
+    logWarning("Action: this action has no reverse");
     return nullptr;
 }
 
@@ -22,7 +22,7 @@ void Action::forgetTarget() {
 }
 
 FiniteTimeAction* FiniteTimeAction::reverse() const {
-    log("Action: this action has no reverse");
+    logWarning("Action: this action has no reverse");
     return nullptr;
 }
 

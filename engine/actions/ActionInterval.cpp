@@ -69,7 +69,7 @@ void ActionInterval::step(float dt) {
 }
 
 ActionInterval* ActionInterval::reverse() const {
-    log("Action: this action has no reverse");
+    logWarning("Action: this action has no reverse");
     return nullptr;
 }
 
@@ -244,7 +244,7 @@ Spawn* Spawn::reverse() const {
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     if (!action) {
-        log("Repeat: the action is null");
+        logWarning("Repeat: the action is null");
         return nullptr;
     }
     auto* repeat = new Repeat();
@@ -308,7 +308,7 @@ Repeat* Repeat::reverse() const {
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     if (!action) {
-        log("RepeatForever: the action is null");
+        logWarning("RepeatForever: the action is null");
         return nullptr;
     }
     auto* repeat = new RepeatForever();
@@ -405,7 +405,7 @@ void MoveTo::update(float t) {
 
 MoveTo* MoveTo::clone() const { return create(_duration, _end); }
 MoveTo* MoveTo::reverse() const {
-    log("MoveTo: has no reverse");
+    logWarning("MoveTo: has no reverse");
     return nullptr;
 }
 
@@ -453,7 +453,7 @@ void JumpTo::startWithTarget(Node* target) {
 
 JumpTo* JumpTo::clone() const { return create(_duration, _end, _height, _jumps); }
 JumpTo* JumpTo::reverse() const {
-    log("JumpTo: has no reverse");
+    logWarning("JumpTo: has no reverse");
     return nullptr;
 }
 
@@ -503,7 +503,7 @@ void BezierTo::startWithTarget(Node* target) {
 
 BezierTo* BezierTo::clone() const { return create(_duration, _absolute); }
 BezierTo* BezierTo::reverse() const {
-    log("BezierTo: has no reverse");
+    logWarning("BezierTo: has no reverse");
     return nullptr;
 }
 
@@ -535,7 +535,7 @@ void ScaleTo::update(float t) {
 
 ScaleTo* ScaleTo::clone() const { return create(_duration, _endX, _endY); }
 ScaleTo* ScaleTo::reverse() const {
-    log("ScaleTo: has no reverse");
+    logWarning("ScaleTo: has no reverse");
     return nullptr;
 }
 
@@ -559,7 +559,7 @@ ScaleBy* ScaleBy::clone() const { return create(_duration, _byX, _byY); }
 
 ScaleBy* ScaleBy::reverse() const {
     if (_byX == 0 || _byY == 0) {
-        log("ScaleBy: a scale by zero has no reverse");
+        logWarning("ScaleBy: a scale by zero has no reverse");
         return nullptr;
     }
     return create(_duration, 1 / _byX, 1 / _byY);
@@ -586,7 +586,7 @@ void RotateTo::update(float t) {
 
 RotateTo* RotateTo::clone() const { return create(_duration, _to); }
 RotateTo* RotateTo::reverse() const {
-    log("RotateTo: has no reverse");
+    logWarning("RotateTo: has no reverse");
     return nullptr;
 }
 
@@ -627,7 +627,7 @@ void FadeTo::update(float t) {
 
 FadeTo* FadeTo::clone() const { return create(_duration, _to); }
 FadeTo* FadeTo::reverse() const {
-    log("FadeTo: has no reverse");
+    logWarning("FadeTo: has no reverse");
     return nullptr;
 }
 
@@ -678,7 +678,7 @@ void TintTo::update(float t) {
 
 TintTo* TintTo::clone() const { return create(_duration, _to); }
 TintTo* TintTo::reverse() const {
-    log("TintTo: has no reverse");
+    logWarning("TintTo: has no reverse");
     return nullptr;
 }
 

@@ -68,7 +68,7 @@ void Director::runWithScene(Scene* scene) {
         return;
     }
     if (!_sceneStack.empty()) {
-        log("Director: runWithScene while a scene runs; replacing it");
+        logWarning("Director: runWithScene while a scene runs; replacing it");
         replaceScene(scene);
         return;
     }
