@@ -153,7 +153,7 @@ bool HowToPlay::init() {
         _exitButton->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         _exitButton->setPosition(engine::Vec2(0.5f * exitSize.width, h - 0.5f * exitSize.height));
         _exitButton->addTouchEventListener([this](engine::Ref* sender, engine::ui::Widget::TouchEventType type) {
-            exitScrollingTutorial(sender, static_cast<int>(type));
+            exitScrollingTutorial(sender, type);
         });
         _exitButton->setVisible(false);
         addChild(_exitButton, 5);
@@ -240,8 +240,8 @@ void HowToPlay::tick(float dt) {
     }
 }
 
-void HowToPlay::exitScrollingTutorial(engine::Ref*, int touchType) {
-    if (touchType != static_cast<int>(engine::ui::Widget::TouchEventType::ENDED)) return;
+void HowToPlay::exitScrollingTutorial(engine::Ref*, engine::ui::Widget::TouchEventType type) {
+    if (type != engine::ui::Widget::TouchEventType::ENDED) return;
     engine::AudioEngine::getInstance()->playEffect(kClickSound);
     closeOverlay();
 }

@@ -4,6 +4,7 @@
 // power-up explanations scroll upwards. The fighter rises again every 5 s
 // and his shots cost nothing. Back to the title, or straight into a game.
 #include "Classes/KovaniScene.h"
+#include "engine/ui/Widget.h"
 
 namespace engine {
 class Label;
@@ -32,7 +33,7 @@ public:
     // overlay's menu up one point per frame, wrapping it below the screen.
     void tick(float dt);
     // The overlay's exit button (acts on touch-ended only).
-    void exitScrollingTutorial(engine::Ref* sender, int touchType);
+    void exitScrollingTutorial(engine::Ref* sender, engine::ui::Widget::TouchEventType type);
     // Pops the screen (back to the title).
     void GoToTitleScene(engine::Ref* sender);
     // Pushes a new game scene through a 1 s fade.

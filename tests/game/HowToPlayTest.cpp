@@ -252,6 +252,24 @@ TEST_F(HowToPlayTest, BackClosesTheOpenOverlayFirstAndThenLeaves) {
     EXPECT_EQ(driver->director()->getRunningScene(), title);
 }
 
+TEST_F(HowToPlayTest, ATutorialUncoveredAfterANewerOneHasGoneCarriesOnWithoutItsPointers) {
+    HowToPlay* first = openTutorial();
+    Terrorist* firstEnemy = HowToPlay::terrorist;
+    openTutorial();  // a second one over it takes the process-wide pointers over
+    ASSERT_NE(HowToPlay::terrorist, firstEnemy);
+    releaseBack();
+    driver->step(2);
+    ASSERT_EQ(screen<HowToPlay>(), first);
+    EXPECT_EQ(HowToPlay::terrorist, nullptr);
+    EXPECT_EQ(HowToPlay::backprite, nullptr);
+
+    driver->advance(6.0f);  // a restart is due: nothing to restart
+    driver->tap(firstEnemy->getPosition());
+    releaseBack();
+    driver->step();
+    EXPECT_EQ(driver->director()->getRunningScene(), title) << "the screen still leaves";
+}
+
 TEST_F(HowToPlayTest, TheBackItemPopsTheScreen) {
     openTutorial();
     driver->tap(kBackItem);
