@@ -23,7 +23,7 @@ engine::Scene* titleWith(void (Title::*handler)(engine::Ref*, Title::TouchType))
 
 const std::vector<ScreenEntry>& screenEntries() {
     static const std::vector<ScreenEntry> entries = {
-        {"splash", "the maker's logo, first at start", [] { return Splash::createScene(); }, 1.5f},
+        {"splash", "the maker's logo, first at start", [] { return Splash::createScene(); }, 2.9f},
         {"poster", "the poster with the title image", [] { return Poster::createScene(); }},
         {"title", "the main menu over the drifting battlefield", [] { return Title::createScene(); }},
         {"title-panel", "the main menu with its drop-down panel open",
