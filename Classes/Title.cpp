@@ -1,7 +1,10 @@
 #include "Classes/Title.h"
 
 #include "Classes/FBManager.h"
+#include "Classes/HowToPlay.h"
+#include "Classes/Intermediate.h"
 #include "Classes/KovaniProfileManager.h"
+#include "Classes/Rank.h"
 #include "Classes/Util.h"
 #include "Classes/quorl/facebook/Session.h"
 
@@ -9,6 +12,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/Animate.h"
 #include "engine/app/Director.h"
+#include "engine/app/TransitionScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -335,13 +339,18 @@ void Title::tick(float) {
     }
 }
 
+void Title::pushScene(engine::Scene* scene) {
+    // The title stays below and comes back when the screen pops itself.
+    if (scene) engine::Director::getInstance()->pushScene(engine::TransitionFade::create(kFadeTime, scene));
+}
+
 void Title::playClick() { engine::AudioEngine::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f); }
 
 // ---- menu items ------------------------------------------------------------------
 
 void Title::GoToIntermediateScene(engine::Ref*) {
     playClick();
-    // The loadout screen is pushed here with a 1 s fade once it exists.
+    pushScene(Intermediate::createScene());
 }
 
 void Title::GoToPointsScene(engine::Ref*) {
@@ -351,7 +360,7 @@ void Title::GoToPointsScene(engine::Ref*) {
 
 void Title::GoToHowToPlay(engine::Ref*) {
     playClick();
-    // The tutorial is pushed here with a 1 s fade once it exists.
+    pushScene(HowToPlay::createScene());
 }
 
 void Title::applySound(bool on) {
@@ -432,7 +441,7 @@ void Title::hideDropDown(engine::Ref*, TouchType type) {
 void Title::GoToRankScreen(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
     playClick();
-    // The rank screen is pushed here with a 1 s fade once it exists.
+    pushScene(Rank::createScene());
 }
 
 void Title::showCreditsPage(engine::Ref*, TouchType type) {

@@ -1,6 +1,9 @@
 #include "desktop/Screens.h"
 
+#include "Classes/HowToPlay.h"
+#include "Classes/Intermediate.h"
 #include "Classes/Poster.h"
+#include "Classes/Rank.h"
 #include "Classes/Splash.h"
 #include "Classes/Title.h"
 #include "Classes/ZarketaAssault.h"
@@ -31,6 +34,9 @@ const std::vector<ScreenEntry>& screenEntries() {
         {"credits", "the main menu's credits page, scrolling",
          [] { return titleWith(&Title::showCreditsPage); }, 9},
         {"game", "the game scene, a round starting", [] { return ZarketaAssault::createScene(); }},
+        {"loadout", "the loadout screen before a game (store or play)", [] { return Intermediate::createScene(); }},
+        {"tutorial", "the how-to-play tutorial with its one fighter", [] { return HowToPlay::createScene(); }},
+        {"rank", "the rank screen: rank, career kills, the next mission", [] { return Rank::createScene(); }},
     };
     return entries;
 }

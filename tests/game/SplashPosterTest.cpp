@@ -126,7 +126,7 @@ TEST_P(SplashPosterTimingTest, OneTitleIsMadeWithOrWithoutATap) {
 INSTANTIATE_TEST_SUITE_P(Taps, SplashPosterTimingTest,
                          ::testing::Values(TimingCase{"NoTap", 0, 6.0f}, TimingCase{"TapAtFourSeconds", 4.0f, 4.0f},
                                            TimingCase{"TapJustBeforeTheDelay", 5.9f, 5.9f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SplashPosterTest, ATapAfterTheDelayHasFiredMakesNoSecondTitle) {
     GameApplication app;

@@ -1,13 +1,19 @@
 // The title screen: the sound toggle on a fresh install, the drop-down panel
-// and the credits page, the drifting panorama, the Back key, the leaderboard
-// button logged in and out, the profile client's start after the screen has
+// and the credits page, the drifting panorama, the Back key, the screens it
+// pushes, the leaderboard button logged in and out, the profile client's start after the screen has
 // appeared, and the way back from a game through Title::mainMenu.
 #include "tests/game/TitleTestSupport.h"
 
+#include "Classes/HowToPlay.h"
+#include "Classes/Intermediate.h"
 #include "Classes/KovaniScene.h"
+#include "Classes/Rank.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "engine/storage/UserDefault.h"
+
+#include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -255,15 +261,51 @@ TEST_F(TitleTest, EveryLoggedOutTapWaitsOnItsOwnAndTheWaitsGoWithTheTitle) {
     EXPECT_EQ(clicks(), clicked);
 }
 
-TEST_F(TitleTest, NavigationItemsClickAndTheTitleStays) {
+// Each control clicks and pushes its screen through a 1 s fade; the title
+// stays below and comes back when the screen pops itself.
+TEST_F(TitleTest, NavigationPushesEachScreenOverTheTitleWithAOneSecondFade) {
     Title* title = runTitle();
-    // The start, free-coins and how-to-play items, then the missions button.
-    const engine::Vec2 items[] = {{0.5f * kW, 0.4f * kH}, {0.5f * kW, 0.1f * kH}, {0.85f * kW, 0.1f * kH}};
-    for (const engine::Vec2& at : items) driver->tap(at);
-    title->GoToRankScreen(nullptr, Title::TouchType::ENDED);
-    EXPECT_EQ(clicks(), 4);
-    driver->step(2);
-    EXPECT_EQ(titleIn(driver->runningScene()), title);
+    struct Case {
+        const char* what;
+        std::function<void()> use;
+        std::function<bool(engine::Scene*)> opened;  // null: no screen to open yet
+    };
+    auto holds = [](auto* typeTag) {
+        using T = std::remove_pointer_t<decltype(typeTag)>;
+        return [](engine::Scene* scene) {
+            for (engine::Node* child : scene->getChildren())
+                if (dynamic_cast<T*>(child)) return true;
+            return false;
+        };
+    };
+    const Case cases[] = {
+        {"start", [&] { driver->tap({0.5f * kW, 0.4f * kH}); }, holds(static_cast<Intermediate*>(nullptr))},
+        {"how to play", [&] { driver->tap({0.85f * kW, 0.1f * kH}); }, holds(static_cast<HowToPlay*>(nullptr))},
+        {"missions", [&] { title->GoToRankScreen(nullptr, Title::TouchType::ENDED); },
+         holds(static_cast<Rank*>(nullptr))},
+        {"free coins", [&] { driver->tap({0.5f * kW, 0.1f * kH}); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = clicks();
+        c.use();
+        EXPECT_EQ(clicks(), before + 1);
+        driver->step(1);
+        if (!c.opened) {
+            EXPECT_EQ(driver->director()->getSceneStackSize(), 1u);
+            continue;
+        }
+        ASSERT_EQ(driver->director()->getSceneStackSize(), 2u);
+        auto* fade = dynamic_cast<engine::TransitionFade*>(driver->runningScene());
+        ASSERT_NE(fade, nullptr);
+        EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f);
+        EXPECT_TRUE(c.opened(fade->getInScene()));
+        EXPECT_EQ(titleIn(driver->director()->getSceneAt(0)), title);
+        driver->advance(1.1f);
+        driver->director()->popScene();  // as the screen's own back does
+        driver->step(2);
+        EXPECT_EQ(titleIn(driver->runningScene()), title);
+    }
 }
 
 // The profile client is started 2 s after the title has appeared, once per
@@ -327,14 +369,17 @@ TEST_F(TitleTest, MainMenuReplacesOnlyTheRunningSceneAtOnce) {
 // earliest registrations; the reply to the new title's "fetchUserAgent" goes
 // there and must still arrive.
 TEST_F(TitleTest, AfterAGameTheUserAgentReplyReachesTheCoveredFirstTitle) {
-    runTitle();
+    engine::UserDefault::getInstance()->setIntegerForKey("isNew", 1);  // not the first play
+    Title* first = runTitle();
     driver->step(3);
-    // The loadout, as the start item pushes it, then the game it pushes.
-    auto* loadout = engine::Scene::create();
-    loadout->addChild(KovaniScene::createWithScreenName("IntermediateScene"));
-    driver->director()->pushScene(engine::TransitionFade::create(1.0f, loadout));
+    // The start item pushes the loadout; its play button pushes the game.
+    first->GoToIntermediateScene(nullptr);
     driver->advance(1.5f);
-    driver->director()->pushScene(ZarketaAssault::createScene());
+    Intermediate* loadout = nullptr;
+    for (engine::Node* child : driver->runningScene()->getChildren())
+        if (auto* l = dynamic_cast<Intermediate*>(child)) loadout = l;
+    ASSERT_NE(loadout, nullptr);
+    loadout->GoToZarketaAssault(nullptr);
     driver->advance(2.0f);
     ASSERT_NE(Util::gameLayer(), nullptr);
 
