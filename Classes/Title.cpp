@@ -5,6 +5,7 @@
 #include "Classes/Intermediate.h"
 #include "Classes/KovaniProfileManager.h"
 #include "Classes/Rank.h"
+#include "Classes/ScreenItems.h"
 #include "Classes/Util.h"
 #include "Classes/quorl/facebook/Session.h"
 
@@ -45,9 +46,9 @@ bool flat = false;
 namespace {
 
 using engine::ui::Button;
+using screen_items::PressedLook;
 using engine::ui::Widget;
 
-constexpr engine::Color3B kPressedTint{128, 128, 128};
 constexpr const char* kStartFrameFormat = "start/%04d";
 constexpr int kStartFrames = 33;
 constexpr float kStartFrameTime = 0.1f;
@@ -80,15 +81,6 @@ constexpr const char* kCreditsText =
     "and DejaVu (Bitstream Vera licence)\n"
     "\n"
     "Thank you for playing!";
-
-// A sprite frame's image, with a grey-tinted copy for the pressed look.
-engine::MenuItemSprite* tintedItem(const char* frame, const engine::MenuItem::Callback& callback) {
-    engine::Sprite* normal = engine::Sprite::createWithSpriteFrameName(frame);
-    engine::Sprite* pressed = engine::Sprite::createWithSpriteFrameName(frame);
-    if (!normal || !pressed) return nullptr;
-    pressed->setColor(kPressedTint);
-    return engine::MenuItemSprite::create(normal, pressed, callback);
-}
 
 engine::Sprite* fileSprite(const char* file, const engine::Vec2& position, engine::Node* parent, int z) {
     engine::Sprite* sprite = engine::Sprite::create(file);
@@ -191,7 +183,7 @@ bool Title::init() {
         addChild(title, 1);
     }
 
-    addMenuItem(tintedItem("Start_startpage.png", [this](engine::Ref* s) { GoToIntermediateScene(s); }),
+    addMenuItem(screen_items::frameItem("Start_startpage.png", PressedLook::Tinted, [this](engine::Ref* s) { GoToIntermediateScene(s); }),
                 {0.5f * w, 0.4f * h});
 
     // The sound item shows the stored state; a first run counts as on.
@@ -200,22 +192,22 @@ bool Title::init() {
     snd = engine::Sprite::createWithSpriteFrameName(soundFrame);
     pressedsound = engine::Sprite::createWithSpriteFrameName(soundFrame);
     if (snd && pressedsound) {
-        pressedsound->setColor(kPressedTint);
+        pressedsound->setColor(engine::MenuItemSprite::kPressedTint);
         addMenuItem(engine::MenuItemSprite::create(snd, pressedsound, [this](engine::Ref* s) { soundSettings(s); }),
                     {origin.x + 0.95f * W, origin.y + 0.9f * H});
     } else {
         snd = pressedsound = nullptr;
     }
 
-    if (auto* leaderboard = tintedItem("leaderboardicon.png", [this](engine::Ref* s) { goToLeaderBoard(s); })) {
+    if (auto* leaderboard = screen_items::frameItem("leaderboardicon.png", PressedLook::Tinted, [this](engine::Ref* s) { goToLeaderBoard(s); })) {
         leaderboard->setScale(0.4f);
         addMenuItem(leaderboard, {0.95f * W, 0.5f * H});
     }
-    addMenuItem(tintedItem("earn.png", [this](engine::Ref* s) { GoToPointsScene(s); }), {0.5f * W, 0.1f * H});
-    if (engine::Sprite* howTo = engine::Sprite::createWithSpriteFrameName("howtoplay_startpage.png")) {
-        addMenuItem(engine::MenuItemSprite::create(howTo, nullptr, [this](engine::Ref* s) { GoToHowToPlay(s); }),
-                    {origin.x + 0.85f * W, origin.y + 0.1f * H});
-    }
+    addMenuItem(screen_items::frameItem("earn.png", PressedLook::Tinted, [this](engine::Ref* s) { GoToPointsScene(s); }), {0.5f * W, 0.1f * H});
+    // No pressed image: the item keeps its look while held.
+    addMenuItem(screen_items::frameItem("howtoplay_startpage.png", PressedLook::Unchanged,
+                                        [this](engine::Ref* s) { GoToHowToPlay(s); }),
+                {origin.x + 0.85f * W, origin.y + 0.1f * H});
 
     buildCreditsPage();
     buildDropDown();
