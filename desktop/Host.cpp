@@ -94,6 +94,8 @@ bool openFirstScreen(const std::string& name, std::string& error) {
         error = "there is no screen \"" + name + "\" (--help lists them)";
         return false;
     }
+    // The launch's own first scene is the splash: keep it rather than build a second.
+    if (launched && name == "splash") return true;
     engine::Scene* scene = buildScreen(*entry);
     if (!scene) {
         error = "the screen \"" + name + "\" could not be built";
@@ -102,7 +104,7 @@ bool openFirstScreen(const std::string& name, std::string& error) {
     if (launched) {
         director->replaceScene(scene);
         // The splash the launch built never shows: its logo sound goes with it.
-        if (std::string(entry->name) != "splash") engine::AudioEngine::getInstance()->stopAllEffects();
+        engine::AudioEngine::getInstance()->stopAllEffects();
     } else {
         director->runWithScene(scene);
     }

@@ -21,10 +21,10 @@ bool prepareHost(const Options& options, std::string& error);
 // the game's generators with --seed, or with a drawn seed, given back in seed.
 bool startHost(const Options& options, unsigned& seed);
 
-// After launch: with no name, keeps the first scene the launch runs (the
-// splash); with a name, runs that screen (see Screens.h) in its place. False
-// with a message when there is no such screen, it cannot be built, or the
-// launch ran no first scene.
+// After launch: with no name (or "splash") keeps the first scene the launch
+// runs, the splash; with another name runs that screen (see Screens.h) in its
+// place. False with a message when there is no such screen, it cannot be
+// built, or the launch ran no first scene.
 bool openFirstScreen(const std::string& name, std::string& error);
 
 // The online parts of a desktop run: the desktop push plug-in and social
