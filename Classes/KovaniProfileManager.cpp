@@ -169,10 +169,9 @@ KovaniProfileManager::KovaniProfileManager() : _userProfile(UserProfile::getInst
 
 KovaniProfileManager::~KovaniProfileManager() {
     // Replies still on their way would reach a client that is gone.
-    for (engine::HttpRequest* request : _inFlight) {
-        if (engine::HttpClient::hasInstance()) engine::HttpClient::getInstance()->cancel(request);
-        request->release();
-    }
+    if (engine::HttpClient::hasInstance())
+        for (engine::HttpRequest* request : _inFlight) engine::HttpClient::getInstance()->cancel(request);
+    _inFlight.clear();
 }
 
 void KovaniProfileManager::signIn() {
@@ -193,8 +192,7 @@ void KovaniProfileManager::send(engine::HttpRequest* request, bool withUserAgent
     request->setResponseCallback([](engine::HttpClient* client, engine::HttpResponse* response) {
         if (s_instance) s_instance->onHttpRequestCompleted(client, response);
     });
-    request->retain();
-    _inFlight.insert(request);
+    if (!_inFlight.contains(request)) _inFlight.pushBack(request);
     engine::HttpClient::getInstance()->send(request);
 }
 
@@ -336,7 +334,7 @@ void KovaniProfileManager::onHttpRequestCompleted(engine::HttpClient* client, en
     if (!request) return;
     // Whatever the outcome, the client gives up its reference (the response
     // keeps the request alive until it is done with).
-    if (_inFlight.erase(request)) request->release();
+    _inFlight.eraseObject(request);
     if (!response->isSucceed()) return;
 
     const std::string& tag = request->getTag();

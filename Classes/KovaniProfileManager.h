@@ -10,8 +10,8 @@
 //                                profile (no data).
 // Failed exchanges and unsuccessful replies are dropped silently.
 #include "engine/base/Value.h"
+#include "engine/scene/RefVector.h"
 
-#include <set>
 #include <string>
 
 namespace engine {
@@ -111,5 +111,5 @@ private:
 
     UserProfile* _userProfile = nullptr;
     bool _uploadAfterLogin = false;
-    std::set<engine::HttpRequest*> _inFlight;  // sent and not yet answered; retained
+    engine::RefVector<engine::HttpRequest> _inFlight;  // sent and not yet answered
 };

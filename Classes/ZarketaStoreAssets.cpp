@@ -35,18 +35,18 @@ bool ZarketaStoreAssets::init() {
     ItemArray* categories = ItemArray::create();
     categories->addObject(VirtualCategory::create("Power Ups", {kShakabulaId, kBombId, kShieldId}));
 
-    engine::setRetained(_currencies, currencies);
-    engine::setRetained(_goods, goods);
-    engine::setRetained(_currencyPacks, ItemArray::create());
-    engine::setRetained(_categories, categories);
+    _currencies = currencies;
+    _goods = goods;
+    _currencyPacks = ItemArray::create();
+    _categories = categories;
     return true;
 }
 
 ZarketaStoreAssets::~ZarketaStoreAssets() {
-    engine::releaseAndNull(_currencies);
-    engine::releaseAndNull(_goods);
-    engine::releaseAndNull(_currencyPacks);
-    engine::releaseAndNull(_categories);
+    _currencies.reset();
+    _goods.reset();
+    _currencyPacks.reset();
+    _categories.reset();
 }
 
 int ZarketaStoreAssets::getVersion() { return 0; }

@@ -44,7 +44,7 @@ Director::Director()
       _renderer(std::make_unique<NullRenderer>()) {}
 
 Director::~Director() {
-    releaseAndNull(_view);
+    _view.reset();
     _renderer.reset();
     _textureCache.reset();
     _eventDispatcher.reset();
@@ -263,7 +263,7 @@ void Director::resume() { _paused = false; }
 
 // ---- view ---------------------------------------------------------------------
 
-void Director::setOpenGLView(GLView* view) { setRetained(_view, view); }
+void Director::setOpenGLView(GLView* view) { _view = view; }
 
 Size Director::getWinSize() const { return _view ? _view->getDesignResolutionSize() : Size(1920, 1080); }
 

@@ -20,6 +20,7 @@
 // stays alive on the stack; when uncovered it gets onEnter and
 // onEnterTransitionDidFinish again. A scene that leaves the stack is cleaned
 // up and released.
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 
 #include <cstdint>
@@ -86,7 +87,7 @@ public:
     bool isDisplayStats() const { return _displayStats; }
 
     // ---- view -------------------------------------------------------------
-    void setOpenGLView(GLView* view);  // retained
+    void setOpenGLView(GLView* view);  // held until replaced or the director goes
     GLView* getOpenGLView() const { return _view; }
     // The design size (the frame size without a view's design resolution).
     Size getWinSize() const;
@@ -123,7 +124,7 @@ private:
     std::unique_ptr<EventDispatcher> _eventDispatcher;
     std::unique_ptr<TextureCache> _textureCache;
     std::unique_ptr<Renderer> _renderer;
-    GLView* _view = nullptr;
+    RefPtr<GLView> _view;
 
     std::vector<Scene*> _sceneStack;  // retained
     Scene* _runningScene = nullptr;   // retained

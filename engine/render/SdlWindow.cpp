@@ -207,14 +207,12 @@ void SdlWindowView::pollEvents(int waitMs) {
 // ---- WindowRenderer ---------------------------------------------------------
 
 WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRenderer()), _view(view) {
-    _view->retain();
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(view->getSdlRenderer(), &info) == 0 && info.name) _driverName = info.name;
 }
 
 WindowRenderer::~WindowRenderer() {
-    releaseDeviceResources();
-    _view->release();
+    releaseDeviceResources();  // while the view's SDL renderer lives; the view goes after
 }
 
 void WindowRenderer::present() { SDL_RenderPresent(getSdlRenderer()); }

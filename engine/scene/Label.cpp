@@ -18,23 +18,16 @@ namespace engine {
 struct Label::Impl {
     std::shared_ptr<TTF_Font> ttf;
     std::shared_ptr<labelfonts::BMFont> bm;
-    std::vector<Texture2D*> pages;  // retained, by page id
-    Texture2D* fill = nullptr;      // retained, rendered TrueType text
-    Texture2D* outline = nullptr;   // retained, rendered stroke
+    std::vector<RefPtr<Texture2D>> pages;  // by page id
+    RefPtr<Texture2D> fill;                // rendered TrueType text
+    RefPtr<Texture2D> outline;             // rendered stroke
 
     ~Impl() {
-        for (Texture2D* page : pages)
-            if (page) page->release();
-        releaseAndNull(fill);
-        releaseAndNull(outline);
+        pages.clear();
+        fill.reset();
+        outline.reset();
     }
-    void setPages(std::vector<Texture2D*> newPages) {
-        for (Texture2D* page : newPages)
-            if (page) page->retain();
-        for (Texture2D* page : pages)
-            if (page) page->release();
-        pages = std::move(newPages);
-    }
+    void setPages(const std::vector<Texture2D*>& newPages) { pages.assign(newPages.begin(), newPages.end()); }
 };
 
 namespace {
@@ -227,11 +220,11 @@ bool Label::setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffse
         }
         pages.push_back(texture);
     }
-    _impl->setPages(std::move(pages));
+    _impl->setPages(pages);
     _impl->bm = std::move(font);
     _impl->ttf.reset();
-    releaseAndNull(_impl->fill);
-    releaseAndNull(_impl->outline);
+    _impl->fill.reset();
+    _impl->outline.reset();
     _type = Type::BMFONT;
     _bmFontPath = fntFile;
     _imageOffset = imageOffset;
@@ -372,8 +365,8 @@ const std::vector<Label::Quad>& Label::getQuads() {
 void Label::rebuildQuads() {
     _quadsDirty = false;
     _quads.clear();
-    releaseAndNull(_impl->fill);
-    releaseAndNull(_impl->outline);
+    _impl->fill.reset();
+    _impl->outline.reset();
     if (_lines.empty() || _type == Type::NONE) return;
 
     float stroke = _type == Type::TTF ? static_cast<float>(_outlineSize) : 0.0f;
@@ -461,17 +454,15 @@ void Label::rebuildQuads() {
         if (texture->initWithSurface(strokeCanvas)) {
             _impl->outline = texture;
             _quads.push_back(Quad{texture, source, dest, _outlineColor, false});
-        } else {
-            texture->release();
         }
+        texture->release();  // the holder keeps it when it was made
     }
     auto* texture = new Texture2D();
     if (texture->initWithSurface(fillCanvas)) {
         _impl->fill = texture;
         _quads.push_back(Quad{texture, source, dest, _textColor, true});
-    } else {
-        texture->release();
     }
+    texture->release();
 }
 
 }  // namespace engine

@@ -14,8 +14,8 @@ Layer::Layer() {
 
 Layer::~Layer() {
     // The node's destructor unregisters them; here only our own references go.
-    releaseAndNull(_touchListener);
-    releaseAndNull(_keyboardListener);
+    _touchListener.reset();
+    _keyboardListener.reset();
 }
 
 bool Layer::init() {
@@ -28,7 +28,7 @@ void Layer::setTouchEnabled(bool enabled) {
     if (!_touchListener && enabled) {
         auto* listener = EventListenerTouchOneByOne::createForwardingTo(this, _swallowsTouches);
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-        setRetained(_touchListener, listener);
+        _touchListener = listener;
     }
     if (_touchListener) _touchListener->setEnabled(enabled);
 }
@@ -45,7 +45,7 @@ void Layer::setKeyboardEnabled(bool enabled) {
         listener->onKeyPressed = [this](KeyCode key, Event* e) { onKeyPressed(key, e); };
         listener->onKeyReleased = [this](KeyCode key, Event* e) { onKeyReleased(key, e); };
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-        setRetained(_keyboardListener, listener);
+        _keyboardListener = listener;
     }
     if (_keyboardListener) _keyboardListener->setEnabled(enabled);
 }

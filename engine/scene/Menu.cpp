@@ -19,7 +19,7 @@ Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
     return nullptr;
 }
 
-Menu::~Menu() { releaseAndNull(_selectedItem); }
+Menu::~Menu() = default;
 
 bool Menu::init() { return initWithArray({}); }
 
@@ -81,7 +81,7 @@ MenuItem* Menu::itemForTouch(const Touch* touch) const {
 void Menu::setSelectedItem(MenuItem* item) {
     if (item == _selectedItem) return;
     if (_selectedItem) _selectedItem->unselected();
-    setRetained(_selectedItem, item);
+    _selectedItem = item;
     if (_selectedItem) _selectedItem->selected();
 }
 

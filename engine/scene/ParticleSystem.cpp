@@ -48,7 +48,7 @@ ParticleSystem* ParticleSystem::createWithTotalParticles(int maxParticles) {
     return nullptr;
 }
 
-ParticleSystem::~ParticleSystem() { releaseAndNull(_texture); }
+ParticleSystem::~ParticleSystem() = default;
 
 bool ParticleSystem::initWithTotalParticles(int maxParticles) {
     if (maxParticles < 0) maxParticles = 0;
@@ -140,7 +140,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& ba
     return true;
 }
 
-void ParticleSystem::setTexture(Texture2D* texture) { setRetained(_texture, texture); }
+void ParticleSystem::setTexture(Texture2D* texture) { _texture = texture; }
 
 void ParticleSystem::setTotalParticles(int n) {
     if (n < 0) n = 0;

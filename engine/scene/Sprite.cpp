@@ -26,7 +26,7 @@ Sprite* Sprite::createWithTexture(Texture2D* texture) { ZK_SPRITE_FACTORY(initWi
 
 #undef ZK_SPRITE_FACTORY
 
-Sprite::~Sprite() { releaseAndNull(_spriteFrame); }
+Sprite::~Sprite() = default;
 
 bool Sprite::init() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -66,7 +66,7 @@ bool Sprite::initWithTexture(Texture2D* texture) {
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == _spriteFrame) return;
-    setRetained(_spriteFrame, frame);
+    _spriteFrame = frame;
     setContentSize(frame ? frame->getOriginalSize() : Size::ZERO);
 }
 

@@ -10,7 +10,7 @@
 namespace engine::ui {
 
 Scale9Sprite::Scale9Sprite() { _anchorPoint = Vec2::ANCHOR_MIDDLE; }
-Scale9Sprite::~Scale9Sprite() { releaseAndNull(_frame); }
+Scale9Sprite::~Scale9Sprite() = default;
 
 bool Scale9Sprite::init() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -50,7 +50,7 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect
 
 bool Scale9Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (!frame) return false;
-    setRetained(_frame, frame);
+    _frame = frame;
     if (!_sizeSet) Node::setContentSize(frame->getOriginalSize());
     _slicesDirty = true;
     return true;

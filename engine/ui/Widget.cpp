@@ -14,7 +14,7 @@ Widget::Widget() {
 }
 
 // The node's destructor unregisters the listener; here only our reference goes.
-Widget::~Widget() { releaseAndNull(_touchListener); }
+Widget::~Widget() = default;
 
 bool Widget::init() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -36,7 +36,7 @@ void Widget::setTouchEnabled(bool enabled) {
     if (!_touchListener && enabled) {
         auto* listener = EventListenerTouchOneByOne::createForwardingTo(this, _swallowTouches);
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-        setRetained(_touchListener, listener);
+        _touchListener = listener;
     }
     if (_touchListener) _touchListener->setEnabled(enabled);
 }

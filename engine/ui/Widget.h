@@ -10,12 +10,13 @@
 //
 // Widgets cascade their colour and opacity to their children, so tinting or
 // fading a button tints or fades its image, title and whatever it holds.
+#include "engine/base/RefPtr.h"
+#include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Node.h"
 
 #include <functional>
 
 namespace engine {
-class EventListenerTouchOneByOne;
 class Event;
 }  // namespace engine
 
@@ -93,7 +94,7 @@ protected:
     Vec2 _touchBeganPosition, _touchMovePosition, _touchEndPosition;
     ccWidgetTouchCallback _touchCallback;
     ccWidgetClickCallback _clickCallback;
-    EventListenerTouchOneByOne* _touchListener = nullptr;  // retained
+    RefPtr<EventListenerTouchOneByOne> _touchListener;
 };
 
 }  // namespace engine::ui

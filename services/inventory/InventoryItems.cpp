@@ -49,15 +49,9 @@ ItemArray* ItemArray::create() {
     return array;
 }
 
-ItemArray::~ItemArray() {
-    for (engine::Ref* object : _objects) object->release();
-}
+ItemArray::~ItemArray() = default;
 
-void ItemArray::addObject(engine::Ref* object) {
-    if (!object) return;
-    object->retain();
-    _objects.push_back(object);
-}
+void ItemArray::addObject(engine::Ref* object) { _objects.pushBack(object); }
 
 const char* InventoryError::codeName(Code code) {
     switch (code) {

@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         if (handler) service()->removeEventHandler(handler);
-        engine::releaseAndNull(handler);
+        handler.reset();
         InventoryService::destroyInstance();
         driver.reset();
     }
@@ -52,7 +52,7 @@ protected:
         InventoryService::setInstance(std::make_unique<services::SqliteInventoryService>(dbPath));
         service()->setCommonParams({{"customSecret", engine::Value("0123456789012345678901234567890123456x")}});
         service()->initShared(ZarketaStoreAssets::create(), {});
-        engine::setRetained(handler, StoreEventHandler::create());
+        handler = StoreEventHandler::create();
         service()->addEventHandler(handler);
     }
     InventoryService* service() const { return InventoryService::getInstance(); }
@@ -76,7 +76,7 @@ protected:
 
     std::unique_ptr<engine::TestDriver> driver;
     std::string dbPath;
-    StoreEventHandler* handler = nullptr;
+    engine::RefPtr<StoreEventHandler> handler;
     std::vector<int> balanceEvents;
     std::vector<int> balanceSeenInEvent;
 };
