@@ -1,5 +1,6 @@
 #include "Classes/ZarketaStoreAssets.h"
 
+#include "engine/base/Create.h"
 #include "services/inventory/VirtualItems.h"
 
 using services::ItemArray;
@@ -9,10 +10,7 @@ using services::VirtualCategory;
 using services::VirtualCurrency;
 
 ZarketaStoreAssets* ZarketaStoreAssets::create() {
-    auto* assets = new ZarketaStoreAssets();
-    assets->init();
-    assets->autorelease();
-    return assets;
+    return engine::create(new ZarketaStoreAssets(), &ZarketaStoreAssets::init);
 }
 
 bool ZarketaStoreAssets::init() {

@@ -71,14 +71,11 @@ void TransitionScene::finishNow() {
 TransitionFade* TransitionFade::create(float seconds, Scene* scene) { return create(seconds, scene, Color3B::BLACK); }
 
 TransitionFade* TransitionFade::create(float seconds, Scene* scene, const Color3B& color) {
-    auto* fade = new TransitionFade();
-    if (fade->initWithDuration(seconds, scene)) {
+    return engine::create(new TransitionFade(), [&](TransitionFade* fade) {
+        if (!fade->initWithDuration(seconds, scene)) return false;
         fade->_fadeColor = color;
-        fade->autorelease();
-        return fade;
-    }
-    delete fade;
-    return nullptr;
+        return true;
+    });
 }
 
 void TransitionFade::onProgress(float progress) {

@@ -64,6 +64,8 @@ public:
 
 private:
     SdlWindowView() = default;
+    // Opens the window and its renderer; false with the reason in *error.
+    bool initWithConfig(const Config& config, std::string* error);
     void enterBackground();
     void enterForeground();
 

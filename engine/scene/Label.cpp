@@ -125,49 +125,25 @@ Label::Label() : _impl(std::make_unique<Impl>()) { _anchorPoint = Vec2::ANCHOR_M
 
 Label::~Label() = default;
 
-Label* Label::create() {
-    auto* label = new Label();
-    if (label->init()) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
-}
+Label* Label::create() { return engine::create(new Label(), &Label::init); }
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
-    auto* label = new Label();
-    label->_dimensions = dimensions;
-    label->_vAlignment = vAlignment;
-    if (label->initWithTTF(TTFConfig(fontFile, fontSize), text, hAlignment, 0)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return engine::create(new Label(), [&](Label* label) {
+        label->_dimensions = dimensions;
+        label->_vAlignment = vAlignment;
+        return label->initWithTTF(TTFConfig(fontFile, fontSize), text, hAlignment, 0);
+    });
 }
 
 Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,
                             float maxLineWidth) {
-    auto* label = new Label();
-    if (label->initWithTTF(config, text, hAlignment, maxLineWidth)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return engine::create(new Label(), &Label::initWithTTF, config, text, hAlignment, maxLineWidth);
 }
 
 Label* Label::createWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment hAlignment,
                                float maxLineWidth, const Vec2& imageOffset) {
-    auto* label = new Label();
-    if (label->initWithBMFont(fntFile, text, hAlignment, maxLineWidth, imageOffset)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return engine::create(new Label(), &Label::initWithBMFont, fntFile, text, hAlignment, maxLineWidth, imageOffset);
 }
 
 bool Label::init() {

@@ -10,13 +10,7 @@ namespace engine {
 Menu* Menu::createWithItem(MenuItem* item) { return createWithArray({item}); }
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
-    auto* menu = new Menu();
-    if (menu->initWithArray(items)) {
-        menu->autorelease();
-        return menu;
-    }
-    delete menu;
-    return nullptr;
+    return engine::create(new Menu(), &Menu::initWithArray, items);
 }
 
 Menu::~Menu() = default;

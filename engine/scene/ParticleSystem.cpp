@@ -29,23 +29,11 @@ constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
 }  // namespace
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-    auto* system = new ParticleSystem();
-    if (system->initWithFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return engine::create(new ParticleSystem(), &ParticleSystem::initWithFile, plistFile);
 }
 
 ParticleSystem* ParticleSystem::createWithTotalParticles(int maxParticles) {
-    auto* system = new ParticleSystem();
-    if (system->initWithTotalParticles(maxParticles)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return engine::create(new ParticleSystem(), &ParticleSystem::initWithTotalParticles, maxParticles);
 }
 
 ParticleSystem::~ParticleSystem() = default;

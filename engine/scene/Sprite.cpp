@@ -8,23 +8,17 @@
 
 namespace engine {
 
-// Allocates, runs an initialiser and hands the sprite out autoreleased.
-#define ZK_SPRITE_FACTORY(INIT_CALL)  \
-    auto* sprite = new Sprite();      \
-    if (sprite->INIT_CALL) {          \
-        sprite->autorelease();        \
-        return sprite;                \
-    }                                 \
-    delete sprite;                    \
-    return nullptr;
-
-Sprite* Sprite::create() { ZK_SPRITE_FACTORY(init()) }
-Sprite* Sprite::create(const std::string& file) { ZK_SPRITE_FACTORY(initWithFile(file)) }
-Sprite* Sprite::createWithSpriteFrameName(const std::string& name) { ZK_SPRITE_FACTORY(initWithSpriteFrameName(name)) }
-Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) { ZK_SPRITE_FACTORY(initWithSpriteFrame(frame)) }
-Sprite* Sprite::createWithTexture(Texture2D* texture) { ZK_SPRITE_FACTORY(initWithTexture(texture)) }
-
-#undef ZK_SPRITE_FACTORY
+Sprite* Sprite::create() { return engine::create(new Sprite(), &Sprite::init); }
+Sprite* Sprite::create(const std::string& file) { return engine::create(new Sprite(), &Sprite::initWithFile, file); }
+Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+    return engine::create(new Sprite(), &Sprite::initWithSpriteFrameName, name);
+}
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+    return engine::create(new Sprite(), &Sprite::initWithSpriteFrame, frame);
+}
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+    return engine::create(new Sprite(), &Sprite::initWithTexture, texture);
+}
 
 Sprite::~Sprite() = default;
 

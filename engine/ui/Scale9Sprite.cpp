@@ -18,34 +18,21 @@ bool Scale9Sprite::init() {
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file) {
-    auto* sprite = new Scale9Sprite();
-    if (sprite->init() && sprite->setTextureFile(file)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return engine::create(new Scale9Sprite(),
+                          [&](Scale9Sprite* sprite) { return sprite->init() && sprite->setTextureFile(file); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name) {
-    auto* sprite = new Scale9Sprite();
-    if (sprite->init() && sprite->setSpriteFrameName(name)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return engine::create(new Scale9Sprite(),
+                          [&](Scale9Sprite* sprite) { return sprite->init() && sprite->setSpriteFrameName(name); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
-    auto* sprite = new Scale9Sprite();
-    if (sprite->init() && sprite->setSpriteFrame(frame)) {
+    return engine::create(new Scale9Sprite(), [&](Scale9Sprite* sprite) {
+        if (!(sprite->init() && sprite->setSpriteFrame(frame))) return false;
         sprite->setCapInsets(capInsets);
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+        return true;
+    });
 }
 
 bool Scale9Sprite::setSpriteFrame(SpriteFrame* frame) {
