@@ -49,8 +49,6 @@ ServiceState& state() {
     return s;
 }
 
-KovaniProfileManager* s_instance = nullptr;
-
 void field(std::string& body, const char* key, const std::string& value) {
     body += key;
     body += engine::formEncode(value);
@@ -149,23 +147,14 @@ const std::string& KovaniProfileManager::getScoreUrl() { return state().scoreUrl
 
 // ---- the client -------------------------------------------------------------
 
-KovaniProfileManager* KovaniProfileManager::getInstance() {
-    if (!s_instance) {
-        engine::log("creating kovani profile manager instance");
-        s_instance = new KovaniProfileManager();
-        s_instance->signIn();
-    }
-    return s_instance;
+KovaniProfileManager::KovaniProfileManager() = default;
+
+// The profile is reached after the log line, as the first start's log shows.
+void KovaniProfileManager::onSingletonCreated() {
+    engine::log("creating kovani profile manager instance");
+    _userProfile = UserProfile::getInstance();
+    signIn();
 }
-
-bool KovaniProfileManager::hasInstance() { return s_instance != nullptr; }
-
-void KovaniProfileManager::destroyInstance() {
-    delete s_instance;
-    s_instance = nullptr;
-}
-
-KovaniProfileManager::KovaniProfileManager() : _userProfile(UserProfile::getInstance()) {}
 
 KovaniProfileManager::~KovaniProfileManager() {
     // Replies still on their way would reach a client that is gone.
@@ -190,7 +179,7 @@ void KovaniProfileManager::send(engine::HttpRequest* request, bool withUserAgent
     const std::string& url = request->getUrl();
     request->setTag(url.substr(0, url.find('?')));
     request->setResponseCallback([](engine::HttpClient* client, engine::HttpResponse* response) {
-        if (s_instance) s_instance->onHttpRequestCompleted(client, response);
+        if (hasInstance()) getInstance()->onHttpRequestCompleted(client, response);
     });
     if (!_inFlight.contains(request)) _inFlight.pushBack(request);
     engine::HttpClient::getInstance()->send(request);
@@ -300,7 +289,7 @@ void KovaniProfileManager::doAfterFBLogin() {
     quorl::facebook::Request* request = quorl::facebook::Request::create(
         "/me", params, quorl::facebook::Request::GET, [](int error, quorl::facebook::GraphObject* user) {
             engine::log("Fetching request: err code: %d", error);
-            if (error == 0 && s_instance) s_instance->fetchDetailsFBCallback(error, user);
+            if (error == 0 && hasInstance()) getInstance()->fetchDetailsFBCallback(error, user);
         });
     request->execute();
 }

@@ -15,25 +15,13 @@
 
 namespace engine {
 
-namespace {
-Director* g_director = nullptr;
-}
-
-Director* Director::getInstance() {
-    if (!g_director) g_director = new Director();
-    return g_director;
-}
-
-bool Director::hasInstance() { return g_director != nullptr; }
-
 void Director::destroyInstance() {
-    if (!g_director) return;
-    g_director->purge();
+    if (!hasInstance()) return;
+    getInstance()->purge();
     // Objects handed out during the last frame go now, while the director
     // they unregister from still exists.
     AutoreleasePool::current()->clear();
-    delete g_director;
-    g_director = nullptr;
+    Singleton<Director>::destroyInstance();
 }
 
 Director::Director()

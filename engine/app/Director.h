@@ -21,6 +21,7 @@
 // onEnterTransitionDidFinish again. A scene that leaves the stack is cleaned
 // up and released.
 #include "engine/base/RefPtr.h"
+#include "engine/base/Singleton.h"
 #include "engine/base/Types.h"
 
 #include <cstdint>
@@ -37,11 +38,11 @@ class Scene;
 class Scheduler;
 class TextureCache;
 
-class Director {
+class Director : public Singleton<Director> {
 public:
-    static Director* getInstance();
+    using Singleton<Director>::getInstance;
     // True when a director exists (does not create one).
-    static bool hasInstance();
+    using Singleton<Director>::hasInstance;
     // Ends everything at once and deletes the director with its scheduler,
     // action manager, dispatcher, texture cache, view and renderer; the next
     // getInstance() starts afresh. For tests and process exit.
@@ -112,6 +113,7 @@ public:
     void transitionDidFinish(Scene* transition);
 
 private:
+    friend class Singleton<Director>;
     Director();
     ~Director();
     void applySceneChange();
