@@ -1,7 +1,5 @@
 #include "engine/network/HttpRequest.h"
 
-#include "engine/network/HttpResponse.h"
-
 namespace engine {
 
 HttpRequest* HttpRequest::create() {
@@ -9,9 +7,5 @@ HttpRequest* HttpRequest::create() {
     request->autorelease();
     return request;
 }
-
-HttpResponse::HttpResponse(HttpRequest* request) : _request(request) {}
-
-HttpResponse::~HttpResponse() = default;
 
 }  // namespace engine

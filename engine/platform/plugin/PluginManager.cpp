@@ -5,8 +5,6 @@
 namespace engine {
 namespace plugin {
 
-PluginProtocol::~PluginProtocol() = default;
-
 PluginManager::~PluginManager() { unloadAllPlugins(); }
 
 void PluginManager::registerPlugin(const std::string& name, Factory factory) {
