@@ -88,11 +88,11 @@ void Widget::propagateTouchEvent(TouchEventType type, Touch* touch) {
 
 void Widget::sendTouchEvent(TouchEventType type) {
     if (_touchCallback) {
-        ccWidgetTouchCallback callback = _touchCallback;
+        TouchCallback callback = _touchCallback;
         callback(this, type);
     }
     if (type == TouchEventType::ENDED && _clickCallback) {
-        ccWidgetClickCallback callback = _clickCallback;
+        ClickCallback callback = _clickCallback;
         callback(this);
     }
 }
