@@ -10,7 +10,6 @@
 #include "engine/events/Touch.h"
 
 #include <string>
-#include <unordered_map>
 
 namespace engine {
 

@@ -7,7 +7,6 @@
 #include "engine/storage/SqliteDatabase.h"
 #include "services/inventory/InventoryService.h"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
