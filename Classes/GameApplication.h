@@ -2,6 +2,7 @@
 // The application object the host calls when the app has launched, goes to
 // the background and comes back to the foreground.
 #include "engine/app/Application.h"
+#include "engine/base/RefPtr.h"
 
 #include <string>
 
@@ -19,7 +20,8 @@ public:
     ~GameApplication() override;
 
     // Fixes the display (1920 x 1080 design, exact fit), applies the stored
-    // sound setting and starts the services; returns true.
+    // sound setting, runs the splash screen as the first scene and starts the
+    // services; returns true.
     bool applicationDidFinishLaunching() override;
     // Stops the frame loop and pauses the music.
     void applicationDidEnterBackground() override;
@@ -48,6 +50,6 @@ public:
     static constexpr const char* kCookieFile = "kovani.txt";
 
 private:
-    StoreEventHandler* _storeEventHandler = nullptr;  // owned (retained)
+    engine::RefPtr<StoreEventHandler> _storeEventHandler;
     engine::plugin::ProtocolPush* _pushPlugin = nullptr;  // owned by the plug-in framework
 };

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
         // No file: the store keeps values in memory, so each input starts alike.
         engine::UserDefault::setDatabasePath("/dev/null/zk-fuzz/settings.db");
-        engine::addLogSink([](const std::string& line) { logged += line + "\n"; });
+        engine::addLogSink([](engine::LogLevel, const std::string& line) { logged += line + "\n"; });
         return true;
     }();
     (void)started;

@@ -129,7 +129,7 @@ bool FileUtils::createDirectory(const std::string& path) {
         partial = path.substr(0, next);
         if (!partial.empty() && !isDirectoryExist(partial)) {
             if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-                log("FileUtils: cannot create folder \"%s\": %s", partial.c_str(), std::strerror(errno));
+                logError("FileUtils: cannot create folder \"%s\": %s", partial.c_str(), std::strerror(errno));
                 return false;
             }
         }
@@ -188,10 +188,10 @@ void FileUtils::makeFolderOwnerOnly(const std::string& dir) const {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0) return;
     if (::chmod(dir.c_str(), 0700) == 0)
-        log("FileUtils: the data folder \"%s\" was open to others (mode %03o); made it owner-only", dir.c_str(),
+        logWarning("FileUtils: the data folder \"%s\" was open to others (mode %03o); made it owner-only", dir.c_str(),
             static_cast<unsigned>(st.st_mode & 0777));
     else
-        log("FileUtils: the data folder \"%s\" is open to others (mode %03o) and cannot be made owner-only: %s",
+        logWarning("FileUtils: the data folder \"%s\" is open to others (mode %03o) and cannot be made owner-only: %s",
             dir.c_str(), static_cast<unsigned>(st.st_mode & 0777), std::strerror(errno));
 }
 
@@ -210,7 +210,7 @@ int FileUtils::makeFilesOwnerOnly(const std::string& dir, const std::vector<std:
         if (::chmod(path.c_str(), 0600) == 0)
             ++changed;
         else
-            log("FileUtils: cannot make \"%s\" owner-only: %s", path.c_str(), std::strerror(errno));
+            logWarning("FileUtils: cannot make \"%s\" owner-only: %s", path.c_str(), std::strerror(errno));
     }
     ::closedir(folder);
     return changed;
@@ -228,12 +228,12 @@ void FileUtils::setWritablePath(const std::string& dir) {
 std::string FileUtils::getStringFromFile(const std::string& name) const {
     std::string path = fullPathForFilename(name);
     if (path.empty()) {
-        log("FileUtils: file \"%s\" not found", name.c_str());
+        logWarning("FileUtils: file \"%s\" not found", name.c_str());
         return "";
     }
     std::string out;
     if (!readAll(path, out)) {
-        log("FileUtils: cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
+        logError("FileUtils: cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
         return "";
     }
     return out;
@@ -255,7 +255,7 @@ bool FileUtils::writeStringToFile(const std::string& text, const std::string& pa
 
 bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string& path) const {
     if (path.empty() || path.back() == '/') {
-        log("FileUtils: cannot write \"%s\": not a file name", path.c_str());
+        logError("FileUtils: cannot write \"%s\": not a file name", path.c_str());
         return false;
     }
     const std::string target = resolveWritePath(path);
@@ -269,7 +269,7 @@ bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string
     const mode_t mode = target.rfind(writable, 0) == 0 ? 0600 : 0644;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
-        log("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(errno));
+        logError("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(errno));
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
@@ -295,7 +295,7 @@ bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string
         savedErrno = errno;
     }
     if (!ok) {
-        log("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(savedErrno));
+        logError("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(savedErrno));
         ::unlink(temp.c_str());
         return false;
     }

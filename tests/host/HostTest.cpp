@@ -55,7 +55,7 @@ TEST(HostSignals, TermAndIntStopEveryModeCleanly) {
         engine::TempDir dir{"zk-host-signal"};
         const Mode modes[] = {
             {"headless", {"--headless", "--seconds", "604800", "--seed", "3"}, {}, "t=", "zarketa: stopped by ", 0},
-            {"screenshot", {"--screenshot", dir.file("shot.png"), "--after", "3600"}, {},
+            {"screenshot", {"--screenshot", dir.file("shot.png"), "--after", "3600", "--verbose"}, {},
              "profile service running in-process", "before the screenshot; nothing written", 1},
             {"window", {"--mute"}, {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, "window (",
              "zarketa: stopped by ", 0},
