@@ -10,6 +10,8 @@
 #include "engine/storage/UserDefault.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 using zk_fuzz::check;
 
@@ -25,21 +27,32 @@ std::string fieldsOf(const UserProfile& p) {
     return out;
 }
 
-// The log shows the profile's member names and fixed text: an id found there
-// is no leak when it is part of those.
-bool idMayShow(const std::string& id, const std::string& text) {
-    static const std::string fixed =
-        "creating user profile instance\nloading user profile data\nafter loading user profile data\n"
-        "profileString: {<not a string>,:<0123456789 bytes>} (not a JSON object, 0123456789 bytes)";
-    if (fixed.find(id) != std::string::npos) return true;
+// The same text with every string value replaced by one of the same length
+// and other bytes: the log, which may show names and lengths only, must not
+// change. "" when the text is not a JSON object (its log shows no content).
+std::string withOtherValues(const std::string& text) {
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) return false;
+    if (doc.HasParseError() || !doc.IsObject()) return "";
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
-        const std::string name(it->name.GetString(), it->name.GetStringLength());
-        if (name.find(id) != std::string::npos) return true;
+        if (!it->value.IsString()) continue;
+        const std::string old(it->value.GetString(), it->value.GetStringLength());
+        const char filler = old.find('#') == std::string::npos ? '#' : '~';
+        const std::string replaced(old.size(), filler);
+        it->value.SetString(replaced.data(), static_cast<rapidjson::SizeType>(replaced.size()), doc.GetAllocator());
     }
-    return false;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string loadAndLog(const std::string& text, std::string& logged) {
+    engine::UserDefault::getInstance()->setStringForKey(UserProfile::kSettingsKey, text);
+    UserProfile::destroyInstance();
+    logged.clear();
+    UserProfile::getInstance();
+    return logged;
 }
 
 }  // namespace
@@ -57,14 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int assertionsBefore = watch.assertions;
     const std::string text(reinterpret_cast<const char*>(data), size);
 
-    engine::UserDefault::getInstance()->setStringForKey(UserProfile::kSettingsKey, text);
-    UserProfile::destroyInstance();
-    logged.clear();
+    // The log shows no stored value, the id above all: only names and lengths.
+    const std::string other = withOtherValues(text);
+    if (!other.empty()) {
+        const std::string otherLog = loadAndLog(other, logged);
+        const std::string ownLog = loadAndLog(text, logged);
+        check(ownLog == otherLog, "the log shows a stored value", text + "\n---\n" + ownLog + "---\n" + otherLog);
+    } else {
+        loadAndLog(text, logged);
+    }
     UserProfile* profile = UserProfile::getInstance();
     const std::string loaded = fieldsOf(*profile);
-    const std::string id = profile->getID();
-    if (id.size() >= 6 && logged.find(id) != std::string::npos && !idMayShow(id, text))
-        check(false, "the log shows the stored id", text + "\n---\n" + logged);
 
     profile->saveData();
     UserProfile::destroyInstance();
