@@ -43,7 +43,8 @@ std::string withOtherValues(const std::string& text) {
     }
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
+    // A number the writer cannot write (infinity) leaves nothing to compare.
+    if (!doc.Accept(writer)) return "";
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
