@@ -6,6 +6,8 @@
 #include "Classes/KovaniScene.h"
 
 #include "engine/base/RefPtr.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/RefVector.h"
 
 #include <rapidjson/document.h>
@@ -13,8 +15,6 @@
 #include <string>
 
 namespace engine {
-class EventListenerCustom;
-class Label;
 class Ref;
 class Scene;
 }  // namespace engine

@@ -6,6 +6,10 @@
 #include "Classes/KovaniScene.h"
 
 #include "engine/base/RefPtr.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Widget.h"
 
 #include <functional>
@@ -13,14 +17,8 @@
 #include <string>
 
 namespace engine {
-class EventListenerCustom;
-class Label;
 class Ref;
 class Scene;
-class Sprite;
-namespace ui {
-class Button;
-}
 }  // namespace engine
 
 // Seconds counted while a free-coins screen is shown since the last paid

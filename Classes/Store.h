@@ -6,15 +6,15 @@
 #include "Classes/KovaniScene.h"
 
 #include "engine/base/RefPtr.h"
+#include "engine/events/EventListenerCustom.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
 
 #include <string>
 
 namespace engine {
-class EventListenerCustom;
-class Label;
 class Ref;
 class Scene;
-class Sprite;
 }  // namespace engine
 
 // The store's coin label: set while a store exists (only one does at a

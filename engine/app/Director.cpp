@@ -218,6 +218,7 @@ void Director::purge() {
         if (scene != running) scene->cleanup();
     if (running) running->release();
     for (Scene* scene : stack) scene->release();
+    setNotificationNode(nullptr);
     _eventDispatcher->setInputEnabled(true);
     _ended = true;
     _animating = false;
@@ -244,8 +245,27 @@ void Director::mainLoop(float dt) {
         _scheduler->update(dt);
         _actionManager->update(dt);
     }
-    if (_renderer) _renderer->render(_runningScene);
+    if (_renderer) _renderer->render(_runningScene, _notificationNode);
     AutoreleasePool::current()->clear();
+}
+
+void Director::setNotificationNode(Node* node) {
+    if (node == _notificationNode) return;
+    if (node) node->retain();
+    Node* old = _notificationNode;
+    _notificationNode = node;
+    if (old) {
+        if (old->isRunning()) {
+            old->onExitTransitionDidStart();
+            old->onExit();
+        }
+        old->cleanup();
+        old->release();
+    }
+    if (node && !node->isRunning()) {
+        node->onEnter();
+        node->onEnterTransitionDidFinish();
+    }
 }
 
 void Director::setAnimationInterval(double seconds) {

@@ -31,6 +31,7 @@ namespace engine {
 class ActionManager;
 class EventDispatcher;
 class GLView;
+class Node;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -85,6 +86,13 @@ public:
     void setDisplayStats(bool show) { _displayStats = show; }
     bool isDisplayStats() const { return _displayStats; }
 
+    // ---- notification node ---------------------------------------------------
+    // A node drawn over every scene, whatever scene runs or changes (the
+    // host's on-screen notices). It is retained and entered, so its actions
+    // and schedules run; null removes it.
+    void setNotificationNode(Node* node);
+    Node* getNotificationNode() const { return _notificationNode; }
+
     // ---- view -------------------------------------------------------------
     void setOpenGLView(GLView* view);  // retained
     GLView* getOpenGLView() const { return _view; }
@@ -124,6 +132,7 @@ private:
     std::unique_ptr<TextureCache> _textureCache;
     std::unique_ptr<Renderer> _renderer;
     GLView* _view = nullptr;
+    Node* _notificationNode = nullptr;  // retained, entered
 
     std::vector<Scene*> _sceneStack;  // retained
     Scene* _runningScene = nullptr;   // retained
