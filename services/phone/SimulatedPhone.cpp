@@ -31,8 +31,8 @@ SimulatedPhone::~SimulatedPhone() {
     if (_bridge) {
         _bridge->setNoticeHandler(nullptr);
         _bridge->setLeaveAppHandler(nullptr);
-        _bridge->setAnswer("showInterstitial", nullptr);
-        _bridge->setAnswer("checkForTwitterFollow", nullptr);
+        _bridge->restoreDefaultAnswer("showInterstitial");
+        _bridge->restoreDefaultAnswer("checkForTwitterFollow");
     }
     if (_overlay) {
         if (engine::Director::hasInstance() && engine::Director::getInstance()->getNotificationNode() == _overlay)
