@@ -3,9 +3,12 @@
 #include "desktop/Host.h"
 
 #include "Classes/FBManager.h"
+#include "Classes/HowToPlay.h"
+#include "Classes/Intermediate.h"
 #include "Classes/KovaniProfileManager.h"
 #include "Classes/LeaderBoard.h"
 #include "Classes/Points.h"
+#include "Classes/Rank.h"
 #include "Classes/Store.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/quorl/facebook/Session.h"
@@ -67,6 +70,9 @@ engine::Scene* leaderboardScreen() {
 const std::vector<ScreenEntry>& screenEntries() {
     static const std::vector<ScreenEntry> entries = {
         {"game", "the game scene, a round starting", [] { return ZarketaAssault::createScene(); }},
+        {"loadout", "the loadout screen before a game (store or play)", [] { return Intermediate::createScene(); }},
+        {"tutorial", "the how-to-play tutorial with its one fighter", [] { return HowToPlay::createScene(); }},
+        {"rank", "the rank screen: rank, career kills, the next mission", [] { return Rank::createScene(); }},
         {"store", "the store (its notice shown once)", storeScreen},
         {"points", "free coins (the coin banner shown once)", pointsScreen},
         {"leaderboard", "the leaderboard after the simulated social login", leaderboardScreen},
