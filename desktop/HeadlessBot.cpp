@@ -81,12 +81,11 @@ int runHeadless(const Options& options) {
         if (!app.applicationDidFinishLaunching()) {
             std::fprintf(stderr, "zarketa: the game did not launch\n");
             status = 1;
-        } else if (!preloadSpriteSheet(error)) {
+        } else if (!openFirstScreen("game", error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
-        } else if (engine::Scene* scene = ZarketaAssault::createScene()) {
+        } else {
             std::printf("zarketa: headless battlefield, seed %u, %.0f simulated seconds\n", seed, options.seconds);
-            director->runWithScene(scene);
 
             HeadlessBot bot(seed ^ 0x9e3779b9u);
             constexpr double kStep = 1.0 / 60;
@@ -108,9 +107,6 @@ int runHeadless(const Options& options) {
                 std::fprintf(stderr, "zarketa: the battlefield is not running\n");
                 status = 1;
             }
-        } else {
-            std::fprintf(stderr, "zarketa: the game scene could not be built\n");
-            status = 1;
         }
         shutdownHost();
     }

@@ -8,8 +8,11 @@
 #include "Classes/KovaniProfileManager.h"
 #include "Classes/LeaderBoard.h"
 #include "Classes/Points.h"
+#include "Classes/Poster.h"
 #include "Classes/Rank.h"
+#include "Classes/Splash.h"
 #include "Classes/Store.h"
+#include "Classes/Title.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/quorl/facebook/Session.h"
 
@@ -65,17 +68,33 @@ engine::Scene* leaderboardScreen() {
     return LeaderBoard::createScene();
 }
 
+// The title as the poster leaves it, with one of its controls used.
+engine::Scene* titleWith(void (Title::*handler)(engine::Ref*, Title::TouchType)) {
+    engine::Scene* scene = Title::createScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (auto* title = dynamic_cast<Title*>(child)) (title->*handler)(nullptr, Title::TouchType::ENDED);
+    return scene;
+}
+
 }  // namespace
 
 const std::vector<ScreenEntry>& screenEntries() {
     static const std::vector<ScreenEntry> entries = {
+        {"splash", "the maker's logo, first at start", [] { return Splash::createScene(); }, 2.9f},
+        {"poster", "the poster with the title image", [] { return Poster::createScene(); }},
+        {"title", "the main menu over the drifting battlefield", [] { return Title::createScene(); }},
+        {"title-panel", "the main menu with its drop-down panel open",
+         [] { return titleWith(&Title::showDropDown); }},
+        {"credits", "the main menu's credits page, scrolling",
+         [] { return titleWith(&Title::showCreditsPage); }, 9},
         {"game", "the game scene, a round starting", [] { return ZarketaAssault::createScene(); }},
         {"loadout", "the loadout screen before a game (store or play)", [] { return Intermediate::createScene(); }},
         {"tutorial", "the how-to-play tutorial with its one fighter", [] { return HowToPlay::createScene(); }},
         {"rank", "the rank screen: rank, career kills, the next mission", [] { return Rank::createScene(); }},
         {"store", "the store (its notice shown once)", storeScreen},
-        {"points", "free coins (the coin banner shown once)", pointsScreen},
-        {"leaderboard", "the leaderboard after the simulated social login", leaderboardScreen},
+        {"points", "free coins (the coin banner shown once)", pointsScreen, 2.5f},
+        {"leaderboard", "the leaderboard after the simulated social login", leaderboardScreen, 4},
     };
     return entries;
 }
@@ -84,6 +103,11 @@ const ScreenEntry* findScreen(const std::string& name) {
     for (const ScreenEntry& entry : screenEntries())
         if (name == entry.name) return &entry;
     return nullptr;
+}
+
+engine::Scene* buildScreen(const ScreenEntry& entry) {
+    if (std::string(entry.name) != "splash") Splash::preloadAssets();
+    return entry.build();
 }
 
 }  // namespace desktop
