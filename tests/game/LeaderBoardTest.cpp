@@ -226,7 +226,11 @@ TEST_F(LeaderBoardTest, LeavingBeforeTheReplyThenComingBackShowsTheNewPageOnce) 
 
 TEST_F(LeaderBoardTest, TheReferenceServiceRanksThePlayerWithTheStoredBest) {
     startReferenceService();
+    KovaniProfileManager::getInstance();  // signed in first, as the title's time-out does
+    ASSERT_TRUE(settle());
+    online::EventCounter uploaded("SCORES_UPLOADED_EVENT");
     logIn();  // the login uploads the stored best, 4321
+    ASSERT_TRUE(waitFor([&] { return uploaded.count == 1; }));
     LeaderBoard* board = open();
     ASSERT_TRUE(waitFor([&] { return driver->hasLog("Printing Scores Rank"); }));
     EXPECT_TRUE(hasText(board, "Your Rank : 1                                            Your Score : 4321"));
