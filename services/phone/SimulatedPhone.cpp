@@ -34,11 +34,9 @@ SimulatedPhone::~SimulatedPhone() {
         _bridge->restoreDefaultAnswer("showInterstitial");
         _bridge->restoreDefaultAnswer("checkForTwitterFollow");
     }
-    if (_overlay) {
-        if (engine::Director::hasInstance() && engine::Director::getInstance()->getNotificationNode() == _overlay)
-            engine::Director::getInstance()->setNotificationNode(nullptr);
-        _overlay->release();
-    }
+    if (_overlay && engine::Director::hasInstance() &&
+        engine::Director::getInstance()->getNotificationNode() == _overlay.get())
+        engine::Director::getInstance()->setNotificationNode(nullptr);
 }
 
 void SimulatedPhone::install() {
@@ -113,7 +111,6 @@ void SimulatedPhone::update(float dt) {
 void SimulatedPhone::buildNotice() {
     if (_overlay || !engine::Director::hasInstance()) return;
     _overlay = engine::Node::create();
-    _overlay->retain();
     _noticePanel = engine::LayerColor::create(engine::Color4B(20, 20, 28, 215));
     _noticePanel->setVisible(false);
     _overlay->addChild(_noticePanel);
@@ -131,7 +128,7 @@ void SimulatedPhone::showNotice(const std::string& text) {
     buildNotice();
     if (!_noticePanel) return;
     engine::Director* director = engine::Director::getInstance();
-    if (director->getNotificationNode() != _overlay) director->setNotificationNode(_overlay);
+    if (director->getNotificationNode() != _overlay.get()) director->setNotificationNode(_overlay);
     engine::Size textSize(kNoticeWidth, kNoticeFontSize);
     if (_noticeLabel) {
         _noticeLabel->setString(text);

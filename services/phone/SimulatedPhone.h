@@ -12,6 +12,9 @@
 //     advertisement view that ends with "awardPointsForAdView".
 // Its clock is the host's: update() runs also while the game is in the
 // background, when the director runs no frames.
+#include "engine/base/RefPtr.h"
+#include "engine/scene/Node.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +22,6 @@
 namespace engine {
 class Label;
 class LayerColor;
-class Node;
 }  // namespace engine
 
 namespace services {
@@ -73,7 +75,7 @@ private:
     float _tripLeft = 0;
     float _adLeft = 0;
     float _noticeLeft = 0;
-    engine::Node* _overlay = nullptr;         // retained; the director's notification node
+    engine::RefPtr<engine::Node> _overlay;       // the director's notification node
     engine::LayerColor* _noticePanel = nullptr;  // child of the overlay
     engine::Label* _noticeLabel = nullptr;       // child of the panel
 };

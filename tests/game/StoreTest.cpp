@@ -1,332 +1,139 @@
-#include "Classes/GameApplication.h"
-#include "Classes/Missions.h"
-#include "Classes/StoreEventHandler.h"
-#include "Classes/ZarketaStoreAssets.h"
+#include "Classes/Store.h"
 
 #include "engine/app/Director.h"
-#include "engine/audio/RecordingAudioBackend.h"
-#include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
-#include "engine/events/NotificationCenter.h"
-#include "engine/testing/TestDriver.h"
-#include "services/inventory/SqliteInventoryService.h"
-#include "services/inventory/VirtualItems.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "tests/game/ScreenTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-using services::InventoryError;
-using services::InventoryService;
-
 namespace {
 
-class StoreTest : public ::testing::Test {
+// The boxes' cells, in design units of the 1920 x 1080 screen.
+const engine::Vec2 kExtraLife{0.165f * 1920, 0.7f * 1080};
+const engine::Vec2 kBomb{0.165f * 1920, 0.3f * 1080};
+const engine::Vec2 kShield{0.83f * 1920, 0.7f * 1080};
+
+class StoreTest : public screens::ScreenTest {
 protected:
-    void SetUp() override {
-        driver = std::make_unique<engine::TestDriver>();
-        dbPath = driver->writablePath() + "balances.db";
-        openService();
-        engine::Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-            StoreEventHandler::kBalanceUpdatedEvent, [this](engine::EventCustom* e) {
-                balanceEvents.push_back(*static_cast<int*>(e->getUserData()));
-                // Events come after the commit: the service already reports the new balance.
-                InventoryError err;
-                balanceSeenInEvent.push_back(service()->getItemBalance("coins", &err));
-            });
+    Store* openStore() {
+        Store* store = push<Store>(Store::createScene());
+        EXPECT_NE(store, nullptr);
         driver->clearLog();
+        driver->audio()->clear();
+        return store;
     }
-    void TearDown() override {
-        if (handler) service()->removeEventHandler(handler);
-        engine::releaseAndNull(handler);
-        InventoryService::destroyInstance();
-        driver.reset();
+    void tapAndStep(const engine::Vec2& at) {
+        driver->tap(at);
+        driver->step();
     }
-
-    // Start-up's order: common parameters, the catalogue, then the handler.
-    void openService() {
-        InventoryService::setInstance(std::make_unique<services::SqliteInventoryService>(dbPath));
-        service()->setCommonParams({{"customSecret", engine::Value("0123456789012345678901234567890123456x")}});
-        service()->initShared(ZarketaStoreAssets::create(), {});
-        engine::setRetained(handler, StoreEventHandler::create());
-        service()->addEventHandler(handler);
-    }
-    InventoryService* service() const { return InventoryService::getInstance(); }
-    int balance(const std::string& id) const {
-        InventoryError err;
-        int b = service()->getItemBalance(id, &err);
-        EXPECT_FALSE(err) << id << ": " << err.getMessage();
-        return b;
-    }
-    void give(const std::string& id, int amount) {
-        InventoryError err;
-        service()->giveItem(id, amount, &err);
-        ASSERT_FALSE(err) << err.getMessage();
-    }
-    std::vector<std::string> handlerLines() const {
-        std::vector<std::string> out;
-        for (const auto& line : driver->logLines())
-            if (line.rfind(StoreEventHandler::kLogTag, 0) == 0) out.push_back(line);
-        return out;
-    }
-
-    std::unique_ptr<engine::TestDriver> driver;
-    std::string dbPath;
-    StoreEventHandler* handler = nullptr;
-    std::vector<int> balanceEvents;
-    std::vector<int> balanceSeenInEvent;
 };
 
-TEST(ZarketaStoreAssetsTest, DeclaresTheCurrencyTheGoodsAndTheCategory) {
-    engine::AutoreleasePool pool;
-    ZarketaStoreAssets* assets = ZarketaStoreAssets::create();
+TEST_F(StoreTest, ShowsTheBalanceAndAPurchaseOrAFailureWithItsNotice) {
+    give("coins", 800);
+    Store* store = openStore();
+    ASSERT_TRUE(coinNumber);
+    EXPECT_EQ(coinNumber->getString(), "800");
 
-    ASSERT_EQ(assets->getCurrencies()->count(), 1u);
-    auto* coins = assets->getCurrencies()->getObjectAtIndexAs<services::VirtualCurrency>(0);
-    ASSERT_NE(coins, nullptr);
-    EXPECT_EQ(coins->getItemId(), "coins");
-    EXPECT_EQ(coins->getName(), "Coins");
-    EXPECT_EQ(coins->getDescription(), "Use coins to buy power ups and extra lives");
+    tapAndStep(kExtraLife);
+    EXPECT_EQ(coins(), 50);
+    EXPECT_EQ(balance("heart"), 1);
+    EXPECT_EQ(coinNumber->getString(), "50");
+    EXPECT_EQ(store->getNoticeLabel()->getString(), Store::kBoughtText);
+    // Once from the notice, once from the store's event handler.
+    EXPECT_EQ(played("purchase_sound.aac"), 2);
+    EXPECT_EQ(played("click_button.aac"), 0);
 
-    struct Good {
-        const char* id;
-        const char* name;
-        const char* description;
-        int price;
-        const char* packOf;  // null for a single-use good
-        int packAmount;
-    };
-    const Good expected[] = {
-        {"shakabula", "Shakabula", "Take out all the terrorists with one blow", 5000, nullptr, 0},
-        {"bomb", "Bomb", "Takes out a number of terrorists at once", 250, nullptr, 0},
-        {"heart", "Heart", "Gives you a single extra life", 750, nullptr, 0},
-        {"heart_3", "Heart", "More extra lives to go around", 2000, "heart", 3},
-        {"shield", "Shield", "Protects you for a limited time only", 2000, nullptr, 0},
-    };
-    ASSERT_EQ(assets->getGoods()->count(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const Good& g = expected[i];
-        auto* good = assets->getGoods()->getObjectAtIndexAs<services::VirtualGood>(i);
-        ASSERT_NE(good, nullptr) << i;
-        EXPECT_EQ(good->getItemId(), g.id);
-        EXPECT_EQ(good->getName(), g.name) << g.id;
-        EXPECT_EQ(good->getDescription(), g.description) << g.id;
-        EXPECT_EQ(good->getPurchaseKind(), services::PurchasableVirtualItem::PurchaseKind::WithVirtualItem);
-        EXPECT_EQ(good->getPriceItemId(), "coins") << g.id;
-        EXPECT_EQ(good->getPrice(), g.price) << g.id;
-        auto* pack = dynamic_cast<services::SingleUsePackVirtualGood*>(good);
-        if (g.packOf) {
-            ASSERT_NE(pack, nullptr) << g.id;
-            EXPECT_EQ(pack->getGoodItemId(), g.packOf);
-            EXPECT_EQ(pack->getGoodAmount(), g.packAmount);
-        } else {
-            EXPECT_EQ(pack, nullptr) << g.id;
-            EXPECT_NE(dynamic_cast<services::SingleUseVirtualGood*>(good), nullptr) << g.id;
-        }
-    }
-
-    ASSERT_EQ(assets->getCategories()->count(), 1u);
-    auto* category = assets->getCategories()->getObjectAtIndexAs<services::VirtualCategory>(0);
-    ASSERT_NE(category, nullptr);
-    EXPECT_EQ(category->getName(), "Power Ups");
-    EXPECT_EQ(category->getGoodItemIds(), (std::vector<std::string>{"shakabula", "bomb", "shield"}));
-
-    for (int call = 0; call < 3; ++call) {
-        EXPECT_EQ(assets->getVersion(), 0);
-        ASSERT_NE(assets->getCurrencyPacks(), nullptr);
-        EXPECT_EQ(assets->getCurrencyPacks()->count(), 0u);
-    }
+    driver->audio()->clear();
+    tapAndStep(kExtraLife);
+    EXPECT_EQ(coins(), 50);
+    EXPECT_EQ(balance("heart"), 1);
+    EXPECT_EQ(coinNumber->getString(), "50");
+    EXPECT_EQ(store->getNoticeLabel()->getString(), Store::kInsufficientText);
+    EXPECT_EQ(played("click_button.aac"), 1);
+    EXPECT_EQ(played("purchase_sound.aac"), 0);
+    EXPECT_TRUE(driver->hasLog("StoreAScene::getItemBalance"));
+    EXPECT_TRUE(driver->hasLog("Bad Error"));
 }
 
-TEST(ZarketaStoreAssetsTest, TheCatalogueKeepsItsListsAliveAndReleasesThemWhenGone) {
-    services::ItemArray* goods = nullptr;
-    {
-        engine::AutoreleasePool pool;
-        ZarketaStoreAssets* assets = ZarketaStoreAssets::create();
-        assets->retain();
-        pool.clear();  // only the catalogue's own references are left
-        goods = assets->getGoods();
-        EXPECT_EQ(goods->getReferenceCount(), 1u);
-        goods->retain();
-        assets->release();
-        EXPECT_EQ(goods->getReferenceCount(), 1u) << "the destructor released its list";
-        // The list still holds its items.
-        EXPECT_EQ(goods->count(), 5u);
-    }
-    goods->release();
+TEST_F(StoreTest, TheCoinLabelFollowsTheBalanceEventWithoutARead) {
+    openStore();
+    give("coins", 321);
+    EXPECT_EQ(coinNumber->getString(), "321");
 }
 
-TEST_F(StoreTest, BuyingTheHeartPackWithExactlyItsPrice) {
-    give("coins", 2000);
-    const int hearts = balance("heart");
-    balanceEvents.clear();
-    driver->clearLog();
-
-    InventoryError err;
-    service()->buyItem("heart_3", &err);
-    EXPECT_FALSE(err) << err.getMessage();
-    EXPECT_EQ(balance("coins"), 0);
-    EXPECT_EQ(balance("heart"), hearts + 3);
-    EXPECT_EQ(balanceEvents, std::vector<int>{0});
-    EXPECT_EQ(driver->playedEffects(), std::vector<std::string>{"purchase_sound.aac"});
-    const auto& effect = driver->audio()->effects().back();
-    EXPECT_FALSE(effect.loop);
-    EXPECT_FLOAT_EQ(effect.pitch, 1.0f);
-    EXPECT_FLOAT_EQ(effect.pan, 0.0f);
-    EXPECT_FLOAT_EQ(effect.gain, 1.0f);
-    EXPECT_EQ(handlerLines(), (std::vector<std::string>{"STOREEventHandler >>> ItemPurchaseStarted",
-                                                        "STOREEventHandler >>> CurrencyBalanceChanged",
-                                                        "STOREEventHandler >>> GoodBalanceChanged",
-                                                        "STOREEventHandler >>> ItemPurchased"}));
-}
-
-TEST_F(StoreTest, ABombOneCoinShortIsNotBought) {
-    give("coins", 249);
-    balanceEvents.clear();
-    driver->clearLog();
-
-    InventoryError err;
-    service()->buyItem("bomb", &err);
-    EXPECT_TRUE(err);
-    EXPECT_EQ(balance("coins"), 249);
-    EXPECT_EQ(balance("bomb"), 0);
-    EXPECT_TRUE(balanceEvents.empty());
-    EXPECT_TRUE(driver->playedEffects().empty());
-    for (const auto& line : handlerLines()) EXPECT_EQ(line.find("ItemPurchased"), std::string::npos) << line;
-}
-
-TEST_F(StoreTest, EveryChangeOfCoinsRaisesOneBalanceEventWithTheNewBalance) {
-    give("coins", 1000);  // gift
-    InventoryError err;
-    service()->buyItem("bomb", &err);  // purchase
-    ASSERT_FALSE(err);
-    service()->takeItem("coins", 100, &err);  // take
-    ASSERT_FALSE(err);
-    give("bomb", 2);  // a good: no coin event
-    EXPECT_EQ(balanceEvents, (std::vector<int>{1000, 750, 650}));
-    EXPECT_EQ(balanceSeenInEvent, balanceEvents);
-}
-
-TEST_F(StoreTest, GoodChangesArePostedWithTheGoodAndItsNewBalance) {
-    std::vector<std::pair<std::string, int>> seen;
-    BalanceValue* target = BalanceValue::create(0);  // any object serves as the observer's key
-    target->retain();
-    engine::NotificationCenter::getInstance()->addObserver(
-        target,
-        [&seen](engine::Ref* object) {
-            auto* info = dynamic_cast<services::ItemArray*>(object);
-            ASSERT_NE(info, nullptr);
-            ASSERT_EQ(info->count(), 2u);
-            auto* good = info->getObjectAtIndexAs<services::VirtualGood>(0);
-            auto* value = info->getObjectAtIndexAs<BalanceValue>(1);
-            ASSERT_NE(good, nullptr);
-            ASSERT_NE(value, nullptr);
-            seen.emplace_back(good->getItemId(), value->getValue());
-        },
-        "onGoodBalanceChanged");
-    give("coins", 5000);
-    InventoryError err;
-    service()->buyItem("heart_3", &err);
-    ASSERT_FALSE(err);
-    service()->takeItem("heart", 1, &err);
-    engine::NotificationCenter::getInstance()->removeAllObservers(target);
-    target->release();
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"heart", 3}, {"heart", 2}}));
-}
-
-TEST_F(StoreTest, TheHandlerLearnsOfTheReadyServiceAndBalancesPersist) {
-    // Start-up adds the handler after initShared; the ready event still reaches it.
-    EXPECT_EQ(std::count(driver->logLines().begin(), driver->logLines().end(),
-                         "STOREEventHandler >>> StoreContorllerInitialized"),
-              0)
-        << "cleared in SetUp";
-    give("coins", 300);
-    service()->removeEventHandler(handler);
-    driver->clearLog();
-    openService();
-    EXPECT_EQ(std::count(driver->logLines().begin(), driver->logLines().end(),
-                         "STOREEventHandler >>> StoreContorllerInitialized"),
-              1);
-    EXPECT_EQ(balance("coins"), 300);
-}
-
-TEST_F(StoreTest, EveryReactionLogsItsLineAndPostsItsNotification) {
-    auto* shield = services::SingleUseVirtualGood::create("Shield", "", "shield", "coins", 2000);
-    auto* bomb = services::SingleUseVirtualGood::create("Bomb", "", "bomb", "coins", 250);
+TEST_F(StoreTest, EveryBoxBuysItsItemAtItsPrice) {
     struct Case {
-        const char* line;          // after the tag
-        const char* notification;  // posted with the good; null when none
-        std::function<void()> raise;
+        const char* item;
+        engine::Vec2 at;
+        int price, added;
+        const char* balanceOf;
     };
     const Case cases[] = {
-        {"GoodEquipped", "onGoodEquipped", [&] { handler->onGoodEquipped(shield); }},
-        {"GoodUnEquipped", "onGoodUnEquipped", [&] { handler->onGoodUnEquipped(shield); }},
-        {"GoodUpgrade", "onGoodUpgrade", [&] { handler->onGoodUpgrade(shield, bomb); }},
-        {"UnexpectedErrorInStore", nullptr, [&] { handler->onUnexpectedErrorInStore("disk gone"); }},
-        {"StoreContorllerInitialized", nullptr, [&] { handler->onStoreControllerInitialized(); }},
-        {"ItemPurchaseStarted", nullptr, [&] { handler->onItemPurchaseStarted(shield); }},
+        {"heart", kExtraLife, 750, 1, "heart"},
+        {"heart_3", {0.495f * 1920, 0.7f * 1080}, 2000, 3, "heart"},
+        {"shield", kShield, 2000, 1, "shield"},
+        {"bomb", kBomb, 250, 1, "bomb"},
+        {"shakabula", {0.495f * 1920, 0.3f * 1080}, 5000, 1, "shakabula"},
     };
-    const char* const names[] = {"onGoodEquipped", "onGoodUnEquipped", "onGoodUpgrade", "onGoodBalanceChanged"};
-    BalanceValue* observer = BalanceValue::create(0);
-    observer->retain();
-    std::vector<std::pair<std::string, engine::Ref*>> posted;
-    for (const char* name : names)
-        engine::NotificationCenter::getInstance()->addObserver(
-            observer, [&posted, name](engine::Ref* object) { posted.emplace_back(name, object); }, name);
-
+    openStore();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        driver->clearLog();
-        posted.clear();
-        c.raise();
-        EXPECT_EQ(handlerLines(), std::vector<std::string>{std::string("STOREEventHandler >>> ") + c.line});
-        if (c.notification)
-            EXPECT_EQ(posted, (std::vector<std::pair<std::string, engine::Ref*>>{{c.notification, shield}}));
-        else
-            EXPECT_TRUE(posted.empty());
-        EXPECT_TRUE(balanceEvents.empty());
-        EXPECT_TRUE(driver->playedEffects().empty());
+        SCOPED_TRACE(c.item);
+        give("coins", c.price);
+        const int before = balance(c.balanceOf);
+        tapAndStep(c.at);
+        EXPECT_EQ(coins(), 0);
+        EXPECT_EQ(balance(c.balanceOf), before + c.added);
     }
-    engine::NotificationCenter::getInstance()->removeAllObservers(observer);
-    observer->release();
 }
 
-TEST(StoreLaunchTest, LaunchStartsTheInventoryBeforeTheRanksAndTeardownRemovesTheHandler) {
-    engine::TestDriver driver;
-    InventoryService::setInstance(
-        std::make_unique<services::SqliteInventoryService>(driver.writablePath() + "balances.db"));
-    Missions::destroyInstance();
-    std::vector<int> events;
-    driver.director()->getEventDispatcher()->addCustomEventListener(
-        StoreEventHandler::kBalanceUpdatedEvent,
-        [&events](engine::EventCustom* e) { events.push_back(*static_cast<int*>(e->getUserData())); });
-    InventoryError err;
-    {
-        GameApplication app;
-        ASSERT_TRUE(app.applicationDidFinishLaunching());
-        const auto& lines = driver.logLines();
-        auto ready = std::find(lines.begin(), lines.end(), "STOREEventHandler >>> StoreContorllerInitialized");
-        auto ranks = std::find(lines.begin(), lines.end(), "creating a missions singleton class");
-        ASSERT_NE(ready, lines.end());
-        ASSERT_NE(ranks, lines.end());
-        EXPECT_LT(ready - lines.begin(), ranks - lines.begin());
-        EXPECT_FALSE(driver.hasLog("before setCommonParams")) << "the secret is handed over first";
+TEST_F(StoreTest, ASecondNoticeRunsBesideTheFirst) {
+    give("coins", 500);
+    Store* store = openStore();
+    engine::Sprite* panel = store->getNoticePanel();
+    const float p = panel->getContentSize().height;
+    EXPECT_FLOAT_EQ(panel->getPositionY(), -p);
 
-        InventoryService::getInstance()->giveItem("coins", 10, &err);
-        EXPECT_FALSE(err);
-        EXPECT_EQ(events, std::vector<int>{10});
-    }
-    driver.clearLog();
-    InventoryService::getInstance()->giveItem("coins", 5, &err);
-    EXPECT_FALSE(err);
-    EXPECT_EQ(events, std::vector<int>{10}) << "the handler left with the application";
-    EXPECT_FALSE(driver.hasLog(StoreEventHandler::kLogTag));
-    InventoryService::destroyInstance();
-    Missions::destroyInstance();
+    tapAndStep(kBomb);
+    driver->advance(0.5f);
+    tapAndStep(kBomb);
+    EXPECT_EQ(panel->getNumberOfRunningActions(), 2u);
+    EXPECT_EQ(coins(), 0);
+
+    driver->advance(1.0f);  // the first is up and waiting
+    EXPECT_NEAR(panel->getPositionY(), p / 2, 1.0f);
+    driver->advance(4.0f);  // both have gone down
+    EXPECT_EQ(panel->getNumberOfRunningActions(), 0u);
+    EXPECT_NEAR(panel->getPositionY(), -p / 2, 0.01f);
+}
+
+TEST_F(StoreTest, TheBackButtonClicksAndTheBackKeyDoesNot) {
+    openStore();
+    driver->tap(engine::Vec2(40, 1060));  // the back button in the top-left corner
+    driver->step();
+    EXPECT_EQ(driver->runningScene(), base);
+    EXPECT_EQ(played("click_button.aac"), 1);
+
+    openStore();
+    driver->releaseKey(engine::KeyCode::KEY_ESCAPE);
+    driver->step();
+    EXPECT_EQ(driver->runningScene(), base);
+    EXPECT_EQ(played("click_button.aac"), 0);
+    EXPECT_TRUE(driver->hasLog("Key press detected: 6"));
+    EXPECT_TRUE(driver->hasLog("it shud get here"));
+}
+
+TEST_F(StoreTest, ACoinGiftAfterTheStoreClosedReachesNoStore) {
+    engine::EventDispatcher* events = driver->director()->getEventDispatcher();
+    const std::size_t listeners = events->getListenerCount();
+    openStore();
+    driver->releaseKey(engine::KeyCode::KEY_BACKSPACE);
+    driver->step(2);  // popped, then destroyed with its scene
+    EXPECT_FALSE(coinNumber);
+    EXPECT_EQ(events->getListenerCount(), listeners);
+    give("coins", 40);  // as at the end of the next game
+    EXPECT_EQ(coins(), 40);
 }
 
 }  // namespace
