@@ -12,6 +12,7 @@
 #include "Classes/Rank.h"
 #include "Classes/Terrorist.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
 #include "engine/storage/UserDefault.h"
 
 #include <vector>
@@ -197,5 +198,66 @@ TEST_F(ScreenLayoutTest, RankScreenAsBuilt) {
     EXPECT_EQ(line->getLocalZOrder(), 3);
     EXPECT_NEAR(line->getPositionY(), 0.6f * line->getContentSize().height, 0.01f);
 }
+
+}  // namespace
+
+namespace {
+
+// How an item looks while a finger is held on it: the grey tint of a pressed
+// copy, or its own look where the screen gives it no pressed image.
+struct PressedCase {
+    const char* screen;
+    const char* frame;
+    bool tinted;
+};
+
+std::ostream& operator<<(std::ostream& os, const PressedCase& c) { return os << c.screen << " " << c.frame; }
+
+class PressedLookTest : public ScreenLayoutTest, public ::testing::WithParamInterface<PressedCase> {
+protected:
+    static engine::Scene* build(const std::string& screen) {
+        if (screen == "title") return Title::createScene();
+        if (screen == "tutorial") return HowToPlay::createScene();
+        if (screen == "loadout") return Intermediate::createScene();
+        return Rank::createScene();
+    }
+    static engine::MenuItemSprite* itemShowing(engine::Node* node, const std::string& frame) {
+        if (auto* item = dynamic_cast<engine::MenuItemSprite*>(node))
+            if (shows(dynamic_cast<engine::Sprite*>(item->getNormalImage()), frame)) return item;
+        for (engine::Node* child : node->getChildren())
+            if (engine::MenuItemSprite* found = itemShowing(child, frame)) return found;
+        return nullptr;
+    }
+};
+
+TEST_P(PressedLookTest, HeldItemShowsItsPressedLook) {
+    const PressedCase& c = GetParam();
+    driver->director()->runWithScene(build(c.screen));
+    driver->step(2);
+    engine::MenuItemSprite* item = itemShowing(driver->runningScene(), c.frame);
+    ASSERT_NE(item, nullptr);
+    driver->touchDown(centreOf(item));
+    driver->step();
+    ASSERT_TRUE(item->isSelected());
+    const engine::Node* selected = item->getSelectedImage();
+    const engine::Node* shown = selected && selected->isVisible() ? selected : item->getNormalImage();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->getColor(), c.tinted ? engine::Color3B(128, 128, 128) : engine::Color3B(255, 255, 255));
+    driver->touchCancel(centreOf(item));
+    driver->step();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, PressedLookTest,
+    ::testing::Values(PressedCase{"title", "Start_startpage.png", true}, PressedCase{"title", "earn.png", true},
+                      PressedCase{"title", "leaderboardicon.png", true},
+                      PressedCase{"title", "soundbtn_startpage.png", true},
+                      PressedCase{"title", "howtoplay_startpage.png", false},
+                      PressedCase{"tutorial", "backbtn.png", false}, PressedCase{"tutorial", "playbtn.png", false},
+                      PressedCase{"loadout", "armyourself_button.png", true},
+                      PressedCase{"loadout", "armyourself_play.png", true},
+                      // No pressed look is named for it: the grey copy every menu item has by default.
+                      PressedCase{"loadout", "backbtn.png", true}, PressedCase{"rank", "backbtn.png", true},
+                      PressedCase{"rank", "playbtn.png", true}));
 
 }  // namespace
