@@ -19,15 +19,15 @@ T* autoreleased(T* action) {
     return action;
 }
 
-std::vector<FiniteTimeAction*> withoutNulls(const std::vector<FiniteTimeAction*>& actions) {
-    std::vector<FiniteTimeAction*> out;
+// Holds the actions that are not null, in order.
+RefVector<FiniteTimeAction> withoutNulls(const std::vector<FiniteTimeAction*>& actions) {
+    RefVector<FiniteTimeAction> out;
     out.reserve(actions.size());
-    for (FiniteTimeAction* a : actions)
-        if (a) out.push_back(a);
+    for (FiniteTimeAction* a : actions) out.pushBack(a);
     return out;
 }
 
-std::vector<FiniteTimeAction*> clonesOf(const std::vector<FiniteTimeAction*>& actions) {
+std::vector<FiniteTimeAction*> clonesOf(const RefVector<FiniteTimeAction>& actions) {
     std::vector<FiniteTimeAction*> out;
     out.reserve(actions.size());
     for (FiniteTimeAction* a : actions) out.push_back(a->clone());
@@ -69,7 +69,7 @@ void ActionInterval::step(float dt) {
 }
 
 ActionInterval* ActionInterval::reverse() const {
-    log("Action: this action has no reverse");
+    logWarning("Action: this action has no reverse");
     return nullptr;
 }
 
@@ -80,7 +80,6 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     seq->_actions = withoutNulls(actions);
     double total = 0;
     for (FiniteTimeAction* a : seq->_actions) {
-        a->retain();
         total += a->getDuration();
         seq->_ends.push_back(total);
     }
@@ -94,9 +93,7 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create({one, two}); }
 
-Sequence::~Sequence() {
-    for (FiniteTimeAction* a : _actions) a->release();
-}
+Sequence::~Sequence() = default;
 
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -110,6 +107,14 @@ void Sequence::stop() {
         _actions[_current]->stop();
     }
     ActionInterval::stop();
+}
+
+void Sequence::forgetTarget() {
+    if (_current < _actions.size() && _currentStarted) {
+        _currentStarted = false;
+        _actions[_current]->forgetTarget();
+    }
+    ActionInterval::forgetTarget();
 }
 
 void Sequence::update(float t) {
@@ -142,8 +147,8 @@ Sequence* Sequence::clone() const { return create(clonesOf(_actions)); }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (auto it = _actions.rbegin(); it != _actions.rend(); ++it) {
-        FiniteTimeAction* r = (*it)->reverse();
+    for (std::size_t i = _actions.size(); i-- > 0;) {
+        FiniteTimeAction* r = _actions[i]->reverse();
         if (!r) return nullptr;
         reversed.push_back(r);
     }
@@ -157,7 +162,6 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     spawn->_actions = withoutNulls(actions);
     float longest = 0;
     for (FiniteTimeAction* a : spawn->_actions) {
-        a->retain();
         longest = std::max(longest, a->getDuration());
     }
     spawn->_duration = longest;
@@ -171,9 +175,7 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create({one, two}); }
 
-Spawn::~Spawn() {
-    for (FiniteTimeAction* a : _actions) a->release();
-}
+Spawn::~Spawn() = default;
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -192,6 +194,16 @@ void Spawn::stop() {
         }
     }
     ActionInterval::stop();
+}
+
+void Spawn::forgetTarget() {
+    for (std::size_t i = 0; i < _actions.size(); ++i) {
+        if (!_finished[i]) {
+            _finished[i] = 1;
+            _actions[i]->forgetTarget();
+        }
+    }
+    ActionInterval::forgetTarget();
 }
 
 void Spawn::update(float t) {
@@ -226,18 +238,17 @@ Spawn* Spawn::reverse() const {
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     if (!action) {
-        log("Repeat: the action is null");
+        logWarning("Repeat: the action is null");
         return nullptr;
     }
     auto* repeat = new Repeat();
     repeat->_inner = action;
-    action->retain();
     repeat->_times = times;
     repeat->_duration = action->getDuration() * static_cast<float>(times);
     return autoreleased(repeat);
 }
 
-Repeat::~Repeat() { releaseAndNull(_inner); }
+Repeat::~Repeat() = default;
 
 void Repeat::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -251,6 +262,14 @@ void Repeat::stop() {
         _inner->stop();
     }
     ActionInterval::stop();
+}
+
+void Repeat::forgetTarget() {
+    if (_completed < _times) {
+        _completed = _times;
+        _inner->forgetTarget();
+    }
+    ActionInterval::forgetTarget();
 }
 
 void Repeat::update(float t) {
@@ -282,17 +301,16 @@ Repeat* Repeat::reverse() const {
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     if (!action) {
-        log("RepeatForever: the action is null");
+        logWarning("RepeatForever: the action is null");
         return nullptr;
     }
     auto* repeat = new RepeatForever();
     repeat->_inner = action;
-    action->retain();
     repeat->_duration = action->getDuration();
     return autoreleased(repeat);
 }
 
-RepeatForever::~RepeatForever() { releaseAndNull(_inner); }
+RepeatForever::~RepeatForever() = default;
 
 void RepeatForever::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -302,6 +320,11 @@ void RepeatForever::startWithTarget(Node* target) {
 void RepeatForever::stop() {
     _inner->stop();
     ActionInterval::stop();
+}
+
+void RepeatForever::forgetTarget() {
+    _inner->forgetTarget();
+    ActionInterval::forgetTarget();
 }
 
 void RepeatForever::step(float dt) {
@@ -374,7 +397,7 @@ void MoveTo::update(float t) {
 
 MoveTo* MoveTo::clone() const { return create(_duration, _end); }
 MoveTo* MoveTo::reverse() const {
-    log("MoveTo: has no reverse");
+    logWarning("MoveTo: has no reverse");
     return nullptr;
 }
 
@@ -422,7 +445,7 @@ void JumpTo::startWithTarget(Node* target) {
 
 JumpTo* JumpTo::clone() const { return create(_duration, _end, _height, _jumps); }
 JumpTo* JumpTo::reverse() const {
-    log("JumpTo: has no reverse");
+    logWarning("JumpTo: has no reverse");
     return nullptr;
 }
 
@@ -472,7 +495,7 @@ void BezierTo::startWithTarget(Node* target) {
 
 BezierTo* BezierTo::clone() const { return create(_duration, _absolute); }
 BezierTo* BezierTo::reverse() const {
-    log("BezierTo: has no reverse");
+    logWarning("BezierTo: has no reverse");
     return nullptr;
 }
 
@@ -504,7 +527,7 @@ void ScaleTo::update(float t) {
 
 ScaleTo* ScaleTo::clone() const { return create(_duration, _endX, _endY); }
 ScaleTo* ScaleTo::reverse() const {
-    log("ScaleTo: has no reverse");
+    logWarning("ScaleTo: has no reverse");
     return nullptr;
 }
 
@@ -528,7 +551,7 @@ ScaleBy* ScaleBy::clone() const { return create(_duration, _byX, _byY); }
 
 ScaleBy* ScaleBy::reverse() const {
     if (_byX == 0 || _byY == 0) {
-        log("ScaleBy: a scale by zero has no reverse");
+        logWarning("ScaleBy: a scale by zero has no reverse");
         return nullptr;
     }
     return create(_duration, 1 / _byX, 1 / _byY);
@@ -555,7 +578,7 @@ void RotateTo::update(float t) {
 
 RotateTo* RotateTo::clone() const { return create(_duration, _to); }
 RotateTo* RotateTo::reverse() const {
-    log("RotateTo: has no reverse");
+    logWarning("RotateTo: has no reverse");
     return nullptr;
 }
 
@@ -596,7 +619,7 @@ void FadeTo::update(float t) {
 
 FadeTo* FadeTo::clone() const { return create(_duration, _to); }
 FadeTo* FadeTo::reverse() const {
-    log("FadeTo: has no reverse");
+    logWarning("FadeTo: has no reverse");
     return nullptr;
 }
 
@@ -647,7 +670,7 @@ void TintTo::update(float t) {
 
 TintTo* TintTo::clone() const { return create(_duration, _to); }
 TintTo* TintTo::reverse() const {
-    log("TintTo: has no reverse");
+    logWarning("TintTo: has no reverse");
     return nullptr;
 }
 

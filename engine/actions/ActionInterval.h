@@ -1,7 +1,9 @@
 #pragma once
 // Actions that run over a span of time, and the ways to combine them.
 #include "engine/actions/Action.h"
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
+#include "engine/scene/RefVector.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -44,6 +46,7 @@ public:
 
     void startWithTarget(Node* target) override;
     void stop() override;
+    void forgetTarget() override;
     void update(float t) override;
     Sequence* clone() const override;
     // The reversed actions in the opposite order; null when one has no reverse.
@@ -52,9 +55,9 @@ public:
 
 private:
     Sequence() = default;
-    std::vector<FiniteTimeAction*> _actions;  // retained
-    std::vector<double> _ends;                // cumulative end times
-    std::size_t _current = 0;                 // first action not finished
+    RefVector<FiniteTimeAction> _actions;
+    std::vector<double> _ends;  // cumulative end times
+    std::size_t _current = 0;   // first action not finished
     bool _currentStarted = false;
 };
 
@@ -72,13 +75,14 @@ public:
 
     void startWithTarget(Node* target) override;
     void stop() override;
+    void forgetTarget() override;
     void update(float t) override;
     Spawn* clone() const override;
     Spawn* reverse() const override;
 
 private:
     Spawn() = default;
-    std::vector<FiniteTimeAction*> _actions;  // retained
+    RefVector<FiniteTimeAction> _actions;
     std::vector<std::uint8_t> _finished;
 };
 
@@ -89,6 +93,7 @@ public:
     ~Repeat() override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    void forgetTarget() override;
     void update(float t) override;
     Repeat* clone() const override;
     Repeat* reverse() const override;
@@ -96,7 +101,7 @@ public:
 
 private:
     Repeat() = default;
-    FiniteTimeAction* _inner = nullptr;  // retained
+    RefPtr<FiniteTimeAction> _inner;
     unsigned _times = 1;
     unsigned _completed = 0;
 };
@@ -110,6 +115,7 @@ public:
     bool isDone() const override { return false; }
     void startWithTarget(Node* target) override;
     void stop() override;
+    void forgetTarget() override;
     void step(float dt) override;
     RepeatForever* clone() const override;
     RepeatForever* reverse() const override;
@@ -117,7 +123,7 @@ public:
 
 private:
     RepeatForever() = default;
-    ActionInterval* _inner = nullptr;  // retained
+    RefPtr<ActionInterval> _inner;
 };
 
 // Waits.

@@ -10,12 +10,11 @@ namespace engine {
 
 Animate* Animate::create(Animation* animation) {
     if (!animation) {
-        log("Animate: the animation is null");
+        logWarning("Animate: the animation is null");
         return nullptr;
     }
     auto* animate = new Animate();
     animate->_animation = animation;
-    animation->retain();
     animate->initWithDuration(animation->getDuration());
     float single = animation->getTotalDelayUnits() * animation->getDelayPerUnit();
     float accumulated = 0;
@@ -27,17 +26,15 @@ Animate* Animate::create(Animation* animation) {
     return animate;
 }
 
-Animate::~Animate() {
-    releaseAndNull(_originalFrame);
-    releaseAndNull(_animation);
-}
+// The original frame goes before the animation (declared after it).
+Animate::~Animate() = default;
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     auto* sprite = dynamic_cast<Sprite*>(target);
-    if (!sprite) log("Animate: the target is not a sprite; nothing will show");
-    releaseAndNull(_originalFrame);
-    if (sprite && _animation->getRestoreOriginalFrame()) setRetained(_originalFrame, sprite->getSpriteFrame());
+    if (!sprite) logWarning("Animate: the target is not a sprite; nothing will show");
+    _originalFrame.reset();
+    if (sprite && _animation->getRestoreOriginalFrame()) _originalFrame = sprite->getSpriteFrame();
     _currentFrame = -1;
     _executedLoops = 0;
 }
@@ -46,8 +43,13 @@ void Animate::stop() {
     if (_originalFrame && _target) {
         if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(_originalFrame);
     }
-    releaseAndNull(_originalFrame);
+    _originalFrame.reset();
     ActionInterval::stop();
+}
+
+void Animate::forgetTarget() {
+    _originalFrame.reset();  // nothing to restore it on
+    ActionInterval::forgetTarget();
 }
 
 void Animate::update(float t) {

@@ -15,25 +15,13 @@
 
 namespace engine {
 
-namespace {
-Director* g_director = nullptr;
-}
-
-Director* Director::getInstance() {
-    if (!g_director) g_director = new Director();
-    return g_director;
-}
-
-bool Director::hasInstance() { return g_director != nullptr; }
-
 void Director::destroyInstance() {
-    if (!g_director) return;
-    g_director->purge();
+    if (!hasInstance()) return;
+    getInstance()->purge();
     // Objects handed out during the last frame go now, while the director
     // they unregister from still exists.
     AutoreleasePool::current()->clear();
-    delete g_director;
-    g_director = nullptr;
+    Singleton<Director>::destroyInstance();
 }
 
 Director::Director()
@@ -44,7 +32,7 @@ Director::Director()
       _renderer(std::make_unique<NullRenderer>()) {}
 
 Director::~Director() {
-    releaseAndNull(_view);
+    _view.reset();
     _renderer.reset();
     _textureCache.reset();
     _eventDispatcher.reset();
@@ -68,7 +56,7 @@ void Director::runWithScene(Scene* scene) {
         return;
     }
     if (!_sceneStack.empty()) {
-        log("Director: runWithScene while a scene runs; replacing it");
+        logWarning("Director: runWithScene while a scene runs; replacing it");
         replaceScene(scene);
         return;
     }
@@ -106,7 +94,7 @@ void Director::replaceScene(Scene* scene) {
     scene->retain();
     Scene* old = _sceneStack.back();
     _sceneStack.back() = scene;
-    old->release();  // the running scene keeps its own reference until the change
+    leaveStack(old);
     _pendingSceneChange = true;
 }
 
@@ -117,7 +105,7 @@ void Director::popScene() {
     }
     Scene* old = _sceneStack.back();
     _sceneStack.pop_back();
-    old->release();
+    leaveStack(old);
     _pendingSceneChange = true;
 }
 
@@ -126,7 +114,7 @@ void Director::popToRootScene() {
     while (_sceneStack.size() > 1) {
         Scene* old = _sceneStack.back();
         _sceneStack.pop_back();
-        old->release();
+        leaveStack(old);
     }
     _pendingSceneChange = true;
 }
@@ -135,12 +123,47 @@ void Director::end() { _pendingEnd = true; }
 
 void Director::transitionDidFinish(Scene* transition) {
     auto* t = dynamic_cast<TransitionScene*>(transition);
-    if (!t || _sceneStack.empty() || _sceneStack.back() != t) return;  // another change came first
+    if (!t) return;
+    // The incoming scene takes the transition's place, also when a scene has
+    // been pushed over it meanwhile; gone from the stack, it was replaced or popped.
+    auto it = std::find(_sceneStack.begin(), _sceneStack.end(), t);
+    if (it == _sceneStack.end()) return;
     Scene* in = t->getInScene();
     in->retain();
-    _sceneStack.back() = in;
+    *it = in;
     t->release();
     _pendingSceneChange = true;
+}
+
+void Director::leaveStack(Scene* scene) {
+    auto covered = std::find(_covered.begin(), _covered.end(), scene);
+    if (covered == _covered.end()) {
+        // The running scene keeps its own reference until the change, which
+        // cleans it up; a scene never entered needs no cleanup.
+        scene->release();
+        return;
+    }
+    // A covered scene has exited already: it is cleaned up at the change.
+    _covered.erase(covered);
+    _leaving.push_back(scene);
+}
+
+void Director::cleanUpLeavingScenes() {
+    std::vector<Scene*> leaving = std::move(_leaving);
+    _leaving.clear();
+    for (Scene* scene : leaving) {
+        if (isInStack(scene))
+            _covered.push_back(scene);  // pushed again before the change: still covered
+        else
+            scene->cleanup();
+        scene->release();
+    }
+}
+
+void Director::markCovered(Scene* scene, bool covered) {
+    auto it = std::find(_covered.begin(), _covered.end(), scene);
+    if (covered && it == _covered.end()) _covered.push_back(scene);
+    if (!covered && it != _covered.end()) _covered.erase(it);
 }
 
 void Director::finishRunningTransition() {
@@ -155,8 +178,12 @@ void Director::finishRunningTransition() {
     t->cleanup();
     if (out) {
         out->onExit();
-        if (!isInStack(out)) out->cleanup();
+        if (isInStack(out))
+            markCovered(out, true);
+        else
+            out->cleanup();
     }
+    markCovered(in, false);
     _runningScene = in;
     _eventDispatcher->setInputEnabled(true);
     t->release();  // drops the outgoing scene with it unless it is still on the stack
@@ -165,6 +192,11 @@ void Director::finishRunningTransition() {
 
 void Director::applySceneChange() {
     _pendingSceneChange = false;
+    cleanUpLeavingScenes();
+    switchToTopScene();
+}
+
+void Director::switchToTopScene() {
     if (_sceneStack.empty()) return;
     Scene* next = _sceneStack.back();
     if (next == _runningScene) return;
@@ -189,11 +221,15 @@ void Director::applySceneChange() {
     if (Scene* old = _runningScene) {
         old->onExitTransitionDidStart();
         old->onExit();
-        if (!isInStack(old)) old->cleanup();
+        if (isInStack(old))
+            markCovered(old, true);
+        else
+            old->cleanup();
         _runningScene = nullptr;
         old->release();
     }
     next->retain();
+    markCovered(next, false);
     _runningScene = next;
     _eventDispatcher->setInputEnabled(true);
     next->onEnter();
@@ -203,6 +239,7 @@ void Director::applySceneChange() {
 void Director::purge() {
     _pendingEnd = false;
     _pendingSceneChange = false;
+    cleanUpLeavingScenes();
     if (isSceneTransitionRunning()) finishRunningTransition();
     Scene* running = _runningScene;
     if (running) {
@@ -218,6 +255,7 @@ void Director::purge() {
         if (scene != running) scene->cleanup();
     if (running) running->release();
     for (Scene* scene : stack) scene->release();
+    _covered.clear();
     _eventDispatcher->setInputEnabled(true);
     _ended = true;
     _animating = false;
@@ -263,7 +301,7 @@ void Director::resume() { _paused = false; }
 
 // ---- view ---------------------------------------------------------------------
 
-void Director::setOpenGLView(GLView* view) { setRetained(_view, view); }
+void Director::setOpenGLView(GLView* view) { _view = view; }
 
 Size Director::getWinSize() const { return _view ? _view->getDesignResolutionSize() : Size(1920, 1080); }
 

@@ -19,7 +19,11 @@
 // while the old one still runs. A covered (pushed-over) scene gets onExit and
 // stays alive on the stack; when uncovered it gets onEnter and
 // onEnterTransitionDidFinish again. A scene that leaves the stack is cleaned
-// up and released.
+// up and released, covered ones too (two pops in a frame, popToRootScene).
+// A scene pushed during a transition covers the incoming scene, which has
+// taken the transition's place on the stack.
+#include "engine/base/RefPtr.h"
+#include "engine/base/Singleton.h"
 #include "engine/base/Types.h"
 
 #include <cstdint>
@@ -36,11 +40,11 @@ class Scene;
 class Scheduler;
 class TextureCache;
 
-class Director {
+class Director : public Singleton<Director> {
 public:
-    static Director* getInstance();
+    using Singleton<Director>::getInstance;
     // True when a director exists (does not create one).
-    static bool hasInstance();
+    using Singleton<Director>::hasInstance;
     // Ends everything at once and deletes the director with its scheduler,
     // action manager, dispatcher, texture cache, view and renderer; the next
     // getInstance() starts afresh. For tests and process exit.
@@ -86,7 +90,7 @@ public:
     bool isDisplayStats() const { return _displayStats; }
 
     // ---- view -------------------------------------------------------------
-    void setOpenGLView(GLView* view);  // retained
+    void setOpenGLView(GLView* view);  // held until replaced or the director goes
     GLView* getOpenGLView() const { return _view; }
     // The design size (the frame size without a view's design resolution).
     Size getWinSize() const;
@@ -111,9 +115,17 @@ public:
     void transitionDidFinish(Scene* transition);
 
 private:
+    friend class Singleton<Director>;
     Director();
     ~Director();
     void applySceneChange();
+    void switchToTopScene();
+    // Takes a scene off the stack's books: released now, or, when covered,
+    // kept for cleanUpLeavingScenes.
+    void leaveStack(Scene* scene);
+    // Cleans up and releases the covered scenes that left the stack since the last change.
+    void cleanUpLeavingScenes();
+    void markCovered(Scene* scene, bool covered);
     void purge();
     void finishRunningTransition();
     bool isInStack(const Scene* scene) const;
@@ -123,10 +135,12 @@ private:
     std::unique_ptr<EventDispatcher> _eventDispatcher;
     std::unique_ptr<TextureCache> _textureCache;
     std::unique_ptr<Renderer> _renderer;
-    GLView* _view = nullptr;
+    RefPtr<GLView> _view;
 
     std::vector<Scene*> _sceneStack;  // retained
     Scene* _runningScene = nullptr;   // retained
+    std::vector<Scene*> _covered;     // on the stack, entered and exited since (not retained here)
+    std::vector<Scene*> _leaving;     // retained: covered scenes that left the stack, until the next change
     bool _pendingSceneChange = false;
     bool _pendingEnd = false;
     bool _ended = false;

@@ -32,7 +32,7 @@ struct ChildSnapshot {
 Node::Node() = default;
 
 Node::~Node() {
-    if (_userObject) _userObject->release();
+    _userObject.reset();
     for (Node* child : _children) {
         child->_parent = nullptr;
         child->release();
@@ -212,7 +212,7 @@ void Node::setScaleX(float scaleX) { setScale(scaleX, _scaleY); }
 void Node::setScaleY(float scaleY) { setScale(_scaleX, scaleY); }
 
 float Node::getScale() const {
-    if (_scaleX != _scaleY) log("Node::getScale: x scale %f and y scale %f differ", _scaleX, _scaleY);
+    if (_scaleX != _scaleY) logWarning("Node::getScale: x scale %f and y scale %f differ", _scaleX, _scaleY);
     return _scaleX;
 }
 
@@ -404,6 +404,6 @@ std::size_t Node::getNumberOfRunningActions() const {
     return getActionManager()->getNumberOfRunningActionsInTarget(this);
 }
 
-void Node::setUserObject(Ref* object) { setRetained(_userObject, object); }
+void Node::setUserObject(Ref* object) { _userObject = object; }
 
 }  // namespace engine

@@ -10,27 +10,16 @@
 namespace engine {
 
 namespace {
-UserDefault* g_instance = nullptr;
 std::string g_path;  // "" means the default in the writable folder
 
 const char* kSchema = "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value)";
 }  // namespace
 
-UserDefault* UserDefault::getInstance() {
-    if (!g_instance) g_instance = new UserDefault();
-    return g_instance;
-}
-
-void UserDefault::destroyInstance() {
-    delete g_instance;
-    g_instance = nullptr;
-}
-
 void UserDefault::setDatabasePath(const std::string& path) {
     g_path = path;
-    if (g_instance) {
-        g_instance->_values.clear();
-        g_instance->open();
+    if (hasInstance()) {
+        getInstance()->_values.clear();
+        getInstance()->open();
     }
 }
 
@@ -54,27 +43,27 @@ void UserDefault::open() {
     }
     _db.close();
     if (!err.fileIsBad) {
-        log("UserDefault: cannot open settings database \"%s\": %s; settings are kept in memory for this run",
+        logError("UserDefault: cannot open settings database \"%s\": %s; settings are kept in memory for this run",
             path.c_str(), err.message.c_str());
         return;
     }
     std::string why;
     std::string aside = moveDatabaseAside(path, &why);
     if (aside.empty()) {
-        log("UserDefault: settings database \"%s\" is unusable (%s) and could not be moved aside (%s); "
+        logError("UserDefault: settings database \"%s\" is unusable (%s) and could not be moved aside (%s); "
             "settings are kept in memory for this run",
             path.c_str(), err.message.c_str(), why.c_str());
         return;
     }
     SqliteError fresh;
     if (_db.open(path, &fresh) && _db.exec(kSchema, &fresh)) {
-        log("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\" and started a fresh one "
+        logWarning("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\" and started a fresh one "
             "with default settings",
             path.c_str(), err.message.c_str(), aside.c_str());
         load();
     } else {
         _db.close();
-        log("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\", but a fresh one cannot be "
+        logError("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\", but a fresh one cannot be "
             "created (%s); settings are kept in memory for this run",
             path.c_str(), err.message.c_str(), aside.c_str(), fresh.message.c_str());
     }
@@ -90,7 +79,7 @@ void UserDefault::load() {
         else
             _values[key] = all.columnText(1);
     }
-    if (rc != SQLITE_DONE) log("UserDefault: cannot read settings from \"%s\": %s", _db.path().c_str(),
+    if (rc != SQLITE_DONE) logError("UserDefault: cannot read settings from \"%s\": %s", _db.path().c_str(),
                                _db.lastErrorMessage().c_str());
     _upsert = _db.prepare(
         "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
@@ -106,7 +95,7 @@ void UserDefault::store(const std::string& key, const Stored& value) {
     else
         _upsert.bind(2, std::get<std::string>(value));
     if (!_upsert.run())
-        log("UserDefault: cannot store \"%s\" in \"%s\": %s", key.c_str(), _db.path().c_str(),
+        logError("UserDefault: cannot store \"%s\" in \"%s\": %s", key.c_str(), _db.path().c_str(),
             _db.lastErrorMessage().c_str());
 }
 
@@ -141,7 +130,7 @@ void UserDefault::deleteValueForKey(const std::string& key) {
     if (!_db.isOpen()) return;
     _delete.bind(1, key);
     if (!_delete.run())
-        log("UserDefault: cannot delete \"%s\" from \"%s\": %s", key.c_str(), _db.path().c_str(),
+        logError("UserDefault: cannot delete \"%s\" from \"%s\": %s", key.c_str(), _db.path().c_str(),
             _db.lastErrorMessage().c_str());
 }
 

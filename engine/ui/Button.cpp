@@ -27,24 +27,13 @@ bool fileExists(const std::string& path) {
 }  // namespace
 
 Button* Button::create() {
-    auto* button = new Button();
-    if (button->init()) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
+    return engine::create(new Button(), [](Button* button) { return button->init(); });
 }
 
 Button* Button::create(const std::string& normalImage, const std::string& selectedImage,
                        const std::string& disableImage, TextureResType texType) {
-    auto* button = new Button();
-    if (button->init(normalImage, selectedImage, disableImage, texType)) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
+    return engine::create(
+        new Button(), [&](Button* button) { return button->init(normalImage, selectedImage, disableImage, texType); });
 }
 
 Button::~Button() = default;
@@ -78,7 +67,7 @@ bool Button::loadInto(Scale9Sprite*& slot, const std::string& name, TextureResTy
     Scale9Sprite* sprite = texType == TextureResType::PLIST ? Scale9Sprite::createWithSpriteFrameName(name)
                                                             : Scale9Sprite::create(name);
     if (!sprite) {
-        log("Button: cannot load image \"%s\"", name.c_str());
+        logWarning("Button: cannot load image \"%s\"", name.c_str());
         return false;
     }
     if (slot) removeChild(slot, true);
