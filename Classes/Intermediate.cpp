@@ -71,7 +71,8 @@ bool Intermediate::init() {
          [this](engine::Ref* s) { GoToStoreScene(s); }},
         {"armyourself_play.png", PressedLook::Tinted, {W / 2, 0.25f * H}, 1,
          [this](engine::Ref* s) { GoToZarketaAssault(s); }},
-        {"backbtn.png", PressedLook::Unchanged, {0.35f * W, 0.15f * H}, 1,
+        // No pressed look is named for it, so it takes the grey copy every menu item has.
+        {"backbtn.png", PressedLook::Tinted, {0.35f * W, 0.15f * H}, 1,
          [this](engine::Ref* s) { GoToTitleScene(s); }},
     };
     for (const Item& item : items)
