@@ -1,6 +1,7 @@
 // The battlefield's cost on the null renderer: one frame late in a game
 // (fifteen fighters allowed up, their animations running), and a whole
 // simulated ten-minute game with a simple tapper.
+#include "Classes/HUD.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
@@ -82,7 +83,7 @@ void BM_TenMinuteGame(benchmark::State& state) {
             director->mainLoop(kStep);
         }
         state.PauseTiming();
-        kills = Util::gameLayer()->getKillsScored();
+        if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) kills = hud->getScore();
         driver.reset();
         services::NativeBridge::destroyInstance();
         state.ResumeTiming();
