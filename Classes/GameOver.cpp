@@ -108,6 +108,13 @@ bool GameOver::init() {
     if (caption) caption->setPosition(-0.1f * l + f, -2.5f * r);
     scoreLabel = scoreText ? engine::MenuItemLabel::create(scoreText) : nullptr;
     engine::MenuItemLabel* captionItem = caption ? engine::MenuItemLabel::create(caption) : nullptr;
+    // The caption and the icon lie over the leaderboard button: as images
+    // only, they let its touches through (and keep their colours).
+    if (captionItem) {
+        captionItem->setDisabledColor(engine::Color3B(255, 255, 0));
+        captionItem->setEnabled(false);
+    }
+    if (icon) icon->setEnabled(false);
     if (storeButton) storeButton->setScale(1.5f);
 
     frontMenu = engine::Menu::create();
