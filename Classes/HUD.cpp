@@ -243,7 +243,11 @@ void HUD::scoreHighlight(const engine::Vec2& point) {
             coin->setPosition(point);
             addChild(coin, 3);
             engine::BezierConfig flight{engine::Vec2(800, 800), engine::Vec2(1150, 800), getCoinIconPosition()};
-            coin->runAction(engine::Spawn::create(engine::FadeTo::create(5.0f, 0), engine::BezierTo::create(0.9f, flight)));
+            // Once faded out it goes: a node per kill kept for the whole game
+            // would grow the scene (and the work of every frame) without end.
+            coin->runAction(engine::Sequence::create(
+                engine::Spawn::create(engine::FadeTo::create(5.0f, 0), engine::BezierTo::create(0.9f, flight)),
+                engine::RemoveSelf::create()));
         }
         engine::AudioEngine::getInstance()->playEffect("coin.aac");
         coinsEarned += kCoinValue;
@@ -256,8 +260,10 @@ void HUD::scoreHighlight(const engine::Vec2& point) {
         argh->setVisible(true);
         argh->setPosition(point);
         addChild(argh, 3);
-        argh->runAction(engine::Spawn::create(engine::JumpBy::create(1.0f, engine::Vec2(70, 100), 90, 1),
-                                              engine::FadeTo::create(1.0f, 0)));
+        argh->runAction(engine::Sequence::create(
+            engine::Spawn::create(engine::JumpBy::create(1.0f, engine::Vec2(70, 100), 90, 1),
+                                  engine::FadeTo::create(1.0f, 0)),
+            engine::RemoveSelf::create()));
     }
 }
 

@@ -27,6 +27,12 @@ std::unique_ptr<engine::TestDriver> bootGame(unsigned seed) {
     if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist")) return nullptr;
     driver->director()->runWithScene(ZarketaAssault::createScene());
     driver->step(1);
+    // The fighters' shots cost nothing, so that the game never ends: this
+    // measures the battlefield itself (bench_game_round plays real rounds).
+    for (Terrorist* t : Util::gameLayer()->getAllTerrorists()) {
+        t->start(true);
+        t->stopEarly();
+    }
     return driver;
 }
 

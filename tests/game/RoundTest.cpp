@@ -233,18 +233,23 @@ TEST_F(RoundTest, TouchKillShowsArghAndCoinsFlyToTheCounter) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->getString(), "ARGH!");
     EXPECT_EQ(argh->getLocalZOrder(), 3);
+    engine::RefPtr<engine::Node> keepArgh(argh), keepCoin(coin);
     const Vec2 start = argh->getPosition();
-    driver->advance(1.05f);
-    EXPECT_NEAR(argh->getPositionX() - start.x, 70, 0.5);
-    EXPECT_NEAR(argh->getPositionY() - start.y, 100, 0.5);
-    EXPECT_EQ(argh->getOpacity(), 0);
+    driver->advance(0.98f);
+    EXPECT_NEAR(argh->getPositionX() - start.x, 70, 2);
+    EXPECT_NEAR(argh->getPositionY() - start.y, 100, 8);  // the jump comes down to +100 at 1 s
+    EXPECT_LT(argh->getOpacity(), 10);
+    driver->advance(0.1f);
+    EXPECT_EQ(argh->getParent(), nullptr);  // gone once faded out
     // The coin has reached the counter in 0.9 s and keeps fading for 5 s.
     EXPECT_NEAR(coin->getPositionX(), h->getCoinIconPosition().x, 0.5);
     EXPECT_NEAR(coin->getPositionY(), h->getCoinIconPosition().y, 0.5);
     EXPECT_GT(coin->getOpacity(), 0);
-    driver->advance(4);
-    EXPECT_EQ(coin->getOpacity(), 0);
-    EXPECT_EQ(coin->getParent(), h);  // it stays, transparent
+    EXPECT_EQ(coin->getParent(), h);
+    driver->advance(3.8f);
+    EXPECT_LT(coin->getOpacity(), 10);
+    driver->advance(0.2f);
+    EXPECT_EQ(coin->getParent(), nullptr);
 }
 
 // About one touch kill in coinRange drops a coin; the divisor follows the
@@ -346,10 +351,11 @@ TEST_F(RoundTest, PausedFighterResumesHisUpTimeWhereItStopped) {
     // The HUD's own effects run on while the battlefield is frozen.
     h->scoreHighlight(Vec2(900, 500));
     engine::Node* argh = h->getChildren().back();
+    engine::RefPtr<engine::Node> keepArgh(argh);
     driver->advance(10);
     EXPECT_EQ(h->getLives(), 3);
     EXPECT_TRUE(t->getIsUp());
-    EXPECT_EQ(argh->getOpacity(), 0);
+    EXPECT_EQ(argh->getParent(), nullptr);  // faded out and gone while the battlefield stood still
 
     engine::Node* resume = nullptr;
     for (engine::Node* item : pauseLayer()->getPauseMenu()->getChildren())
