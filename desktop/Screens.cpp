@@ -2,7 +2,10 @@
 
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
+#include "Classes/HowToPlay.h"
+#include "Classes/Intermediate.h"
 #include "Classes/Pause.h"
+#include "Classes/Rank.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
@@ -72,6 +75,9 @@ const std::vector<ScreenEntry>& screenEntries() {
         {"pause", "the game scene paused (from 1 s)", [] { return gameWith(1.0f, paused); }},
         {"gameover", "the game-over layer with a result (from 1 s; nothing is booked)",
          [] { return gameWith(1.0f, gameOver); }},
+        {"loadout", "the loadout screen before a game (store or play)", [] { return Intermediate::createScene(); }},
+        {"tutorial", "the how-to-play tutorial with its one fighter", [] { return HowToPlay::createScene(); }},
+        {"rank", "the rank screen: rank, career kills, the next mission", [] { return Rank::createScene(); }},
     };
     return entries;
 }
