@@ -70,10 +70,10 @@ void gameOver() {
 const std::vector<ScreenEntry>& screenEntries() {
     static const std::vector<ScreenEntry> entries = {
         {"game", "the game scene, a round starting", [] { return ZarketaAssault::createScene(); }},
-        {"hud", "the game scene mid-game: a coin flying, the shield on (from 1.6 s)",
+        {"hud", "a game under way: a coin flying, the shield on",
          [] { return gameWith(1.6f, hudMidGame); }},
-        {"pause", "the game scene paused (from 1 s)", [] { return gameWith(1.0f, paused); }},
-        {"gameover", "the game-over layer with a result (from 1 s; nothing is booked)",
+        {"pause", "the game paused: the pause menu", [] { return gameWith(1.0f, paused); }},
+        {"gameover", "the game-over layer with a result (nothing booked)",
          [] { return gameWith(1.0f, gameOver); }},
         {"loadout", "the loadout screen before a game (store or play)", [] { return Intermediate::createScene(); }},
         {"tutorial", "the how-to-play tutorial with its one fighter", [] { return HowToPlay::createScene(); }},
