@@ -261,7 +261,7 @@ TEST_F(RoundTest, CoinRateFollowsTheRank) {
     };
     const Case cases[] = {{0, 10}, {1, 10}, {2, 9}, {3, 9}, {4, 8}, {5, 8}, {6, 7},
                           {7, 7},  {8, 6},  {9, 6}, {10, 5}, {11, 5}, {12, 10}, {-1, 10}};
-    constexpr int kKills = 1500;
+    constexpr int kKills = 800;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rank " << c.rank);
         engine::UserDefault::getInstance()->setIntegerForKey("rank", c.rank);

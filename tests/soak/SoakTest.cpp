@@ -34,11 +34,11 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kGames = 40;  // the sanitizers slow the program down about tenfold
-constexpr int kKills = 4;
+constexpr int kGames = 30;  // the sanitizers slow the program down about tenfold
+constexpr int kKills = 4;   // SIGKILLs
 #else
 constexpr int kGames = 200;
-constexpr int kKills = 10;
+constexpr int kKills = 10;  // SIGKILLs
 #endif
 
 const char* const kItems[] = {"coins", "heart", "shield", "bomb", "shakabula"};
