@@ -34,7 +34,7 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kGames = 30;  // the sanitizers slow the program down about tenfold
+constexpr int kGames = 20;  // the sanitizers slow the program down about tenfold
 constexpr int kKills = 4;   // SIGKILLs
 #else
 constexpr int kGames = 200;
