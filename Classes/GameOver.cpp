@@ -2,6 +2,7 @@
 
 #include "Classes/FBManager.h"
 #include "Classes/KovaniProfileManager.h"
+#include "Classes/Title.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/quorl/facebook/Session.h"
@@ -168,8 +169,7 @@ void GameOver::replay() {
 
 void GameOver::mainMenu() {
     click();
-    // The title screen (Title::mainMenu) is not part of the game yet: the call
-    // that replaces the running scene with it goes here.
+    Title::mainMenu();
 }
 
 void GameOver::exit() {

@@ -1,6 +1,7 @@
 #include "Classes/Pause.h"
 
 #include "Classes/GameOver.h"
+#include "Classes/Title.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 
@@ -85,8 +86,7 @@ void Pause::restart(engine::Ref*) {
 
 void Pause::mainMenu(engine::Ref*) {
     click();
-    // The title screen (Title::mainMenu) is not part of the game yet: the call
-    // that replaces the running scene with it goes here.
+    Title::mainMenu();
 }
 
 void Pause::togglePause(bool paused) {

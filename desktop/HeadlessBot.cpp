@@ -139,17 +139,15 @@ int runHeadless(const Options& options) {
         if (!app.applicationDidFinishLaunching()) {
             std::fprintf(stderr, "zarketa: the game did not launch\n");
             status = 1;
-        } else if (!preloadSpriteSheet(error)) {
+        } else if (!openFirstScreen("game", error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
-        } else if (engine::Scene* scene = ZarketaAssault::createScene()) {
+        } else {
             std::printf("zarketa: headless games, seed %u\n", seed);
             std::printf("zarketa: start: coins %d, heart %d, shield %d, bomb %d, shakabula %d, highscore %d, career %d\n",
                         balance("coins"), balance("heart"), balance("shield"), balance("bomb"), balance("shakabula"),
                         highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
             std::fflush(stdout);
-            if (director->getRunningScene() || director->hasPendingSceneChange()) director->replaceScene(scene);
-            else director->runWithScene(scene);
 
             HeadlessBot bot(seed ^ 0x9e3779b9u);
             constexpr double kStep = 1.0 / 60;
@@ -188,9 +186,6 @@ int runHeadless(const Options& options) {
                         "%.0f s simulated in %.2f s, %d taps\n",
                         games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(), simulated,
                         wall, bot.taps());
-        } else {
-            std::fprintf(stderr, "zarketa: the game scene could not be built\n");
-            status = 1;
         }
         shutdownHost();
     }

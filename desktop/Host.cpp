@@ -81,26 +81,33 @@ bool startHost(const Options& options, unsigned& seed) {
     return true;
 }
 
-bool preloadSpriteSheet(std::string& error) {
-    if (engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist")) return true;
-    std::string where;
-    for (const auto& p : resourceSearchPaths()) where += (where.empty() ? "" : ", ") + p;
-    error = "cannot read the sprite sheet \"sprite2.plist\" (looked in " + where +
-            "); build the assets first (cmake --build <build> --target zk_assets)";
-    return false;
-}
-
 bool openFirstScreen(const std::string& name, std::string& error) {
     engine::Director* director = engine::Director::getInstance();
-    if (name.empty() && (director->getRunningScene() || director->hasPendingSceneChange())) return true;
-    const ScreenEntry* entry = findScreen(name.empty() ? "game" : name);
-    engine::Scene* scene = entry ? entry->build() : nullptr;
-    if (!scene) {
-        error = "the screen \"" + (name.empty() ? std::string("game") : name) + "\" could not be built";
+    const bool launched = director->getRunningScene() || director->hasPendingSceneChange();
+    if (name.empty()) {
+        if (launched) return true;
+        error = "the game's launch ran no first scene";
         return false;
     }
-    if (director->getRunningScene() || director->hasPendingSceneChange()) director->replaceScene(scene);
-    else director->runWithScene(scene);
+    const ScreenEntry* entry = findScreen(name);
+    if (!entry) {
+        error = "there is no screen \"" + name + "\" (--help lists them)";
+        return false;
+    }
+    // The launch's own first scene is the splash: keep it rather than build a second.
+    if (launched && name == "splash") return true;
+    engine::Scene* scene = buildScreen(*entry);
+    if (!scene) {
+        error = "the screen \"" + name + "\" could not be built";
+        return false;
+    }
+    if (launched) {
+        director->replaceScene(scene);
+        // The splash the launch built never shows: its logo sound goes with it.
+        engine::AudioEngine::getInstance()->stopAllEffects();
+    } else {
+        director->runWithScene(scene);
+    }
     return true;
 }
 

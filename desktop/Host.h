@@ -21,13 +21,10 @@ bool prepareHost(const Options& options, std::string& error);
 // the game's generators with --seed, or with a drawn seed, given back in seed.
 bool startHost(const Options& options, unsigned& seed);
 
-// Reads the sprite sheet the game's screens expect in the sprite-frame cache
-// (the splash screen's preload, until the splash screen exists).
-bool preloadSpriteSheet(std::string& error);
-
-// Runs the screen named name (see Screens.h) as the first scene; with no
-// name, the game scene, unless the launch has already set a first scene.
-// False with a message when the scene cannot be built.
+// After launch: with no name (or "splash") keeps the first scene the launch
+// runs, the splash; with another name runs that screen (see Screens.h) in its
+// place. False with a message when there is no such screen, it cannot be
+// built, or the launch ran no first scene.
 bool openFirstScreen(const std::string& name, std::string& error);
 
 // The online parts of a desktop run: the desktop push plug-in and social

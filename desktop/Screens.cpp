@@ -5,8 +5,11 @@
 #include "Classes/HowToPlay.h"
 #include "Classes/Intermediate.h"
 #include "Classes/Pause.h"
+#include "Classes/Poster.h"
 #include "Classes/Rank.h"
+#include "Classes/Splash.h"
 #include "Classes/Terrorist.h"
+#include "Classes/Title.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "engine/app/Director.h"
@@ -65,10 +68,26 @@ void gameOver() {
     if (auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag))) over->gameover(27, false);
 }
 
+// The title as the poster leaves it, with one of its controls used.
+engine::Scene* titleWith(void (Title::*handler)(engine::Ref*, Title::TouchType)) {
+    engine::Scene* scene = Title::createScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (auto* title = dynamic_cast<Title*>(child)) (title->*handler)(nullptr, Title::TouchType::ENDED);
+    return scene;
+}
+
 }  // namespace
 
 const std::vector<ScreenEntry>& screenEntries() {
     static const std::vector<ScreenEntry> entries = {
+        {"splash", "the maker's logo, first at start", [] { return Splash::createScene(); }, 2.9f},
+        {"poster", "the poster with the title image", [] { return Poster::createScene(); }},
+        {"title", "the main menu over the drifting battlefield", [] { return Title::createScene(); }},
+        {"title-panel", "the main menu with its drop-down panel open",
+         [] { return titleWith(&Title::showDropDown); }},
+        {"credits", "the main menu's credits page, scrolling",
+         [] { return titleWith(&Title::showCreditsPage); }, 9},
         {"game", "the game scene, a round starting", [] { return ZarketaAssault::createScene(); }},
         {"hud", "a game under way: a coin flying, the shield on",
          [] { return gameWith(1.6f, hudMidGame); }},
@@ -86,6 +105,11 @@ const ScreenEntry* findScreen(const std::string& name) {
     for (const ScreenEntry& entry : screenEntries())
         if (name == entry.name) return &entry;
     return nullptr;
+}
+
+engine::Scene* buildScreen(const ScreenEntry& entry) {
+    if (std::string(entry.name) != "splash") Splash::preloadAssets();
+    return entry.build();
 }
 
 }  // namespace desktop

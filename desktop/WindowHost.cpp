@@ -26,15 +26,14 @@ namespace desktop {
 
 namespace {
 
-// Launches the game and opens the screen asked for with --screen, or, while
-// the launch leaves no first scene to run, the game scene. False with a
-// message when the game cannot start.
+// Launches the game (its first scene is the splash) and opens the screen
+// asked for with --screen in its place. False with a message when the game
+// cannot start.
 bool launch(GameApplication& app, const Options& options, std::string& error) {
     if (!app.applicationDidFinishLaunching()) {
         error = "the game did not launch";
         return false;
     }
-    if (!preloadSpriteSheet(error)) return false;
     return openFirstScreen(options.screen, error);
 }
 

@@ -1,6 +1,8 @@
 #include "services/bridge/SelectorTable.h"
 
 #include "engine/actions/ActionInstant.h"
+#include "engine/app/Director.h"
+#include "engine/app/Scheduler.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
@@ -43,7 +45,7 @@ bool SelectorTable::add(const std::string& group, const std::string& selector, B
                     handler ? "target" : "handler");
         return false;
     }
-    _entries.push_back(Entry{group, selector, std::move(handler), target});
+    _entries.push_back(Entry{group, selector, std::move(handler), target, _nextId++});
     return true;
 }
 
@@ -62,10 +64,26 @@ bool SelectorTable::deliver(const std::string& selector, const engine::ValueMap&
     engine::Node* target = it->target;
     BridgeHandler handler = it->handler;
     engine::ValueMap texts = toTexts(params);
-    // The action belongs to the target, so it never outlives it.
-    target->runAction(engine::CallFunc::create(
-        [handler = std::move(handler), target, texts = std::move(texts)]() { handler(target, texts); }));
+    if (target->isRunning() || !engine::Director::hasInstance()) {
+        // The action belongs to the target, so it never outlives it.
+        target->runAction(engine::CallFunc::create(
+            [handler = std::move(handler), target, texts = std::move(texts)]() { handler(target, texts); }));
+        return true;
+    }
+    // A covered screen: its actions wait for it to be uncovered, which may
+    // never come (a title left below a newer one). A layer removes its
+    // registrations before it goes, so one still in place has a live target.
+    std::weak_ptr<bool> alive = _alive;
+    const std::uint64_t id = it->id;
+    engine::Director::getInstance()->getScheduler()->performFunctionInMainThread(
+        [this, alive, id, handler = std::move(handler), target, texts = std::move(texts)]() {
+            if (auto a = alive.lock(); a && *a && holds(id)) handler(target, texts);
+        });
     return true;
+}
+
+bool SelectorTable::holds(std::uint64_t id) const {
+    return std::any_of(_entries.begin(), _entries.end(), [id](const Entry& e) { return e.id == id; });
 }
 
 bool SelectorTable::has(const std::string& selector) const {

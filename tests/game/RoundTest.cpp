@@ -2,6 +2,7 @@
 // end of the game; the pause layer; the game-over layer.
 #include "RoundTestSupport.h"
 
+#include "Classes/Title.h"
 #include "engine/app/Director.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/events/EventDispatcher.h"
@@ -371,6 +372,15 @@ TEST_F(RoundTest, PausedFighterResumesHisUpTimeWhereItStopped) {
     EXPECT_EQ(h->getLives(), 2);
 }
 
+// The title screen is running: its scene holds a Title layer.
+bool titleRuns(engine::TestDriver& driver) {
+    engine::Scene* scene = driver.runningScene();
+    if (!scene) return false;
+    for (engine::Node* child : scene->getChildren())
+        if (dynamic_cast<Title*>(child)) return true;
+    return false;
+}
+
 TEST_F(RoundTest, BackDuringPlayPausesWithoutLeavingAndTheGameOverLayerWaits) {
     ASSERT_NE(startQuietGame(), nullptr);
     engine::Scene* scene = driver->runningScene();
@@ -382,17 +392,42 @@ TEST_F(RoundTest, BackDuringPlayPausesWithoutLeavingAndTheGameOverLayerWaits) {
     EXPECT_EQ(driver->runningScene(), scene);
     EXPECT_FALSE(gameOverLayer()->isShown());
 
-    // On a paused game Back is the main-menu button of the pause layer only.
+    // On a paused game Back is the pause layer's main-menu button, once.
     driver->releaseKey(engine::KeyCode::KEY_BACKSPACE);
     EXPECT_EQ(clicks(), 1);
+    driver->step(2);
+    EXPECT_TRUE(titleRuns(*driver));
+}
 
-    // Once the game is over Back belongs to the game-over layer.
-    press(pauseLayer()->getPauseMenu()->getChildren().back());  // resume
+TEST_F(RoundTest, BackAfterTheGameIsOverGoesToTheTitleOnce) {
+    ASSERT_NE(startQuietGame(), nullptr);
     loseAllLives();
     driver->audio()->clear();
     driver->releaseKey(engine::KeyCode::KEY_ESCAPE);
     EXPECT_EQ(clicks(), 1);
-    EXPECT_FALSE(pauseLayer()->getIsPaused());
+    EXPECT_FALSE(pauseLayer()->getIsPaused());  // the pause layer leaves Back to it now
+    driver->step(2);
+    EXPECT_TRUE(titleRuns(*driver));
+}
+
+TEST_F(RoundTest, MainMenuButtonsGoToTheTitle) {
+    ASSERT_NE(startQuietGame(), nullptr);
+    press(pauseLayer()->getPauseButton());
+    engine::Node* menuItem = nullptr;
+    for (engine::Node* item : pauseLayer()->getPauseMenu()->getChildren())
+        if (item->getPositionX() > 1) menuItem = item;
+    ASSERT_NE(menuItem, nullptr);
+    press(menuItem);
+    driver->step(2);
+    EXPECT_TRUE(titleRuns(*driver));
+
+    ASSERT_NE(startQuietGame(), nullptr);
+    loseAllLives();
+    engine::Node* back = frontItemAt(-2 * replayWidth(), 0);
+    ASSERT_NE(back, nullptr);
+    press(back);
+    driver->step(2);
+    EXPECT_TRUE(titleRuns(*driver));
 }
 
 TEST_F(RoundTest, ReplayBuildsANewGame) {
