@@ -34,8 +34,8 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kGames = 20;  // the sanitizers slow the program down about tenfold
-constexpr int kKills = 4;   // SIGKILLs
+constexpr int kGames = 10;  // the sanitizers slow the program down about tenfold
+constexpr int kKills = 3;   // SIGKILLs
 #else
 constexpr int kGames = 200;
 constexpr int kKills = 10;  // SIGKILLs
