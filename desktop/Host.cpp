@@ -1,5 +1,6 @@
 #include "desktop/Host.h"
 
+#include "desktop/Logging.h"
 #include "desktop/Screens.h"
 #include "engine/scene/Scene.h"
 
@@ -68,13 +69,14 @@ bool prepareHost(const Options& options, std::string& error) {
 }
 
 bool startHost(const Options& options, unsigned& seed) {
-    if (options.quiet) engine::setStderrLogging(false);
+    startLogging(options);
     std::string error;
     if (!prepareHost(options, error)) {
         std::fprintf(stderr, "zarketa: %s\n", error.c_str());
         shutdownHost();
         return false;
     }
+    openLogFile(engine::FileUtils::getInstance()->getWritablePath());
     seed = options.seed ? *options.seed : std::random_device{}();
     engine::seedRandom(seed);
     srand48(seed);  // the coin drop draws from lrand48()
@@ -154,7 +156,7 @@ bool startOnlineServices(const std::string& url, std::string& error) {
     }
     KovaniProfileManager::setBaseUrl(base);
     s_serviceUrl = KovaniProfileManager::getBaseUrl();
-    engine::log("desktop: profile service running in-process at %s (data in %s)", base.c_str(), dbPath.c_str());
+    engine::logDebug("desktop: profile service running in-process at %s (data in %s)", base.c_str(), dbPath.c_str());
     return true;
 }
 
@@ -181,6 +183,7 @@ void shutdownHost() {
     engine::AudioEngine::destroyInstance();
     engine::UserDefault::destroyInstance();
     engine::FileUtils::destroyInstance();
+    stopLogging();
 }
 
 }  // namespace desktop

@@ -16,7 +16,7 @@ std::vector<std::string> resourceSearchPaths();
 // with a message when the folder cannot be made.
 bool prepareHost(const Options& options, std::string& error);
 
-// The start every mode shares: quiets the log with --quiet, prepares the host
+// The start every mode shares: sets up the log (Logging.h), prepares the host
 // (on failure prints "zarketa: <why>", shuts down and returns false) and seeds
 // the game's generators with --seed, or with a drawn seed, given back in seed.
 bool startHost(const Options& options, unsigned& seed);
@@ -42,7 +42,7 @@ std::string serviceUrl();
 // Drops exchanges in flight, stops the in-process service and unloads the plug-ins.
 void stopOnlineServices();
 
-// Ends the director and drops every engine and service singleton.
+// Ends the director, drops every engine and service singleton and closes the log file.
 void shutdownHost();
 
 }  // namespace desktop

@@ -2,6 +2,7 @@
 
 #include "Classes/GameApplication.h"
 #include "desktop/Host.h"
+#include "desktop/Logging.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/audio/AudioEngine.h"
@@ -40,7 +41,7 @@ bool launch(GameApplication& app, const Options& options, std::string& error) {
 }  // namespace
 
 int runWindowed(const Options& options) {
-    if (options.quiet) engine::setStderrLogging(false);
+    startLogging(options);
     std::string why;
     if (!engine::SdlWindowView::isDisplayAvailable(&why)) {
         std::fprintf(stderr,

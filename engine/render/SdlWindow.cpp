@@ -70,7 +70,7 @@ SdlWindowView* SdlWindowView::create(const Config& config, std::string* error) {
     Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     view->_renderer = SDL_CreateRenderer(view->_window, -1, rendererFlags);
     if (!view->_renderer) {
-        log("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
         view->_renderer = SDL_CreateRenderer(view->_window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!view->_renderer) {

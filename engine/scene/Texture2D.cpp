@@ -22,7 +22,7 @@ bool Texture2D::initWithSurface(SDL_Surface* surface, const std::string& path) {
         rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(surface);
         if (!rgba) {
-            log("Texture2D: cannot convert \"%s\": %s", path.c_str(), SDL_GetError());
+            logError("Texture2D: cannot convert \"%s\": %s", path.c_str(), SDL_GetError());
             return false;
         }
     }
@@ -38,7 +38,7 @@ bool Texture2D::initWithRGBA(const unsigned char* pixels, int width, int height,
     if (!pixels || width <= 0 || height <= 0) return false;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
-        log("Texture2D: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
+        logError("Texture2D: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
         return false;
     }
     auto* dst = static_cast<unsigned char*>(surface->pixels);

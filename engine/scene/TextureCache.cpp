@@ -20,14 +20,14 @@ Texture2D* TextureCache::addImage(const std::string& file) {
     if (known != _textures.end()) return known->second;
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty()) {
-        log("TextureCache: image \"%s\" not found", file.c_str());
+        logWarning("TextureCache: image \"%s\" not found", file.c_str());
         return nullptr;
     }
     auto it = _textures.find(full);
     if (it != _textures.end()) return it->second;
     SDL_Surface* surface = IMG_Load(full.c_str());
     if (!surface) {
-        log("TextureCache: cannot decode \"%s\": %s", full.c_str(), IMG_GetError());
+        logWarning("TextureCache: cannot decode \"%s\": %s", full.c_str(), IMG_GetError());
         return nullptr;
     }
     auto* texture = new Texture2D();

@@ -41,7 +41,7 @@ engine::ValueMap SelectorTable::toTexts(const engine::ValueMap& params) {
 bool SelectorTable::add(const std::string& group, const std::string& selector, BridgeHandler handler,
                         engine::Node* target) {
     if (!handler || !target) {
-        engine::log("bridge: selector \"%s\" of group \"%s\" refused: no %s", selector.c_str(), group.c_str(),
+        engine::logWarning("bridge: selector \"%s\" of group \"%s\" refused: no %s", selector.c_str(), group.c_str(),
                     handler ? "target" : "handler");
         return false;
     }
@@ -58,7 +58,7 @@ std::size_t SelectorTable::removeGroup(const std::string& group) {
 bool SelectorTable::deliver(const std::string& selector, const engine::ValueMap& params) const {
     auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.selector == selector; });
     if (it == _entries.end()) {
-        engine::log("bridge: no handler for \"%s\"; call dropped", selector.c_str());
+        engine::logDebug("bridge: no handler for \"%s\"; call dropped", selector.c_str());
         return false;
     }
     engine::Node* target = it->target;
