@@ -64,7 +64,7 @@ SdlRenderer::~SdlRenderer() { releaseDeviceResources(); }
 
 void SdlRenderer::releaseDeviceResources() {
     // The particle fallback texture's SDL copy goes while the renderer lives.
-    releaseAndNull(_particleTexture);
+    _particleTexture.reset();
     _token = std::make_shared<int>(0);
 }
 
@@ -379,6 +379,7 @@ Texture2D* SdlRenderer::particleFallbackTexture() {
     auto* texture = new Texture2D();
     texture->initWithRGBA(pixels.data(), n, n, "<particle>");
     _particleTexture = texture;
+    texture->release();  // the holder's reference is the one left
     return texture;
 }
 

@@ -16,6 +16,7 @@
 // directions. Textures are uploaded once per image (kept with the Texture2D)
 // and labels render their text only when it changes, so a steady frame
 // decodes and uploads nothing.
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
@@ -133,7 +134,7 @@ private:
     bool _clipParentHas = false;
     Rect _clipParentRect;
 
-    Texture2D* _particleTexture = nullptr;  // owned
+    RefPtr<Texture2D> _particleTexture;
     std::vector<DrawRecord>* _recorder = nullptr;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 // Loads each image file once (SDL2_image; works headless) and keeps it.
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Texture2D.h"
 
 #include <string>
-#include <unordered_map>
 
 namespace engine {
 
@@ -18,7 +18,7 @@ public:
     // absolute path); loaded on first use. Null, logged, when the file is
     // missing or cannot be decoded.
     Texture2D* addImage(const std::string& file);
-    // Keeps a texture made elsewhere under a key (retained).
+    // Keeps a texture made elsewhere under a key.
     void addTexture(Texture2D* texture, const std::string& key);
     // Null when nothing is kept under that file name or key.
     Texture2D* getTextureForKey(const std::string& key) const;
@@ -29,7 +29,7 @@ public:
 
 private:
     std::string keyFor(const std::string& file) const;
-    std::unordered_map<std::string, Texture2D*> _textures;  // retained, keyed by full path
+    RefMap<std::string, Texture2D> _textures;  // keyed by full path
 };
 
 }  // namespace engine

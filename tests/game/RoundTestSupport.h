@@ -3,7 +3,7 @@
 // service opened on a SQLite file in the test's folder (as start-up opens it,
 // with the game's catalogue), and helpers to reach the HUD, the pause and the
 // game-over layers and to press their buttons with the finger.
-#include "BattlefieldTestSupport.h"
+#include "ZarketaAssaultTestSupport.h"
 
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <string>
 
-class RoundTest : public BattlefieldTest {
+class RoundTest : public ZarketaAssaultFixture {
 protected:
     void SetUp() override {
-        BattlefieldTest::SetUp();
+        ZarketaAssaultFixture::SetUp();
         if (openInventory) {
             services::InventoryService::setInstance(
                 std::make_unique<services::SqliteInventoryService>(driver->writablePath() + "balances.db"));

@@ -1,15 +1,15 @@
 // One fighter of a quiet battlefield (nothing else rises): rise, aim, shot,
 // duck, death and the flags; his shots reach the HUD.
-#include "BattlefieldTestSupport.h"
+#include "ZarketaAssaultTestSupport.h"
 
 #include <cstdio>
 
 namespace {
 
-class TerroristTest : public BattlefieldTest {
+class TerroristTest : public ZarketaAssaultFixture {
 protected:
     void SetUp() override {
-        BattlefieldTest::SetUp();
+        ZarketaAssaultFixture::SetUp();
         ZarketaAssault* game = startQuietGame();
         ASSERT_NE(game, nullptr);
         fighter = game->getAllTerrorists()[0];
