@@ -2,12 +2,15 @@
 
 #include "Classes/FBManager.h"
 #include "Classes/KovaniProfileManager.h"
+#include "Classes/LeaderBoard.h"
+#include "Classes/Store.h"
 #include "Classes/Title.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/quorl/facebook/Session.h"
 
 #include "engine/app/Director.h"
+#include "engine/app/TransitionScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -174,15 +177,15 @@ void GameOver::mainMenu() {
 
 void GameOver::exit() {
     click();
-    // The store screen is not part of the game yet: the replacement of the
-    // running scene by it, through a one-second fade, goes here.
+    if (engine::Scene* store = Store::createScene())
+        engine::Director::getInstance()->replaceScene(engine::TransitionFade::create(1.0f, store));
 }
 
 void GameOver::leaderBoard() {
     click();
     if (sessionOpen()) {
-        // The leaderboard screen is not part of the game yet: the replacement
-        // of the running scene by it, through a one-second fade, goes here.
+        if (engine::Scene* board = LeaderBoard::createScene())
+            engine::Director::getInstance()->replaceScene(engine::TransitionFade::create(1.0f, board));
         return;
     }
     FBManager::getInstance()->login();

@@ -261,7 +261,8 @@ std::string usageText(const std::string& program) {
            "  --after SECONDS   simulated seconds before the screenshot (default 5)\n"
            "  --screen NAME     open one screen directly (with a window or --screenshot):\n"
            + screenList() +
-           "Mouse press, drag and release are touches; Escape and Backspace are Back.\n"
+           "Mouse press, drag and release are touches; Escape and Backspace are Back;\n"
+           "A plays an advertisement view, as the phone app reports one.\n"
            "\n"
            "  -h, --help        this text\n";
 }

@@ -9,10 +9,12 @@
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/network/HttpClient.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/scene/Scene.h"
+#include "services/phone/SimulatedPhone.h"
 
 #include <SDL.h>
 
@@ -86,16 +88,19 @@ int runWindowed(const Options& options) {
             using Clock = std::chrono::steady_clock;
             const auto frameTime = std::chrono::duration<double>(director->getAnimationInterval());
             auto last = Clock::now();
+            // "A" plays an advertisement view, as the phone app reports one.
+            view->setHostKeyHandler([](SDL_Keycode key) {
+                if (key == SDLK_a && phone()) phone()->playAdView();
+            });
             while (!view->windowShouldClose() && !director->hasEnded()) {
-                // In the background the loop is stopped: wait for the window to come back.
-                view->pollEvents(director->isAnimating() ? 0 : 100);
-                if (!director->isAnimating()) {
-                    last = Clock::now();
-                    continue;
-                }
+                // In the background the loop is stopped: wait for the window (or
+                // the phone's trip to another app) to come back.
+                view->pollEvents(director->isAnimating() ? 0 : 20);
                 auto now = Clock::now();
                 double dt = std::chrono::duration<double>(now - last).count();
                 last = now;
+                updateHost(static_cast<float>(std::min(dt, 0.25)));
+                if (!director->isAnimating()) continue;
                 // A long stall (a dragged window, a debugger) counts as one slow frame.
                 director->mainLoop(static_cast<float>(std::min(dt, 0.25)));
                 auto spent = Clock::now() - now;
@@ -127,7 +132,15 @@ int runScreenshot(const Options& options) {
         } else {
             constexpr float kStep = 1.0f / 60;
             const long frames = std::max(1L, static_cast<long>(options.after * 60 + 0.5));
-            for (long frame = 1; frame < frames && !director->hasEnded(); ++frame) director->mainLoop(kStep);
+            for (long frame = 1; frame < frames && !director->hasEnded(); ++frame) {
+                // Frames run faster than real time here; an exchange with the
+                // profile service gets a little real time per frame, so the
+                // picture shows what a player on a quick network would see.
+                if (engine::HttpClient::hasInstance() && engine::HttpClient::getInstance()->getPendingCount() > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                updateHost(kStep);
+                director->mainLoop(kStep);
+            }
             auto offscreen = engine::OffscreenRenderer::create(options.windowWidth, options.windowHeight);
             if (!offscreen) {
                 std::fprintf(stderr, "zarketa: cannot render offscreen\n");

@@ -143,7 +143,12 @@ void SdlRenderer::render(Scene* scene) {
     present();
 }
 
-void SdlRenderer::draw(Scene* scene) {
+void SdlRenderer::render(Scene* scene, Node* overlay) {
+    draw(scene, overlay);
+    present();
+}
+
+void SdlRenderer::draw(Scene* scene, Node* overlay) {
     _stats = Stats{};
     updateMapping();
     SDL_RenderSetClipRect(_renderer, nullptr);
@@ -155,6 +160,13 @@ void SdlRenderer::draw(Scene* scene) {
     for (const RenderItem& item : _queue.items()) {
         ++_stats.items;
         drawItem(item);
+    }
+    if (overlay && overlay->isVisible()) {
+        _queue.buildFrom(overlay);
+        for (const RenderItem& item : _queue.items()) {
+            ++_stats.items;
+            drawItem(item);
+        }
     }
     flush();
     SDL_RenderSetClipRect(_renderer, nullptr);

@@ -3,11 +3,13 @@
 // waits for the score upload.
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
+#include "Classes/LeaderBoard.h"
 #include "Classes/Missions.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "services/inventory/InventoryService.h"
 #include "tests/game/OnlineTestSupport.h"
@@ -104,19 +106,43 @@ TEST_F(GameOverOnlineTest, LeaderboardWhileLoggedOutLogsInAndWaitsForTheUpload) 
     playGame(3);
     EventCounter uploaded("SCORES_UPLOADED_EVENT");
     driver->audio()->clear();
+    engine::RefPtr<GameOver> layer(over());
     pressLeaderboard();
     EXPECT_EQ(clicks(), 1);
     EXPECT_TRUE(FBManager::isInitialLogin());
-    EXPECT_TRUE(over()->isWaitingForScores());
+    EXPECT_TRUE(layer->isWaitingForScores());
 
     // Login, details, profile update, login again, the best score re-sent.
     ASSERT_TRUE(waitFor([&] { return uploaded.count > 0; }));
-    ASSERT_TRUE(settle());
     EXPECT_TRUE(session->isOpened());
     EXPECT_EQ(uploaded.count, 1);
-    EXPECT_FALSE(over()->isWaitingForScores());  // the listener removed itself
-    EXPECT_EQ(clicks(), 2);                        // and pressed the button once more
+    EXPECT_FALSE(layer->isWaitingForScores());  // the listener removed itself
+    EXPECT_EQ(clicks(), 2);                       // and pressed the button once more
     EXPECT_EQ(scoreUploads(), std::vector<std::string>{"score=12"});
+    // The leaderboard comes in through a one-second fade.
+    driver->advance(1.2f);
+    ASSERT_NE(driver->runningScene(), nullptr);
+    ASSERT_FALSE(driver->runningScene()->getChildren().empty());
+    EXPECT_NE(dynamic_cast<LeaderBoard*>(driver->runningScene()->getChildren().front()), nullptr);
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(GameOverOnlineTest, LeaderboardWaitEndsWithTheLayer) {
+    startSession();
+    playGame(3);
+    pressLeaderboard();
+    ASSERT_TRUE(over()->isWaitingForScores());
+    pressLeaderboard();  // a second press waits on the same listener
+    over()->replay();
+    driver->step(2);
+    ASSERT_NE(over(), nullptr);
+    EXPECT_FALSE(over()->isWaitingForScores());  // the new game's layer waits for nothing
+    driver->audio()->clear();
+    // The old layer is gone with its scene: the event reaches nothing of it.
+    engine::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent("SCORES_UPLOADED_EVENT");
+    EXPECT_EQ(clicks(), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(clicks(), 0);  // nor does the upload that follows the login
 }
 
 }  // namespace

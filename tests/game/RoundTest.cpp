@@ -2,6 +2,7 @@
 // end of the game; the pause layer; the game-over layer.
 #include "RoundTestSupport.h"
 
+#include "Classes/Store.h"
 #include "Classes/Title.h"
 #include "engine/app/Director.h"
 #include "engine/audio/RecordingAudioBackend.h"
@@ -446,19 +447,19 @@ TEST_F(RoundTest, ReplayBuildsANewGame) {
     EXPECT_EQ(Util::gameLayer()->getAllTerrorists().size(), 18u);
 }
 
-TEST_F(RoundTest, LeaderboardWaitEndsWithTheLayer) {
+TEST_F(RoundTest, StoreButtonOpensTheStoreThroughAFade) {
     ASSERT_NE(startQuietGame(), nullptr);
     loseAllLives();
-    ASSERT_NE(leaderboardButton(), nullptr);
-    press(leaderboardButton());
-    EXPECT_TRUE(gameOverLayer()->isWaitingForScores());
-    press(leaderboardButton());  // a second press waits on the same listener
-    press(replayButton());
-    driver->step(2);
+    engine::Node* store = frontItemAt(0, 0);
+    ASSERT_NE(store, nullptr);
     driver->audio()->clear();
-    // The old layer is gone with its scene: the event reaches nothing of it.
-    engine::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent("SCORES_UPLOADED_EVENT");
-    EXPECT_EQ(clicks(), 0);
+    press(store);
+    EXPECT_EQ(clicks(), 1);
+    driver->advance(1.2f);
+    engine::Scene* scene = driver->runningScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_FALSE(scene->getChildren().empty());
+    EXPECT_NE(dynamic_cast<Store*>(scene->getChildren().front()), nullptr);
 }
 
 class FailingInventoryTest : public RoundTest {
