@@ -54,7 +54,8 @@ TEST(HostSignals, TermAndIntStopEveryModeCleanly) {
         const std::string sigName = sig == SIGTERM ? "SIGTERM" : "SIGINT";
         engine::TempDir dir{"zk-host-signal"};
         const Mode modes[] = {
-            {"headless", {"--headless", "--seconds", "604800", "--seed", "3"}, {}, "t=", "zarketa: stopped by ", 0},
+            {"headless", {"--headless", "--seconds", "604800", "--seed", "3"}, {}, "zarketa: start:",
+             "zarketa: stopped by ", 0},
             {"screenshot", {"--screenshot", dir.file("shot.png"), "--after", "3600", "--verbose"}, {},
              "profile service running in-process", "before the screenshot; nothing written", 1},
             // The GL driver SDL loads for the window keeps allocations in modules it
@@ -109,8 +110,8 @@ TEST(HostServiceDatabase, AnUnusableServiceDatabaseMeansOfflinePlay) {
         EXPECT_EQ(run.wait(), 0) << run.output().substr(0, 3000);
         EXPECT_EQ(countLines(run.output(), "playing offline"), 1u) << run.output().substr(0, 3000);
         EXPECT_EQ(countLines(run.output(), "playing offline") && countLines(run.output(), path), 1u);
-        EXPECT_NE(lastLine(run.output()).find("zarketa: done: 20 s simulated"), std::string::npos)
-            << lastLine(run.output());
+        EXPECT_NE(lastLine(run.output()).find("zarketa: done: "), std::string::npos) << lastLine(run.output());
+        EXPECT_NE(lastLine(run.output()).find("; 20 s simulated"), std::string::npos) << lastLine(run.output());
         if (std::string(c.name) == "not a database") EXPECT_EQ(readFile(path), std::string(8192, 'Z'));
         else EXPECT_TRUE(fs::is_directory(path + "/inside"));
     }
