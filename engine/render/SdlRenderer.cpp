@@ -114,17 +114,26 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
         _lastData = data;
         return data->texture;
     }
-    SDL_Surface* surface = texture->getSurface();
-    if (!surface) return nullptr;
     SDL_Texture* sdl = nullptr;
     if (_software) {
-        // Streaming, so that its pixels can be read back for scaled copies.
-        sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
-        if (sdl && SDL_UpdateTexture(sdl, nullptr, surface->pixels, surface->pitch) != 0) {
-            SDL_DestroyTexture(sdl);
-            sdl = nullptr;
+        // Streaming, so that its pixels can be read back for scaled copies;
+        // the image is decoded straight into it.
+        const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+        if (w <= 0 || h <= 0) return nullptr;
+        sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (sdl && SDL_LockTexture(sdl, nullptr, &pixels, &pitch) == 0) {
+            bool ok = texture->copyPixelsTo(pixels, pitch);
+            SDL_UnlockTexture(sdl);
+            if (!ok) {
+                SDL_DestroyTexture(sdl);
+                return nullptr;
+            }
         }
     } else {
+        SDL_Surface* surface = texture->getSurface();
+        if (!surface) return nullptr;
         sdl = SDL_CreateTextureFromSurface(_renderer, surface);
     }
     if (!sdl) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -104,6 +105,28 @@ bool Texture2D::decodeFile() const {
 SDL_Surface* Texture2D::getSurface() const {
     if (!_surface && _fromFile && !_decodeFailed) decodeFile();
     return _surface;
+}
+
+bool Texture2D::copyPixelsTo(void* pixels, int pitch) const {
+    if (!_surface && _fromFile && !_decodeFailed) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_file(&image, _path.c_str())) {
+            image.format = PNG_FORMAT_RGBA;
+            if (static_cast<int>(image.width) == _width && static_cast<int>(image.height) == _height &&
+                png_image_finish_read(&image, nullptr, pixels, pitch, nullptr))
+                return true;
+            png_image_free(&image);
+        }
+        // Not a PNG libpng reads: decode it the usual way below.
+    }
+    SDL_Surface* surface = getSurface();
+    if (!surface) return false;
+    for (int y = 0; y < _height; ++y)
+        std::memcpy(static_cast<unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
+                    static_cast<const unsigned char*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                    static_cast<std::size_t>(_width) * 4);
+    return true;
 }
 
 void Texture2D::releaseSurface() {

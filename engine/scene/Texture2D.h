@@ -47,6 +47,10 @@ public:
     SDL_Surface* getSurface() const;
     // True while decoded pixels are held.
     bool hasSurface() const { return _surface != nullptr; }
+    // Writes the RGBA pixels (rows from the top, `pitch` bytes apart) into
+    // memory the caller owns: a PNG file not decoded yet is decoded straight
+    // there, so the pixels are never held twice. False, logged, on failure.
+    bool copyPixelsTo(void* pixels, int pitch) const;
     // Drops the decoded pixels when they can be decoded again from the file
     // (a backend calls it once it holds its own copy).
     void releaseSurface();
