@@ -51,7 +51,11 @@ void Animate::stop() {
 }
 
 void Animate::update(float t) {
-    auto* sprite = dynamic_cast<Sprite*>(_target);
+    if (_target != _spriteTarget) {  // looked up once per target, not on every step
+        _spriteTarget = _target;
+        _sprite = dynamic_cast<Sprite*>(_target);
+    }
+    Sprite* sprite = _sprite;
     std::size_t count = _splitTimes.size();
     if (!sprite || count == 0) return;
     if (t < 1) {

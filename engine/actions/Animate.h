@@ -9,6 +9,7 @@ namespace engine {
 
 class Animation;
 class SpriteFrame;
+class Sprite;
 
 class Animate : public ActionInterval {
 public:
@@ -33,6 +34,8 @@ private:
     int _currentFrame = -1;
     unsigned _executedLoops = 0;
     SpriteFrame* _originalFrame = nullptr;  // retained while running, when restoring
+    Node* _spriteTarget = nullptr;          // the target _sprite was looked up for
+    Sprite* _sprite = nullptr;              // that target as a sprite, or null
 };
 
 }  // namespace engine
