@@ -5,6 +5,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "desktop/Host.h"
+#include "desktop/Replay.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/base/Log.h"
@@ -67,7 +68,7 @@ void printStatus(const ZarketaAssault* layer, double now) {
 
 }  // namespace
 
-int runHeadless(const Options& options) {
+int runHeadless(const Options& options, const Replay* replay) {
     unsigned seed = 0;
     if (!startHost(options, seed)) return 1;
     std::string error;
@@ -78,39 +79,68 @@ int runHeadless(const Options& options) {
     int status = 0;
     {
         GameApplication app;
+        SessionDriver session;
         if (!app.applicationDidFinishLaunching()) {
             std::fprintf(stderr, "zarketa: the game did not launch\n");
             status = 1;
-        } else if (!preloadSpriteSheet(error)) {
+        } else if (!preloadSpriteSheet(error) || !openFirstScreen(options.screen.empty() ? "game" : options.screen, error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
-        } else if (engine::Scene* scene = ZarketaAssault::createScene()) {
-            std::printf("zarketa: headless battlefield, seed %u, %.0f simulated seconds\n", seed, options.seconds);
-            director->runWithScene(scene);
-
-            HeadlessBot bot(seed ^ 0x9e3779b9u);
+        } else if (!session.begin(options, seed, director->getOpenGLView(), error)) {
+            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+            status = 1;
+        } else {
             constexpr double kStep = 1.0 / 60;
-            const long frames = static_cast<long>(options.seconds * 60 + 0.5);
+            long frames = 0;
+            double simulated = 0;
+            int taps = 0;
             const auto started = std::chrono::steady_clock::now();
-            for (long frame = 1; frame <= frames && !director->hasEnded(); ++frame) {
-                const double now = static_cast<double>(frame - 1) * kStep;
-                bot.think(Util::gameLayer(), director->getOpenGLView(), now);
-                director->mainLoop(static_cast<float>(kStep));
-                if (frame % 600 == 0)
-                    if (ZarketaAssault* layer = Util::gameLayer()) printStatus(layer, static_cast<double>(frame) * kStep);
+            if (replay) {
+                std::printf("zarketa: headless replay of %s, seed %u, %ld frames\n", options.replay.c_str(), seed,
+                            replay->steps);
+                for (const ReplayRecord& r : replay->records) {
+                    if (director->hasEnded()) break;
+                    if (r.kind != ReplayRecord::Kind::STEP) {
+                        if (r.kind == ReplayRecord::Kind::TOUCH && r.phase == engine::InputObserver::TouchPhase::BEGAN) ++taps;
+                        deliverReplayRecord(r, director->getOpenGLView());
+                        continue;
+                    }
+                    session.step(static_cast<float>(r.seconds));
+                    simulated += static_cast<double>(static_cast<float>(r.seconds));
+                    if (++frames % 600 == 0)
+                        if (ZarketaAssault* layer = Util::gameLayer()) printStatus(layer, simulated);
+                }
+            } else {
+                std::printf("zarketa: headless battlefield, seed %u, %.0f simulated seconds\n", seed, options.seconds);
+                HeadlessBot bot(seed ^ 0x9e3779b9u);
+                const long total = static_cast<long>(options.seconds * 60 + 0.5);
+                for (long frame = 1; frame <= total && !director->hasEnded(); ++frame) {
+                    const double now = static_cast<double>(frame - 1) * kStep;
+                    bot.think(Util::gameLayer(), director->getOpenGLView(), now);
+                    session.step(static_cast<float>(kStep));
+                    ++frames;
+                    simulated = static_cast<double>(frame) * kStep;
+                    if (frame % 600 == 0)
+                        if (ZarketaAssault* layer = Util::gameLayer()) printStatus(layer, simulated);
+                }
+                taps = bot.taps();
             }
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (ZarketaAssault* layer = Util::gameLayer()) {
-                std::printf("zarketa: done: %.0f s simulated in %.2f s, %d taps, %d kills, %d shots\n",
-                            static_cast<double>(frames) * kStep, wall, bot.taps(), layer->getKillsScored(),
-                            shotsFired(layer));
-            } else {
-                std::fprintf(stderr, "zarketa: the battlefield is not running\n");
+            if (!session.end(error)) {
+                std::fprintf(stderr, "zarketa: %s\n", error.c_str());
                 status = 1;
             }
-        } else {
-            std::fprintf(stderr, "zarketa: the game scene could not be built\n");
-            status = 1;
+            if (ZarketaAssault* layer = Util::gameLayer()) {
+                std::printf("zarketa: done: %.0f s simulated in %.3f s (%.0f times real time), %d taps, %d kills, "
+                            "%d shots\n",
+                            simulated, wall, wall > 0 ? simulated / wall : 0.0, taps, layer->getKillsScored(),
+                            shotsFired(layer));
+            } else if (!replay) {
+                std::fprintf(stderr, "zarketa: the battlefield is not running\n");
+                status = 1;
+            } else {
+                std::printf("zarketa: done: %ld frames replayed in %.3f s\n", frames, wall);
+            }
         }
         shutdownHost();
     }

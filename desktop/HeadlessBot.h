@@ -15,6 +15,8 @@ class ZarketaAssault;
 
 namespace desktop {
 
+struct Replay;
+
 class HeadlessBot {
 public:
     struct Settings {
@@ -45,6 +47,7 @@ private:
 // Runs the battlefield headless for options.seconds of simulated time with
 // the bot playing; prints a status line per simulated 10 seconds. Returns
 // the process exit status.
-int runHeadless(const Options& options);
+// With a replay, plays its records instead of the bot.
+int runHeadless(const Options& options, const Replay* replay = nullptr);
 
 }  // namespace desktop

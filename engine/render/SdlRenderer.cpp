@@ -92,7 +92,12 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer), _token(s
     _indices.reserve(6144);
 }
 
-SdlRenderer::~SdlRenderer() { releaseDeviceResources(); }
+SdlRenderer::~SdlRenderer() {
+    releaseDeviceResources();
+    releaseAndNull(_overlay);
+}
+
+void SdlRenderer::setOverlay(Node* node) { setRetained(_overlay, node); }
 
 void SdlRenderer::releaseDeviceResources() {
     // The particle fallback texture's SDL copy goes while the renderer lives.
@@ -295,6 +300,10 @@ void SdlRenderer::draw(Scene* scene) {
     for (const RenderItem& item : _queue.items()) {
         ++_stats.items;
         drawItem(item);
+    }
+    if (_overlay) {
+        _overlayQueue.buildFrom(_overlay);
+        for (const RenderItem& item : _overlayQueue.items()) drawItem(item);
     }
     flush();
     clearIfPending();

@@ -79,6 +79,11 @@ public:
         std::vector<SDL_Vertex> vertices;  // triangles, when not a copy
         std::vector<int> indices;
     };
+    // A node drawn over every frame, outside the scene (say, a frame-rate
+    // readout), positioned in design units; retained. Null: none.
+    void setOverlay(Node* node);
+    Node* getOverlay() const { return _overlay; }
+
     // Records every quad of the following frames into `out` (null: stop).
     void setRecorder(std::vector<DrawRecord>* out) { _recorder = out; }
 
@@ -152,6 +157,8 @@ private:
     Rect _clipParentRect;
 
     Texture2D* _particleTexture = nullptr;  // owned
+    Node* _overlay = nullptr;               // retained
+    RenderQueue _overlayQueue;
     std::vector<DrawRecord>* _recorder = nullptr;
 };
 

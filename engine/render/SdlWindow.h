@@ -56,6 +56,17 @@ public:
     // True between a minimise (or hide) and the restore.
     bool isInBackground() const { return _background; }
 
+    // Playing a recording: touches, keys, resizes and minimising are left
+    // out (closing the window still works), so that only the recording's
+    // input reaches the game.
+    void setPlaybackOnly(bool on) { _playbackOnly = on; }
+    // The smallest window size accepted.
+    static constexpr int kMinimumWidth = 480, kMinimumHeight = 270;
+    // Sets the frame size from the window as it is now (after a switch to
+    // full screen, or a resize): the drawable's size in the window's own
+    // units, so that the picture fills the window and mouse points match.
+    void refreshFrameSize();
+
     SDL_Window* getWindow() const { return _window; }
     SDL_Renderer* getSdlRenderer() const { return _renderer; }
     // The key code the game gets for an SDL key, KEY_NONE for keys it ignores.
@@ -72,6 +83,7 @@ private:
     bool _shouldClose = false;
     bool _mouseDown = false;
     bool _background = false;
+    bool _playbackOnly = false;
 };
 
 // Draws into an SdlWindowView and presents each frame.
@@ -80,6 +92,8 @@ public:
     explicit WindowRenderer(SdlWindowView* view);
     ~WindowRenderer() override;
     const std::string& getDriverName() const { return _driverName; }
+    // True when presenting waits for the display (vsync the driver honours).
+    bool hasVsync() const { return _vsync; }
 
 protected:
     void present() override;
@@ -87,6 +101,7 @@ protected:
 private:
     SdlWindowView* _view;  // retained
     std::string _driverName;
+    bool _vsync = false;
 };
 
 }  // namespace engine
