@@ -126,7 +126,7 @@ int runWindowed(const Options& options, const Replay* replay) {
             int w = 0, h = 0;
             SDL_GetWindowSize(view->getWindow(), &w, &h);
             const bool fullscreen = (SDL_GetWindowFlags(view->getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-            const bool vsync = windowRenderer->hasVsync();
+            bool vsync = windowRenderer->hasVsync();
             std::printf("zarketa: %dx%d %s (%s renderer, %s), seed %u%s\n", w, h,
                         fullscreen ? "full-screen window" : "window", driver.c_str(),
                         vsync ? "paced by the display" : "capped at 60 frames a second", seed,
@@ -139,7 +139,21 @@ int runWindowed(const Options& options, const Replay* replay) {
             auto last = Clock::now();
             auto deadline = last + cap;
             std::size_t next = 0;  // the replay record to play next
+            // A driver that claims vsync but does not wait for the display (a
+            // virtual display, software GL) is found out over the first frames:
+            // faster than 83 a second, the cap takes over. (Displays faster
+            // than that are capped at 60 too.)
+            int vsyncFrames = 0;
+            const auto vsyncStart = Clock::now();
             auto pace = [&]() {
+                if (vsync && ++vsyncFrames == 30) {
+                    const double mean = std::chrono::duration<double>(Clock::now() - vsyncStart).count() / 30;
+                    if (mean < 0.012) {
+                        vsync = false;
+                        deadline = Clock::now() + cap;
+                        engine::log("desktop: presenting does not wait for the display; capping at 60 frames a second");
+                    }
+                }
                 // Without vsync the loop waits for the next 1/60 s mark; one
                 // that has fallen behind starts counting again from now.
                 if (vsync) return;

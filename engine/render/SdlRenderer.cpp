@@ -137,9 +137,27 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
             }
         }
     } else {
-        SDL_Surface* surface = texture->getSurface();
-        if (!surface) return nullptr;
-        sdl = SDL_CreateTextureFromSurface(_renderer, surface);
+        // A PNG goes up in bands of rows, so its pixels are never all held
+        // on this side as well as the driver's.
+        const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+        if (!texture->hasSurface() && w > 0 && h > 0) {
+            sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+            bool uploaded = false;
+            if (sdl)
+                uploaded = texture->decodeInBands(64, [&](const unsigned char* rows, int first, int count, int pitch) {
+                    SDL_Rect band{0, first, w, count};
+                    return SDL_UpdateTexture(sdl, &band, rows, pitch) == 0;
+                });
+            if (!uploaded && sdl) {
+                SDL_DestroyTexture(sdl);
+                sdl = nullptr;
+            }
+        }
+        if (!sdl) {
+            SDL_Surface* surface = texture->getSurface();
+            if (!surface) return nullptr;
+            sdl = SDL_CreateTextureFromSurface(_renderer, surface);
+        }
     }
     if (!sdl) {
         log("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());

@@ -7,6 +7,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <vector>
 
@@ -127,6 +129,63 @@ bool Texture2D::copyPixelsTo(void* pixels, int pitch) const {
                     static_cast<const unsigned char*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch,
                     static_cast<std::size_t>(_width) * 4);
     return true;
+}
+
+bool Texture2D::decodeBands(int rowsPerBand, void* context,
+                            bool (*band)(void*, const unsigned char*, int, int, int)) const {
+    if (_surface || !_fromFile || _decodeFailed || rowsPerBand <= 0) return false;
+    std::FILE* f = std::fopen(_path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, f) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        std::fclose(f);
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    std::vector<unsigned char> rows;
+    volatile bool delivered = false;
+    volatile bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_sig_bytes(png, 8);
+        png_read_info(png, info);
+        const int w = static_cast<int>(png_get_image_width(png, info));
+        const int h = static_cast<int>(png_get_image_height(png, info));
+        if (w == _width && h == _height && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+            // Any PNG as 8-bit RGBA.
+            png_set_expand(png);
+            png_set_strip_16(png);
+            png_set_gray_to_rgb(png);
+            png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+            png_read_update_info(png, info);
+            if (png_get_rowbytes(png, info) == static_cast<png_size_t>(w) * 4) {
+                const int pitch = w * 4;
+                rows.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(rowsPerBand));
+                ok = true;
+                for (int first = 0; first < h && ok; first += rowsPerBand) {
+                    const int count = std::min(rowsPerBand, h - first);
+                    for (int r = 0; r < count; ++r) png_read_row(png, rows.data() + static_cast<std::size_t>(r) * pitch, nullptr);
+                    delivered = true;
+                    ok = band(context, rows.data(), first, count, pitch);
+                }
+            }
+        }
+    } else {
+        ok = false;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    if (!ok && delivered) {
+        log("Texture2D: cannot decode \"%s\"", _path.c_str());
+        _decodeFailed = true;
+    }
+    return ok;
 }
 
 void Texture2D::releaseSurface() {

@@ -51,6 +51,17 @@ public:
     // memory the caller owns: a PNG file not decoded yet is decoded straight
     // there, so the pixels are never held twice. False, logged, on failure.
     bool copyPixelsTo(void* pixels, int pitch) const;
+    // Decodes a PNG file not decoded yet band by band: `band` gets RGBA rows
+    // [first, first + count), `pitch` bytes apart, in order. False (nothing
+    // delivered) when the file is no PNG that can be read so (interlaced,
+    // say): then use getSurface. A file that fails part way is not tried
+    // again (getSurface gives null).
+    template <class Band>
+    bool decodeInBands(int rowsPerBand, Band&& band) const {
+        return decodeBands(rowsPerBand, &band, [](void* b, const unsigned char* rows, int first, int count, int pitch) {
+            return (*static_cast<Band*>(b))(rows, first, count, pitch);
+        });
+    }
     // Drops the decoded pixels when they can be decoded again from the file
     // (a backend calls it once it holds its own copy).
     void releaseSurface();
@@ -64,6 +75,8 @@ public:
 
 private:
     bool decodeFile() const;
+    bool decodeBands(int rowsPerBand, void* context,
+                     bool (*band)(void*, const unsigned char*, int, int, int)) const;
 
     mutable SDL_Surface* _surface = nullptr;
     int _width = 0, _height = 0;
