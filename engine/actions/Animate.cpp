@@ -70,8 +70,11 @@ void Animate::update(float t) {
     }
     std::size_t index = count - 1;
     if (t < 1) {
+        // Time moves forward within a loop: the search starts at the frame shown.
         index = 0;
-        for (std::size_t i = 1; i < count && _splitTimes[i] <= t; ++i) index = i;
+        if (_currentFrame > 0 && static_cast<std::size_t>(_currentFrame) < count && _splitTimes[_currentFrame] <= t)
+            index = static_cast<std::size_t>(_currentFrame);
+        for (std::size_t i = index + 1; i < count && _splitTimes[i] <= t; ++i) index = i;
     }
     if (static_cast<int>(index) != _currentFrame) {
         _currentFrame = static_cast<int>(index);
