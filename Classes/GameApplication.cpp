@@ -2,6 +2,7 @@
 
 #include "Classes/KovaniProfileManager.h"
 #include "Classes/Missions.h"
+#include "Classes/Splash.h"
 #include "Classes/StoreEventHandler.h"
 #include "Classes/UserProfile.h"
 #include "Classes/ZarketaStoreAssets.h"
@@ -16,6 +17,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/plugin/PluginManager.h"
 #include "engine/platform/plugin/ProtocolPush.h"
+#include "engine/scene/Scene.h"
 #include "engine/storage/UserDefault.h"
 #include "services/inventory/InventoryService.h"
 #include "zk/BuildSettings.h"
@@ -52,10 +54,11 @@ bool GameApplication::applicationDidFinishLaunching() {
         engine::AudioEngine::getInstance()->setBackgroundMusicVolume(0);
     }
 
-    // The splash scene is created before the store plug-in starts and run as
-    // the first scene right after it, once the splash exists; until then the
-    // host runs the first scene.
+    // The splash is built before the store plug-in starts and runs as the
+    // first scene right after it.
+    engine::Scene* splash = Splash::createScene();
     initializeStorePlugin();
+    if (splash) director->runWithScene(splash);
     // The career ranks load the kill count before any game is played.
     Missions::getInstance();
 

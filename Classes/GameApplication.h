@@ -19,7 +19,8 @@ public:
     ~GameApplication() override;
 
     // Fixes the display (1920 x 1080 design, exact fit), applies the stored
-    // sound setting and starts the services; returns true.
+    // sound setting, runs the splash screen as the first scene and starts the
+    // services; returns true.
     bool applicationDidFinishLaunching() override;
     // Stops the frame loop and pauses the music.
     void applicationDidEnterBackground() override;

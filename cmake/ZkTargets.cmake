@@ -1,9 +1,12 @@
 # Helpers that keep the per-folder CMakeLists short.
 
-# zk_library(name DIR dir [EXCLUDE regex...] LIBS ...): a static library made of
-# every .cpp below dir, with the repository root as include root.
+# zk_library(name DIR dir [EXCLUDE regex...] LIBS ... [PRIVATE_LIBS ...]): a
+# static library made of every .cpp below dir, with the repository root as
+# include root. LIBS are the rings (and libraries) its headers expose to
+# dependants; PRIVATE_LIBS are third-party libraries only its own sources see,
+# so an outer ring cannot include their headers.
 function(zk_library name)
-  cmake_parse_arguments(A "" "DIR" "EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "EXCLUDE;LIBS;PRIVATE_LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   foreach(rx IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${rx}")
@@ -18,7 +21,7 @@ function(zk_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZK_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
 # zk_test(name DIR dir LIBS ...): one GoogleTest program of every .cpp in dir,

@@ -83,7 +83,7 @@ int runHeadless(const Options& options, const Replay* replay) {
         if (!app.applicationDidFinishLaunching()) {
             std::fprintf(stderr, "zarketa: the game did not launch\n");
             status = 1;
-        } else if (!preloadSpriteSheet(error) || !openFirstScreen(options.screen.empty() ? "game" : options.screen, error)) {
+        } else if (!openFirstScreen(options.screen.empty() ? "game" : options.screen, error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
         } else if (!session.begin(options, seed, director->getOpenGLView(), error)) {

@@ -1,5 +1,6 @@
 #include "desktop/Host.h"
 
+#include "desktop/Logging.h"
 #include "desktop/Screens.h"
 #include "engine/scene/Scene.h"
 
@@ -93,39 +94,47 @@ bool prepareHost(const Options& options, std::string& error) {
 }
 
 bool startHost(const Options& options, unsigned& seed) {
-    if (options.quiet) engine::setStderrLogging(false);
+    startLogging(options);
     std::string error;
     if (!prepareHost(options, error)) {
         std::fprintf(stderr, "zarketa: %s\n", error.c_str());
         shutdownHost();
         return false;
     }
+    openLogFile(engine::FileUtils::getInstance()->getWritablePath());
     seed = options.seed ? *options.seed : std::random_device{}();
     engine::seedRandom(seed);
     srand48(seed);  // the coin drop draws from lrand48()
     return true;
 }
 
-bool preloadSpriteSheet(std::string& error) {
-    if (engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist")) return true;
-    std::string where;
-    for (const auto& p : resourceSearchPaths()) where += (where.empty() ? "" : ", ") + p;
-    error = "cannot read the sprite sheet \"sprite2.plist\" (looked in " + where +
-            "); build the assets first (cmake --build <build> --target zk_assets)";
-    return false;
-}
-
 bool openFirstScreen(const std::string& name, std::string& error) {
     engine::Director* director = engine::Director::getInstance();
-    if (name.empty() && (director->getRunningScene() || director->hasPendingSceneChange())) return true;
-    const ScreenEntry* entry = findScreen(name.empty() ? "game" : name);
-    engine::Scene* scene = entry ? entry->build() : nullptr;
-    if (!scene) {
-        error = "the screen \"" + (name.empty() ? std::string("game") : name) + "\" could not be built";
+    const bool launched = director->getRunningScene() || director->hasPendingSceneChange();
+    if (name.empty()) {
+        if (launched) return true;
+        error = "the game's launch ran no first scene";
         return false;
     }
-    if (director->getRunningScene() || director->hasPendingSceneChange()) director->replaceScene(scene);
-    else director->runWithScene(scene);
+    const ScreenEntry* entry = findScreen(name);
+    if (!entry) {
+        error = "there is no screen \"" + name + "\" (--help lists them)";
+        return false;
+    }
+    // The launch's own first scene is the splash: keep it rather than build a second.
+    if (launched && name == "splash") return true;
+    engine::Scene* scene = buildScreen(*entry);
+    if (!scene) {
+        error = "the screen \"" + name + "\" could not be built";
+        return false;
+    }
+    if (launched) {
+        director->replaceScene(scene);
+        // The splash the launch built never shows: its logo sound goes with it.
+        engine::AudioEngine::getInstance()->stopAllEffects();
+    } else {
+        director->runWithScene(scene);
+    }
     return true;
 }
 
@@ -172,7 +181,7 @@ bool startOnlineServices(const std::string& url, std::string& error) {
     }
     KovaniProfileManager::setBaseUrl(base);
     s_serviceUrl = KovaniProfileManager::getBaseUrl();
-    engine::log("desktop: profile service running in-process at %s (data in %s)", base.c_str(), dbPath.c_str());
+    engine::logDebug("desktop: profile service running in-process at %s (data in %s)", base.c_str(), dbPath.c_str());
     return true;
 }
 
@@ -199,6 +208,7 @@ void shutdownHost() {
     engine::AudioEngine::destroyInstance();
     engine::UserDefault::destroyInstance();
     engine::FileUtils::destroyInstance();
+    stopLogging();
 }
 
 }  // namespace desktop

@@ -20,18 +20,15 @@ bool canWriteIn(const std::string& folder, std::string& error);
 // with a message when the folder cannot be made.
 bool prepareHost(const Options& options, std::string& error);
 
-// The start every mode shares: quiets the log with --quiet, prepares the host
+// The start every mode shares: sets up the log (Logging.h), prepares the host
 // (on failure prints "zarketa: <why>", shuts down and returns false) and seeds
 // the game's generators with --seed, or with a drawn seed, given back in seed.
 bool startHost(const Options& options, unsigned& seed);
 
-// Reads the sprite sheet the game's screens expect in the sprite-frame cache
-// (the splash screen's preload, until the splash screen exists).
-bool preloadSpriteSheet(std::string& error);
-
-// Runs the screen named name (see Screens.h) as the first scene; with no
-// name, the game scene, unless the launch has already set a first scene.
-// False with a message when the scene cannot be built.
+// After launch: with no name (or "splash") keeps the first scene the launch
+// runs, the splash; with another name runs that screen (see Screens.h) in its
+// place. False with a message when there is no such screen, it cannot be
+// built, or the launch ran no first scene.
 bool openFirstScreen(const std::string& name, std::string& error);
 
 // The online parts of a desktop run: the desktop push plug-in and social
@@ -49,7 +46,7 @@ std::string serviceUrl();
 // Drops exchanges in flight, stops the in-process service and unloads the plug-ins.
 void stopOnlineServices();
 
-// Ends the director and drops every engine and service singleton.
+// Ends the director, drops every engine and service singleton and closes the log file.
 void shutdownHost();
 
 }  // namespace desktop

@@ -114,6 +114,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         } else if (name == "--quiet") {
             if (!noValue()) return false;
             options.quiet = true;
+        } else if (name == "--verbose") {
+            if (!noValue()) return false;
+            options.verbose = true;
         } else if (name == "--seconds") {
             std::string text;
             if (!takeValue(text)) return false;
@@ -221,6 +224,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         error = "--after goes with --screenshot FILE";
         return false;
     }
+    if (options.quiet && options.verbose) {
+        error = "--quiet and --verbose cannot be combined";
+        return false;
+    }
     if (options.headless && !options.screenshot.empty()) {
         error = "--headless and --screenshot cannot be combined";
         return false;
@@ -250,7 +257,10 @@ std::string usageText(const std::string& program) {
            "                    (default: drawn at start and printed)\n"
            "  --data-dir DIR    player data folder (default $XDG_DATA_HOME/zarketa,\n"
            "                    else ~/.local/share/zarketa)\n"
-           "  --quiet           no engine log lines on stderr\n"
+           "  --verbose         every log line on stderr (default: warnings and errors)\n"
+           "  --quiet           no log lines on stderr\n"
+           "                    (the full log is always written to zarketa.log in the\n"
+           "                    data folder, replaced each run)\n"
            "  --service-url URL the profile and score service's root (http:// or https://);\n"
            "                    default: a reference service run in-process on loopback,\n"
            "                    its data in the data folder\n"

@@ -17,8 +17,9 @@ struct Options {
     std::optional<unsigned> seed;
     // Player data folder; empty: $XDG_DATA_HOME/zarketa, else ~/.local/share/zarketa.
     std::string dataDir;
-    // Engine log lines on stderr.
+    // Log lines on stderr: warnings and errors; --quiet none, --verbose all.
     bool quiet = false;
+    bool verbose = false;
     // Window mode: the window's size, full screen, no sound.
     int windowWidth = 1280;
     int windowHeight = 720;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <algorithm>
 
@@ -94,12 +95,17 @@ bool loadReplay(const std::string& path, Replay& replay, std::string& error) {
         error = "\"" + path + "\" " + why;
         return false;
     };
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every line this program writes ends with a newline: a file that does
+    // not was cut off mid-line (once its first line says it is a replay).
+    const bool endsInLine = !whole.empty() && whole.back() == '\n';
+    std::istringstream lines(whole);
     Replay out;
     std::string text;
     long lineNo = 0;
     bool ended = false, seeded = false;
     long records = 0;
-    while (std::getline(in, text)) {
+    while (std::getline(lines, text)) {
         ++lineNo;
         if (text.size() > kMaxLineLength) return refuse("is not a zarketa replay (line " + std::to_string(lineNo) + " is too long)");
         std::istringstream words(text);
@@ -114,6 +120,7 @@ bool loadReplay(const std::string& path, Replay& replay, std::string& error) {
             if (format != kReplayFormat)
                 return refuse("was recorded by another version of zarketa (replay format " + rest[0] +
                               "; this one reads format " + std::to_string(kReplayFormat) + ")");
+            if (!endsInLine) return refuse("is cut short (its last line stops midway): the recording did not finish");
             continue;
         }
         if (ended) return refuse("has lines after its end (line " + std::to_string(lineNo) + ")");
@@ -293,7 +300,10 @@ bool SessionDriver::begin(const Options& options, unsigned seed, engine::GLView*
     _view = view;
     if (options.record.empty() || !view) return true;
     const engine::Size frame = view->getFrameSize();
-    if (!_recorder.open(options.record, seed, recordedOptions(options.args), frame.width, frame.height, error))
+    std::vector<std::string> kept = recordedOptions(options.args);
+    // A headless run plays the battlefield without being told.
+    if (options.headless && options.screen.empty()) kept.insert(kept.end(), {"--screen", "game"});
+    if (!_recorder.open(options.record, seed, kept, frame.width, frame.height, error))
         return false;
     view->setInputObserver(&_recorder);
     _recording = true;

@@ -2,6 +2,7 @@
 
 #include "Classes/GameApplication.h"
 #include "desktop/Host.h"
+#include "desktop/Logging.h"
 #include "desktop/Replay.h"
 #include "engine/scene/Label.h"
 #include "engine/app/Director.h"
@@ -28,15 +29,14 @@ namespace desktop {
 
 namespace {
 
-// Launches the game and opens the screen asked for with --screen, or, while
-// the launch leaves no first scene to run, the game scene. False with a
-// message when the game cannot start.
+// Launches the game (its first scene is the splash) and opens the screen
+// asked for with --screen in its place. False with a message when the game
+// cannot start.
 bool launch(GameApplication& app, const Options& options, std::string& error) {
     if (!app.applicationDidFinishLaunching()) {
         error = "the game did not launch";
         return false;
     }
-    if (!preloadSpriteSheet(error)) return false;
     return openFirstScreen(options.screen, error);
 }
 
@@ -76,7 +76,7 @@ private:
 }  // namespace
 
 int runWindowed(const Options& options, const Replay* replay) {
-    if (options.quiet) engine::setStderrLogging(false);
+    startLogging(options);
     std::string why;
     if (!engine::SdlWindowView::isDisplayAvailable(&why)) {
         std::fprintf(stderr,

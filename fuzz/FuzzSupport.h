@@ -111,7 +111,7 @@ inline bool hasWideMap(const engine::Value& value) {
 struct LogWatch {
     LogWatch() {
         engine::setStderrLogging(false);
-        engine::addLogSink([this](const std::string& line) {
+        engine::addLogSink([this](engine::LogLevel, const std::string& line) {
             if (line.rfind("Assert failed: ", 0) == 0) ++assertions;
         });
     }

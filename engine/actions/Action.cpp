@@ -5,7 +5,7 @@
 namespace engine {
 
 Action* Action::reverse() const {
-    log("Action: this action has no reverse");
+    logWarning("Action: this action has no reverse");
     return nullptr;
 }
 
@@ -16,8 +16,13 @@ void Action::startWithTarget(Node* target) {
 
 void Action::stop() { _target = nullptr; }
 
+void Action::forgetTarget() {
+    _target = nullptr;
+    _originalTarget = nullptr;
+}
+
 FiniteTimeAction* FiniteTimeAction::reverse() const {
-    log("Action: this action has no reverse");
+    logWarning("Action: this action has no reverse");
     return nullptr;
 }
 

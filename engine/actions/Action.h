@@ -29,6 +29,9 @@ public:
     virtual void startWithTarget(Node* target);
     // Called when it ends or is removed; the target is forgotten.
     virtual void stop();
+    // Called when the target is being destroyed: drops it (and inner actions
+    // drop it too) without touching it, so a composite still stepping ends.
+    virtual void forgetTarget();
     // Advances by dt seconds (the action manager calls it once per frame).
     virtual void step(float dt) {}
     // Applies the state at normalised time t in [0, 1].

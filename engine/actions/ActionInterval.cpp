@@ -69,7 +69,7 @@ void ActionInterval::step(float dt) {
 }
 
 ActionInterval* ActionInterval::reverse() const {
-    log("Action: this action has no reverse");
+    logWarning("Action: this action has no reverse");
     return nullptr;
 }
 
@@ -110,6 +110,14 @@ void Sequence::stop() {
         _actions[_current]->stop();
     }
     ActionInterval::stop();
+}
+
+void Sequence::forgetTarget() {
+    if (_current < _actions.size() && _currentStarted) {
+        _currentStarted = false;
+        _actions[_current]->forgetTarget();
+    }
+    ActionInterval::forgetTarget();
 }
 
 void Sequence::update(float t) {
@@ -194,6 +202,16 @@ void Spawn::stop() {
     ActionInterval::stop();
 }
 
+void Spawn::forgetTarget() {
+    for (std::size_t i = 0; i < _actions.size(); ++i) {
+        if (!_finished[i]) {
+            _finished[i] = 1;
+            _actions[i]->forgetTarget();
+        }
+    }
+    ActionInterval::forgetTarget();
+}
+
 void Spawn::update(float t) {
     double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
     for (std::size_t i = 0; i < _actions.size() && _target; ++i) {
@@ -226,7 +244,7 @@ Spawn* Spawn::reverse() const {
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     if (!action) {
-        log("Repeat: the action is null");
+        logWarning("Repeat: the action is null");
         return nullptr;
     }
     auto* repeat = new Repeat();
@@ -251,6 +269,14 @@ void Repeat::stop() {
         _inner->stop();
     }
     ActionInterval::stop();
+}
+
+void Repeat::forgetTarget() {
+    if (_completed < _times) {
+        _completed = _times;
+        _inner->forgetTarget();
+    }
+    ActionInterval::forgetTarget();
 }
 
 void Repeat::update(float t) {
@@ -282,7 +308,7 @@ Repeat* Repeat::reverse() const {
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     if (!action) {
-        log("RepeatForever: the action is null");
+        logWarning("RepeatForever: the action is null");
         return nullptr;
     }
     auto* repeat = new RepeatForever();
@@ -302,6 +328,11 @@ void RepeatForever::startWithTarget(Node* target) {
 void RepeatForever::stop() {
     _inner->stop();
     ActionInterval::stop();
+}
+
+void RepeatForever::forgetTarget() {
+    _inner->forgetTarget();
+    ActionInterval::forgetTarget();
 }
 
 void RepeatForever::step(float dt) {
@@ -374,7 +405,7 @@ void MoveTo::update(float t) {
 
 MoveTo* MoveTo::clone() const { return create(_duration, _end); }
 MoveTo* MoveTo::reverse() const {
-    log("MoveTo: has no reverse");
+    logWarning("MoveTo: has no reverse");
     return nullptr;
 }
 
@@ -422,7 +453,7 @@ void JumpTo::startWithTarget(Node* target) {
 
 JumpTo* JumpTo::clone() const { return create(_duration, _end, _height, _jumps); }
 JumpTo* JumpTo::reverse() const {
-    log("JumpTo: has no reverse");
+    logWarning("JumpTo: has no reverse");
     return nullptr;
 }
 
@@ -472,7 +503,7 @@ void BezierTo::startWithTarget(Node* target) {
 
 BezierTo* BezierTo::clone() const { return create(_duration, _absolute); }
 BezierTo* BezierTo::reverse() const {
-    log("BezierTo: has no reverse");
+    logWarning("BezierTo: has no reverse");
     return nullptr;
 }
 
@@ -504,7 +535,7 @@ void ScaleTo::update(float t) {
 
 ScaleTo* ScaleTo::clone() const { return create(_duration, _endX, _endY); }
 ScaleTo* ScaleTo::reverse() const {
-    log("ScaleTo: has no reverse");
+    logWarning("ScaleTo: has no reverse");
     return nullptr;
 }
 
@@ -528,7 +559,7 @@ ScaleBy* ScaleBy::clone() const { return create(_duration, _byX, _byY); }
 
 ScaleBy* ScaleBy::reverse() const {
     if (_byX == 0 || _byY == 0) {
-        log("ScaleBy: a scale by zero has no reverse");
+        logWarning("ScaleBy: a scale by zero has no reverse");
         return nullptr;
     }
     return create(_duration, 1 / _byX, 1 / _byY);
@@ -555,7 +586,7 @@ void RotateTo::update(float t) {
 
 RotateTo* RotateTo::clone() const { return create(_duration, _to); }
 RotateTo* RotateTo::reverse() const {
-    log("RotateTo: has no reverse");
+    logWarning("RotateTo: has no reverse");
     return nullptr;
 }
 
@@ -596,7 +627,7 @@ void FadeTo::update(float t) {
 
 FadeTo* FadeTo::clone() const { return create(_duration, _to); }
 FadeTo* FadeTo::reverse() const {
-    log("FadeTo: has no reverse");
+    logWarning("FadeTo: has no reverse");
     return nullptr;
 }
 
@@ -647,7 +678,7 @@ void TintTo::update(float t) {
 
 TintTo* TintTo::clone() const { return create(_duration, _to); }
 TintTo* TintTo::reverse() const {
-    log("TintTo: has no reverse");
+    logWarning("TintTo: has no reverse");
     return nullptr;
 }
 

@@ -44,6 +44,7 @@ public:
 
     void startWithTarget(Node* target) override;
     void stop() override;
+    void forgetTarget() override;
     void update(float t) override;
     Sequence* clone() const override;
     // The reversed actions in the opposite order; null when one has no reverse.
@@ -72,6 +73,7 @@ public:
 
     void startWithTarget(Node* target) override;
     void stop() override;
+    void forgetTarget() override;
     void update(float t) override;
     Spawn* clone() const override;
     Spawn* reverse() const override;
@@ -89,6 +91,7 @@ public:
     ~Repeat() override;
     void startWithTarget(Node* target) override;
     void stop() override;
+    void forgetTarget() override;
     void update(float t) override;
     Repeat* clone() const override;
     Repeat* reverse() const override;
@@ -110,6 +113,7 @@ public:
     bool isDone() const override { return false; }
     void startWithTarget(Node* target) override;
     void stop() override;
+    void forgetTarget() override;
     void step(float dt) override;
     RepeatForever* clone() const override;
     RepeatForever* reverse() const override;

@@ -53,40 +53,42 @@ void ActionManager::removeAt(Element* e, std::size_t index) {
 }
 
 void ActionManager::removeAllActions() {
+    Walk walk(this);
     for (std::size_t i = 0; i < _elements.size(); ++i) {
         Element* e = _elements[i];
         for (std::size_t j = 0; j < e->actions.size(); ++j) removeAt(e, j);
     }
-    if (!_updating) compact();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
+    Walk walk(this);
     Element* e = find(target);
     if (!e) return;
     for (std::size_t j = 0; j < e->actions.size(); ++j) removeAt(e, j);
-    if (!_updating) compact();
 }
 
 void ActionManager::forgetTarget(const Node* target) {
+    Walk walk(this);
     auto it = _byTarget.find(target);
     if (it == _byTarget.end()) return;
     Element* e = it->second;
     _byTarget.erase(it);
-    // The target is going away: release without stopping, since stopping may touch it.
-    for (Entry& entry : e->actions) {
-        if (entry.action) {
-            Action* action = entry.action;
-            entry.action = nullptr;
+    e->target = nullptr;
+    _needsCompact = true;
+    // The target is going away: its actions drop it without stopping, since
+    // stopping may touch it, and are released (one still stepping sees no target).
+    for (std::size_t j = 0; j < e->actions.size(); ++j) {
+        if (Action* action = e->actions[j].action) {
+            e->actions[j].action = nullptr;
+            action->forgetTarget();
             action->release();
         }
     }
-    e->target = nullptr;
-    _needsCompact = true;
-    if (!_updating) compact();
 }
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
+    Walk walk(this);
     Element* e = find(action->getOriginalTarget());
     if (!e) return;
     for (std::size_t j = 0; j < e->actions.size(); ++j) {
@@ -95,10 +97,10 @@ void ActionManager::removeAction(Action* action) {
             break;
         }
     }
-    if (!_updating) compact();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
+    Walk walk(this);
     Element* e = find(target);
     if (!e) return;
     for (std::size_t j = 0; j < e->actions.size(); ++j) {
@@ -107,15 +109,14 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
             break;
         }
     }
-    if (!_updating) compact();
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
+    Walk walk(this);
     Element* e = find(target);
     if (!e) return;
     for (std::size_t j = 0; j < e->actions.size(); ++j)
         if (e->actions[j].action && e->actions[j].action->getTag() == tag) removeAt(e, j);
-    if (!_updating) compact();
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
@@ -160,7 +161,7 @@ void ActionManager::resumeTarget(Node* target) {
     if (!e) return;
     e->paused = false;
     _needsCompact = true;
-    if (!_updating) compact();
+    if (!_walking) compact();
 }
 
 bool ActionManager::isTargetPaused(const Node* target) const {
@@ -169,7 +170,7 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 }
 
 void ActionManager::update(float dt) {
-    _updating = true;
+    Walk walk(this);
     // Elements added during the pass are appended; their actions are new and wait anyway.
     for (std::size_t i = 0; i < _elements.size(); ++i) {
         Element* e = _elements[i];
@@ -185,8 +186,6 @@ void ActionManager::update(float dt) {
             if (!e->target || e->paused) break;
         }
     }
-    _updating = false;
-    compact();
 }
 
 void ActionManager::compact() {

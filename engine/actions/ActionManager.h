@@ -3,7 +3,8 @@
 // targets first got an action, and each target's actions in the order they
 // were started. Actions started during a frame wait for the next frame.
 // An action may stop itself, its target's actions or remove its target from
-// the tree while it steps.
+// the tree while it steps, and releasing an action may destroy a node (a
+// lambda held the last reference): the lists stay whole until the walk ends.
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -58,6 +59,16 @@ private:
         bool paused = false;
         bool hasHoles = false;
     };
+    // Marks a walk over the lists: releasing an action may destroy a node
+    // (its lambda held the last reference), whose destructor calls back in;
+    // the lists are compacted only once the outermost walk is over.
+    struct Walk {
+        explicit Walk(ActionManager* m) : manager(m) { ++manager->_walking; }
+        ~Walk() {
+            if (--manager->_walking == 0) manager->compact();
+        }
+        ActionManager* manager;
+    };
     Element* find(const Node* target) const;
     void removeAt(Element* element, std::size_t index);
     void compact();
@@ -65,7 +76,7 @@ private:
     std::vector<Element*> _elements;  // in order of first use
     std::unordered_map<const Node*, Element*> _byTarget;
     std::uint64_t _frame = 0;
-    bool _updating = false;
+    int _walking = 0;  // walks in progress (see Walk)
     bool _needsCompact = false;
 };
 

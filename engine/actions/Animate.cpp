@@ -10,7 +10,7 @@ namespace engine {
 
 Animate* Animate::create(Animation* animation) {
     if (!animation) {
-        log("Animate: the animation is null");
+        logWarning("Animate: the animation is null");
         return nullptr;
     }
     auto* animate = new Animate();
@@ -35,7 +35,7 @@ Animate::~Animate() {
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     auto* sprite = dynamic_cast<Sprite*>(target);
-    if (!sprite) log("Animate: the target is not a sprite; nothing will show");
+    if (!sprite) logWarning("Animate: the target is not a sprite; nothing will show");
     releaseAndNull(_originalFrame);
     if (sprite && _animation->getRestoreOriginalFrame()) setRetained(_originalFrame, sprite->getSpriteFrame());
     _currentFrame = -1;
@@ -48,6 +48,11 @@ void Animate::stop() {
     }
     releaseAndNull(_originalFrame);
     ActionInterval::stop();
+}
+
+void Animate::forgetTarget() {
+    releaseAndNull(_originalFrame);  // nothing to restore it on
+    ActionInterval::forgetTarget();
 }
 
 void Animate::update(float t) {

@@ -19,6 +19,7 @@ public:
 
     void startWithTarget(Node* target) override;  // the target must be a Sprite
     void stop() override;
+    void forgetTarget() override;
     void update(float t) override;
     Animate* clone() const override;
     // The frames played backwards, with the same frame times.

@@ -68,7 +68,7 @@ void Director::runWithScene(Scene* scene) {
         return;
     }
     if (!_sceneStack.empty()) {
-        log("Director: runWithScene while a scene runs; replacing it");
+        logWarning("Director: runWithScene while a scene runs; replacing it");
         replaceScene(scene);
         return;
     }
@@ -106,7 +106,7 @@ void Director::replaceScene(Scene* scene) {
     scene->retain();
     Scene* old = _sceneStack.back();
     _sceneStack.back() = scene;
-    old->release();  // the running scene keeps its own reference until the change
+    leaveStack(old);
     _pendingSceneChange = true;
 }
 
@@ -117,7 +117,7 @@ void Director::popScene() {
     }
     Scene* old = _sceneStack.back();
     _sceneStack.pop_back();
-    old->release();
+    leaveStack(old);
     _pendingSceneChange = true;
 }
 
@@ -126,7 +126,7 @@ void Director::popToRootScene() {
     while (_sceneStack.size() > 1) {
         Scene* old = _sceneStack.back();
         _sceneStack.pop_back();
-        old->release();
+        leaveStack(old);
     }
     _pendingSceneChange = true;
 }
@@ -135,12 +135,47 @@ void Director::end() { _pendingEnd = true; }
 
 void Director::transitionDidFinish(Scene* transition) {
     auto* t = dynamic_cast<TransitionScene*>(transition);
-    if (!t || _sceneStack.empty() || _sceneStack.back() != t) return;  // another change came first
+    if (!t) return;
+    // The incoming scene takes the transition's place, also when a scene has
+    // been pushed over it meanwhile; gone from the stack, it was replaced or popped.
+    auto it = std::find(_sceneStack.begin(), _sceneStack.end(), t);
+    if (it == _sceneStack.end()) return;
     Scene* in = t->getInScene();
     in->retain();
-    _sceneStack.back() = in;
+    *it = in;
     t->release();
     _pendingSceneChange = true;
+}
+
+void Director::leaveStack(Scene* scene) {
+    auto covered = std::find(_covered.begin(), _covered.end(), scene);
+    if (covered == _covered.end()) {
+        // The running scene keeps its own reference until the change, which
+        // cleans it up; a scene never entered needs no cleanup.
+        scene->release();
+        return;
+    }
+    // A covered scene has exited already: it is cleaned up at the change.
+    _covered.erase(covered);
+    _leaving.push_back(scene);
+}
+
+void Director::cleanUpLeavingScenes() {
+    std::vector<Scene*> leaving = std::move(_leaving);
+    _leaving.clear();
+    for (Scene* scene : leaving) {
+        if (isInStack(scene))
+            _covered.push_back(scene);  // pushed again before the change: still covered
+        else
+            scene->cleanup();
+        scene->release();
+    }
+}
+
+void Director::markCovered(Scene* scene, bool covered) {
+    auto it = std::find(_covered.begin(), _covered.end(), scene);
+    if (covered && it == _covered.end()) _covered.push_back(scene);
+    if (!covered && it != _covered.end()) _covered.erase(it);
 }
 
 void Director::finishRunningTransition() {
@@ -155,8 +190,12 @@ void Director::finishRunningTransition() {
     t->cleanup();
     if (out) {
         out->onExit();
-        if (!isInStack(out)) out->cleanup();
+        if (isInStack(out))
+            markCovered(out, true);
+        else
+            out->cleanup();
     }
+    markCovered(in, false);
     _runningScene = in;
     _eventDispatcher->setInputEnabled(true);
     t->release();  // drops the outgoing scene with it unless it is still on the stack
@@ -165,6 +204,11 @@ void Director::finishRunningTransition() {
 
 void Director::applySceneChange() {
     _pendingSceneChange = false;
+    cleanUpLeavingScenes();
+    switchToTopScene();
+}
+
+void Director::switchToTopScene() {
     if (_sceneStack.empty()) return;
     Scene* next = _sceneStack.back();
     if (next == _runningScene) return;
@@ -189,11 +233,15 @@ void Director::applySceneChange() {
     if (Scene* old = _runningScene) {
         old->onExitTransitionDidStart();
         old->onExit();
-        if (!isInStack(old)) old->cleanup();
+        if (isInStack(old))
+            markCovered(old, true);
+        else
+            old->cleanup();
         _runningScene = nullptr;
         old->release();
     }
     next->retain();
+    markCovered(next, false);
     _runningScene = next;
     _eventDispatcher->setInputEnabled(true);
     next->onEnter();
@@ -203,6 +251,7 @@ void Director::applySceneChange() {
 void Director::purge() {
     _pendingEnd = false;
     _pendingSceneChange = false;
+    cleanUpLeavingScenes();
     if (isSceneTransitionRunning()) finishRunningTransition();
     Scene* running = _runningScene;
     if (running) {
@@ -218,6 +267,7 @@ void Director::purge() {
         if (scene != running) scene->cleanup();
     if (running) running->release();
     for (Scene* scene : stack) scene->release();
+    _covered.clear();
     _eventDispatcher->setInputEnabled(true);
     _ended = true;
     _animating = false;

@@ -19,7 +19,9 @@
 // while the old one still runs. A covered (pushed-over) scene gets onExit and
 // stays alive on the stack; when uncovered it gets onEnter and
 // onEnterTransitionDidFinish again. A scene that leaves the stack is cleaned
-// up and released.
+// up and released, covered ones too (two pops in a frame, popToRootScene).
+// A scene pushed during a transition covers the incoming scene, which has
+// taken the transition's place on the stack.
 #include "engine/base/Types.h"
 
 #include <cstdint>
@@ -114,6 +116,13 @@ private:
     Director();
     ~Director();
     void applySceneChange();
+    void switchToTopScene();
+    // Takes a scene off the stack's books: released now, or, when covered,
+    // kept for cleanUpLeavingScenes.
+    void leaveStack(Scene* scene);
+    // Cleans up and releases the covered scenes that left the stack since the last change.
+    void cleanUpLeavingScenes();
+    void markCovered(Scene* scene, bool covered);
     void purge();
     void finishRunningTransition();
     bool isInStack(const Scene* scene) const;
@@ -127,6 +136,8 @@ private:
 
     std::vector<Scene*> _sceneStack;  // retained
     Scene* _runningScene = nullptr;   // retained
+    std::vector<Scene*> _covered;     // on the stack, entered and exited since (not retained here)
+    std::vector<Scene*> _leaving;     // retained: covered scenes that left the stack, until the next change
     bool _pendingSceneChange = false;
     bool _pendingEnd = false;
     bool _ended = false;

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -10,6 +11,19 @@ namespace {
 // Durations are floats and frame times add up in steps of 1/60 s; a timer
 // within this of its due time fires.
 constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+namespace {
+// Removes the entries that match from a list. Their callbacks are handed to
+// `retired` rather than destroyed here: a callback may hold the last reference
+// to an object whose destructor unschedules its own entries, which must find
+// the list whole.
+template <class Entry, class Pred>
+void removeEntries(std::vector<Entry>& entries, Pred pred, std::vector<Scheduler::Callback>& retired) {
+    for (Entry& e : entries)
+        if (pred(e)) retired.push_back(std::exchange(e.callback, nullptr));
+    entries.erase(std::remove_if(entries.begin(), entries.end(), pred), entries.end());
+}
 }  // namespace
 
 void Scheduler::addRef(const void* target, bool paused) {
@@ -29,16 +43,15 @@ void Scheduler::scheduleUpdate(const void* target, int priority, bool paused, co
 }
 
 void Scheduler::unscheduleUpdate(const void* target) {
+    std::vector<Callback> retired;  // destroyed last, once the lists are whole
     for (UpdateEntry& u : _updates) {
         if (u.target == target && !u.dead) {
             u.dead = true;
             _hasDead = true;
         }
     }
-    _pendingUpdates.erase(std::remove_if(_pendingUpdates.begin(), _pendingUpdates.end(),
-                                         [&](const UpdateEntry& u) { return u.target == target; }),
-                          _pendingUpdates.end());
-    if (!_updating) compact();
+    removeEntries(_pendingUpdates, [&](const UpdateEntry& u) { return u.target == target; }, retired);
+    if (!_updating) compact(retired);
 }
 
 bool Scheduler::isUpdateScheduled(const void* target) const {
@@ -74,16 +87,16 @@ void Scheduler::schedule(const Callback& callback, const void* target, float int
 }
 
 void Scheduler::unschedule(const std::string& key, const void* target) {
+    std::vector<Callback> retired;  // destroyed last, once the lists are whole
     for (TimerEntry& t : _timers) {
         if (t.target == target && !t.dead && t.key == key) {
             t.dead = true;
             _hasDead = true;
         }
     }
-    _pendingTimers.erase(std::remove_if(_pendingTimers.begin(), _pendingTimers.end(),
-                                        [&](const TimerEntry& t) { return t.target == target && t.key == key; }),
-                         _pendingTimers.end());
-    if (!_updating) compact();
+    removeEntries(_pendingTimers, [&](const TimerEntry& t) { return t.target == target && t.key == key; },
+                  retired);
+    if (!_updating) compact(retired);
 }
 
 bool Scheduler::isScheduled(const std::string& key, const void* target) const {
@@ -95,18 +108,15 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const {
 }
 
 void Scheduler::unscheduleAllForTarget(const void* target) {
+    std::vector<Callback> retired;  // destroyed last, once the lists are whole
     if (_targets.find(target) == _targets.end()) return;  // nothing was ever scheduled or paused
     for (UpdateEntry& u : _updates)
         if (u.target == target && !u.dead) u.dead = _hasDead = true;
     for (TimerEntry& t : _timers)
         if (t.target == target && !t.dead) t.dead = _hasDead = true;
-    _pendingUpdates.erase(std::remove_if(_pendingUpdates.begin(), _pendingUpdates.end(),
-                                         [&](const UpdateEntry& u) { return u.target == target; }),
-                          _pendingUpdates.end());
-    _pendingTimers.erase(std::remove_if(_pendingTimers.begin(), _pendingTimers.end(),
-                                        [&](const TimerEntry& t) { return t.target == target; }),
-                         _pendingTimers.end());
-    if (!_updating) compact();
+    removeEntries(_pendingUpdates, [&](const UpdateEntry& u) { return u.target == target; }, retired);
+    removeEntries(_pendingTimers, [&](const TimerEntry& t) { return t.target == target; }, retired);
+    if (!_updating) compact(retired);
 }
 
 void Scheduler::forgetTarget(const void* target) {
@@ -115,12 +125,13 @@ void Scheduler::forgetTarget(const void* target) {
 }
 
 void Scheduler::unscheduleAll() {
+    std::vector<Callback> retired;  // destroyed last, once the lists are whole
     for (UpdateEntry& u : _updates) u.dead = true;
     for (TimerEntry& t : _timers) t.dead = true;
     _hasDead = true;
-    _pendingUpdates.clear();
-    _pendingTimers.clear();
-    if (!_updating) compact();
+    removeEntries(_pendingUpdates, [](const UpdateEntry&) { return true; }, retired);
+    removeEntries(_pendingTimers, [](const TimerEntry&) { return true; }, retired);
+    if (!_updating) compact(retired);
 }
 
 void Scheduler::pauseTarget(const void* target) {
@@ -187,13 +198,11 @@ void Scheduler::mergePending() {
     }
 }
 
-void Scheduler::compact() {
+void Scheduler::compact(std::vector<Callback>& retired) {
     if (!_hasDead) return;
     _hasDead = false;
-    _updates.erase(std::remove_if(_updates.begin(), _updates.end(), [](const UpdateEntry& u) { return u.dead; }),
-                   _updates.end());
-    _timers.erase(std::remove_if(_timers.begin(), _timers.end(), [](const TimerEntry& t) { return t.dead; }),
-                  _timers.end());
+    removeEntries(_updates, [](const UpdateEntry& u) { return u.dead; }, retired);
+    removeEntries(_timers, [](const TimerEntry& t) { return t.dead; }, retired);
 }
 
 void Scheduler::update(float dt) {
@@ -243,7 +252,8 @@ void Scheduler::update(float dt) {
         t.callback(static_cast<float>(passed));
     }
     _updating = false;
-    compact();
+    std::vector<Callback> retired;  // destroyed last, once the lists are whole
+    compact(retired);
 }
 
 }  // namespace engine

@@ -87,7 +87,9 @@ private:
         int entries = 0;
     };
     void mergePending();
-    void compact();
+    // Drops dead entries, handing their callbacks to `retired` for the caller
+    // to destroy once the lists are consistent again.
+    void compact(std::vector<Callback>& retired);
     void addRef(const void* target, bool paused);
     void dropRef(const void* target);
 

@@ -30,14 +30,14 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 SdlAudioBackend::SdlAudioBackend() {
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            log("SdlAudioBackend: no audio (%s); sound is off", SDL_GetError());
+            logWarning("SdlAudioBackend: no audio (%s); sound is off", SDL_GetError());
             return;
         }
         _startedAudio = true;
     }
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log("SdlAudioBackend: cannot open an audio device (%s); sound is off", Mix_GetError());
+        logWarning("SdlAudioBackend: cannot open an audio device (%s); sound is off", Mix_GetError());
         return;
     }
     _open = true;
@@ -89,7 +89,7 @@ Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path, int pitchHundredth
         SDL_AudioStream* stream = SDL_NewAudioStream(_format, static_cast<Uint8>(_channelsOut), from, _format,
                                                      static_cast<Uint8>(_channelsOut), _frequency);
         if (!stream) {
-            log("SdlAudioBackend: cannot change the pitch of \"%s\": %s", path.c_str(), SDL_GetError());
+            logWarning("SdlAudioBackend: cannot change the pitch of \"%s\": %s", path.c_str(), SDL_GetError());
             return original;
         }
         SDL_AudioStreamPut(stream, original->abuf, static_cast<int>(original->alen));
@@ -111,7 +111,7 @@ Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path, int pitchHundredth
     }
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk) {
-        log("SdlAudioBackend: cannot load \"%s\": %s", path.c_str(), Mix_GetError());
+        logWarning("SdlAudioBackend: cannot load \"%s\": %s", path.c_str(), Mix_GetError());
         return nullptr;
     }
     Effect effect;
@@ -125,7 +125,7 @@ Mix_Music* SdlAudioBackend::musicFor(const std::string& path) {
     if (it != _music.end()) return it->second;
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (!music) {
-        log("SdlAudioBackend: cannot load music \"%s\": %s", path.c_str(), Mix_GetError());
+        logWarning("SdlAudioBackend: cannot load music \"%s\": %s", path.c_str(), Mix_GetError());
         return nullptr;
     }
     _music[path] = music;
@@ -148,7 +148,7 @@ void SdlAudioBackend::playMusic(const std::string& file, bool loop) {
     if (!_open) return;
     std::string path = resolve(file);
     if (path.empty()) {
-        log("SdlAudioBackend: music \"%s\" not found", file.c_str());
+        logWarning("SdlAudioBackend: music \"%s\" not found", file.c_str());
         return;
     }
     Mix_Music* music = musicFor(path);
@@ -156,7 +156,7 @@ void SdlAudioBackend::playMusic(const std::string& file, bool loop) {
     Mix_HaltMusic();
     Mix_VolumeMusic(mixVolume(_musicVolume));
     if (Mix_PlayMusic(music, loop ? -1 : 1) != 0) {
-        log("SdlAudioBackend: cannot play music \"%s\": %s", file.c_str(), Mix_GetError());
+        logWarning("SdlAudioBackend: cannot play music \"%s\": %s", file.c_str(), Mix_GetError());
         return;
     }
     _current = music;
@@ -193,7 +193,7 @@ void SdlAudioBackend::preloadMusic(const std::string& file) {
     if (!_open) return;
     std::string path = resolve(file);
     if (path.empty()) {
-        log("SdlAudioBackend: music \"%s\" not found", file.c_str());
+        logWarning("SdlAudioBackend: music \"%s\" not found", file.c_str());
         return;
     }
     musicFor(path);
@@ -216,7 +216,7 @@ unsigned SdlAudioBackend::playEffect(const std::string& file, bool loop, float p
     if (!_open) return 0;
     std::string path = resolve(file);
     if (path.empty()) {
-        log("SdlAudioBackend: sound \"%s\" not found", file.c_str());
+        logWarning("SdlAudioBackend: sound \"%s\" not found", file.c_str());
         return 0;
     }
     Mix_Chunk* chunk = chunkFor(path, pitchKey(pitch));
@@ -275,7 +275,7 @@ void SdlAudioBackend::preloadEffect(const std::string& file) {
     if (!_open) return;
     std::string path = resolve(file);
     if (path.empty()) {
-        log("SdlAudioBackend: sound \"%s\" not found", file.c_str());
+        logWarning("SdlAudioBackend: sound \"%s\" not found", file.c_str());
         return;
     }
     chunkFor(path, 100);

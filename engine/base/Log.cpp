@@ -12,26 +12,14 @@ struct Sinks {
     std::map<int, LogSink> sinks;
     int nextId = 1;
     bool toStderr = true;
+    LogLevel stderrLevel = LogLevel::Debug;
 };
 Sinks& sinks() {
     static Sinks s;
     return s;
 }
-}  // namespace
 
-void logText(const std::string& line) {
-    Sinks& s = sinks();
-    if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
-    // Copy: a sink may add or remove sinks while it runs.
-    std::vector<LogSink> current;
-    current.reserve(s.sinks.size());
-    for (auto& [id, sink] : s.sinks) current.push_back(sink);
-    for (auto& sink : current) sink(line);
-}
-
-void log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+std::string format(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -42,9 +30,48 @@ void log(const char* format, ...) {
         std::vsnprintf(line.data(), line.size(), format, args);
         line.resize(static_cast<size_t>(n));
     }
-    va_end(args);
-    logText(line);
+    return line;
 }
+}  // namespace
+
+const char* logLevelName(LogLevel level) {
+    switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+void logText(LogLevel level, const std::string& line) {
+    Sinks& s = sinks();
+    if (s.toStderr && level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());
+    // Copy: a sink may add or remove sinks while it runs.
+    std::vector<LogSink> current;
+    current.reserve(s.sinks.size());
+    for (auto& [id, sink] : s.sinks) current.push_back(sink);
+    for (auto& sink : current) sink(level, line);
+}
+
+void logText(const std::string& line) { logText(LogLevel::Info, line); }
+
+namespace {
+void logFormatted(LogLevel level, const char* fmt, va_list args) { logText(level, format(fmt, args)); }
+}  // namespace
+
+#define ZK_LOG_FORWARD(name, level)           \
+    void name(const char* fmt, ...) {         \
+        va_list args;                         \
+        va_start(args, fmt);                  \
+        logFormatted(level, fmt, args);       \
+        va_end(args);                         \
+    }
+ZK_LOG_FORWARD(log, LogLevel::Info)
+ZK_LOG_FORWARD(logDebug, LogLevel::Debug)
+ZK_LOG_FORWARD(logWarning, LogLevel::Warning)
+ZK_LOG_FORWARD(logError, LogLevel::Error)
+#undef ZK_LOG_FORWARD
 
 int addLogSink(LogSink sink) {
     Sinks& s = sinks();
@@ -57,9 +84,11 @@ void removeLogSink(int id) { sinks().sinks.erase(id); }
 
 void setStderrLogging(bool on) { sinks().toStderr = on; }
 
+void setStderrLevel(LogLevel level) { sinks().stderrLevel = level; }
+
 void assertFailed(const char* message, const char* file, const char* function, int line) {
-    log("Assert failed: %s", message ? message : "");
-    log("%s function:%s line:%d", file, function, line);
+    logError("Assert failed: %s", message ? message : "");
+    logError("%s function:%s line:%d", file, function, line);
 }
 
 }  // namespace engine

@@ -135,7 +135,7 @@ struct HttpClient::Worker {
     std::vector<Job> incoming;
     std::vector<std::uint64_t> cancelled;
     std::vector<Result> completed;
-    std::vector<std::string> notes;  // log lines, written on the main thread
+    std::vector<std::string> notes;  // warnings, logged on the main thread
     bool stop = false;
 
     // Worker thread only.
@@ -418,7 +418,7 @@ void HttpClient::destroyInstance() {
 
 HttpClient::HttpClient() {
     if (s_curlReady) _worker = std::make_unique<Worker>();
-    if (!_worker || !_worker->multi) log("HttpClient: libcurl could not be started; every request will fail");
+    if (!_worker || !_worker->multi) logError("HttpClient: libcurl could not be started; every request will fail");
 }
 
 HttpClient::~HttpClient() { shutdown(); }
@@ -487,21 +487,21 @@ void HttpClient::setTimeoutForConnect(double seconds) {
     if (seconds > 0)
         _connectTimeout = seconds;
     else
-        log("HttpClient: a connect time-out of %g s is refused; it stays %g s", seconds, _connectTimeout);
+        logWarning("HttpClient: a connect time-out of %g s is refused; it stays %g s", seconds, _connectTimeout);
 }
 
 void HttpClient::setTimeout(double seconds) {
     if (seconds > 0)
         _timeout = seconds;
     else
-        log("HttpClient: a time-out of %g s is refused; it stays %g s", seconds, _timeout);
+        logWarning("HttpClient: a time-out of %g s is refused; it stays %g s", seconds, _timeout);
 }
 
 void HttpClient::setMaxResponseSize(std::size_t bytes) {
     if (bytes > 0)
         _maxResponseSize = bytes;
     else
-        log("HttpClient: a response size limit of 0 is refused; it stays %zu bytes", _maxResponseSize);
+        logWarning("HttpClient: a response size limit of 0 is refused; it stays %zu bytes", _maxResponseSize);
 }
 
 void HttpClient::dispatchResponses() {
@@ -509,7 +509,7 @@ void HttpClient::dispatchResponses() {
     std::vector<Result> results;
     std::vector<std::string> notes;
     if (_worker) results = _worker->takeCompleted(&notes);
-    for (const std::string& line : notes) logText(line);
+    for (const std::string& line : notes) logText(LogLevel::Warning, line);
     for (std::uint64_t id : _pendingFailures) {
         Result r;
         r.id = id;

@@ -128,7 +128,7 @@ bool FileUtils::createDirectory(const std::string& path) {
         partial = path.substr(0, next);
         if (!partial.empty() && !isDirectoryExist(partial)) {
             if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-                log("FileUtils: cannot create folder \"%s\": %s", partial.c_str(), std::strerror(errno));
+                logError("FileUtils: cannot create folder \"%s\": %s", partial.c_str(), std::strerror(errno));
                 return false;
             }
         }
@@ -171,12 +171,12 @@ void FileUtils::setWritablePath(const std::string& dir) {
 std::string FileUtils::getStringFromFile(const std::string& name) const {
     std::string path = fullPathForFilename(name);
     if (path.empty()) {
-        log("FileUtils: file \"%s\" not found", name.c_str());
+        logWarning("FileUtils: file \"%s\" not found", name.c_str());
         return "";
     }
     std::string out;
     if (!readAll(path, out)) {
-        log("FileUtils: cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
+        logError("FileUtils: cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
         return "";
     }
     return out;
@@ -198,7 +198,7 @@ bool FileUtils::writeStringToFile(const std::string& text, const std::string& pa
 
 bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string& path) const {
     if (path.empty() || path.back() == '/') {
-        log("FileUtils: cannot write \"%s\": not a file name", path.c_str());
+        logError("FileUtils: cannot write \"%s\": not a file name", path.c_str());
         return false;
     }
     const std::string target = resolveWritePath(path);
@@ -209,7 +209,7 @@ bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string
     const std::string temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        log("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(errno));
+        logError("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(errno));
         return false;
     }
     const char* bytes = static_cast<const char*>(data);
@@ -235,7 +235,7 @@ bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string
         savedErrno = errno;
     }
     if (!ok) {
-        log("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(savedErrno));
+        logError("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(savedErrno));
         ::unlink(temp.c_str());
         return false;
     }

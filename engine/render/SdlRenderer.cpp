@@ -160,7 +160,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
         }
     }
     if (!sdl) {
-        log("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
+        logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
         return nullptr;
     }
     SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
@@ -379,7 +379,7 @@ void SdlRenderer::flush() {
     if (SDL_RenderGeometry(_renderer, _batchTexture, _vertices.data(), static_cast<int>(_vertices.size()),
                            _indices.data(), static_cast<int>(_indices.size())) != 0) {
         static bool reported = false;
-        if (!reported) log("SdlRenderer: drawing failed: %s", SDL_GetError());
+        if (!reported) logError("SdlRenderer: drawing failed: %s", SDL_GetError());
         reported = true;
     }
     ++_stats.drawCalls;
@@ -631,17 +631,17 @@ void SdlRenderer::drawFade(const RenderItem& item) {
 
 std::unique_ptr<OffscreenRenderer> OffscreenRenderer::create(int width, int height) {
     if (width <= 0 || height <= 0) {
-        log("OffscreenRenderer: size %dx%d is not positive", width, height);
+        logWarning("OffscreenRenderer: size %dx%d is not positive", width, height);
         return nullptr;
     }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
-        log("OffscreenRenderer: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
+        logError("OffscreenRenderer: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
         return nullptr;
     }
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     if (!renderer) {
-        log("OffscreenRenderer: cannot make a software renderer: %s", SDL_GetError());
+        logError("OffscreenRenderer: cannot make a software renderer: %s", SDL_GetError());
         SDL_FreeSurface(surface);
         return nullptr;
     }
@@ -666,7 +666,7 @@ Color4B OffscreenRenderer::pixelAt(int x, int y) const {
 
 bool OffscreenRenderer::saveToPNG(const std::string& path) const {
     if (IMG_SavePNG(_surface, path.c_str()) != 0) {
-        log("OffscreenRenderer: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
+        logError("OffscreenRenderer: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
         return false;
     }
     return true;

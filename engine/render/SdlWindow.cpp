@@ -70,7 +70,7 @@ SdlWindowView* SdlWindowView::create(const Config& config, std::string* error) {
     Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     view->_renderer = SDL_CreateRenderer(view->_window, -1, rendererFlags);
     if (!view->_renderer) {
-        log("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
         view->_renderer = SDL_CreateRenderer(view->_window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!view->_renderer) {
@@ -87,9 +87,8 @@ SdlWindowView* SdlWindowView::create(const Config& config, std::string* error) {
     return view;
 }
 
-void SdlWindowView::refreshFrameSize() {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(_window, &w, &h);
+void SdlWindowView::refreshFrameSize(int w, int h) {
+    if (w <= 0 || h <= 0) SDL_GetWindowSize(_window, &w, &h);
     int pw = 0, ph = 0;
     if (_renderer) SDL_GetRendererOutputSize(_renderer, &pw, &ph);
     // Without a window manager, a window asked to fill the screen may keep
@@ -204,8 +203,7 @@ void SdlWindowView::handleEvent(const SDL_Event& event) {
             enterForeground();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-            refreshFrameSize();
+            refreshFrameSize(event.window.data1, event.window.data2);
             break;
         case SDL_WINDOWEVENT_LEAVE:
             // A drag that leaves the window ends there, as a finger leaving the screen would.

@@ -63,9 +63,9 @@ public:
     // The smallest window size accepted.
     static constexpr int kMinimumWidth = 480, kMinimumHeight = 270;
     // Sets the frame size from the window as it is now (after a switch to
-    // full screen, or a resize): the drawable's size in the window's own
-    // units, so that the picture fills the window and mouse points match.
-    void refreshFrameSize();
+    // full screen) or from a resize's new size, and no larger than what can
+    // be drawn (the drawable), so that the picture fills the window.
+    void refreshFrameSize(int width = 0, int height = 0);
 
     SDL_Window* getWindow() const { return _window; }
     SDL_Renderer* getSdlRenderer() const { return _renderer; }

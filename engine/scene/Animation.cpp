@@ -33,7 +33,7 @@ void Animation::addSpriteFrame(SpriteFrame* frame, float delayUnits) {
 bool Animation::addSpriteFrameWithName(const std::string& name, float delayUnits) {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     if (!frame) {
-        log("Animation: no sprite frame named \"%s\"", name.c_str());
+        logWarning("Animation: no sprite frame named \"%s\"", name.c_str());
         return false;
     }
     addSpriteFrame(frame, delayUnits);

@@ -222,7 +222,7 @@ bool Label::setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffse
     for (const std::string& page : font->pages) {
         Texture2D* texture = cache->addImage(page);
         if (!texture) {
-            log("Label: page image \"%s\" of \"%s\" cannot be loaded", page.c_str(), fntFile.c_str());
+            logWarning("Label: page image \"%s\" of \"%s\" cannot be loaded", page.c_str(), fntFile.c_str());
             return false;
         }
         pages.push_back(texture);
@@ -429,7 +429,7 @@ void Label::rebuildQuads() {
     SDL_Surface* fillCanvas = whiteCanvas(canvasW, canvasH);
     SDL_Surface* strokeCanvas = o > 0 ? whiteCanvas(canvasW, canvasH) : nullptr;
     if (!fillCanvas || (o > 0 && !strokeCanvas)) {
-        log("Label: cannot make a %dx%d text surface: %s", canvasW, canvasH, SDL_GetError());
+        logError("Label: cannot make a %dx%d text surface: %s", canvasW, canvasH, SDL_GetError());
         if (fillCanvas) SDL_FreeSurface(fillCanvas);
         if (strokeCanvas) SDL_FreeSurface(strokeCanvas);
         return;
@@ -443,7 +443,7 @@ void Label::rebuildQuads() {
             mergeAlpha(fillCanvas, s, x, y);
             SDL_FreeSurface(s);
         } else {
-            log("Label: cannot render \"%s\": %s", line.text.c_str(), TTF_GetError());
+            logError("Label: cannot render \"%s\": %s", line.text.c_str(), TTF_GetError());
         }
         if (o > 0) {
             TTF_SetFontOutline(font, o);

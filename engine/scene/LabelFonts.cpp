@@ -136,7 +136,7 @@ std::shared_ptr<BMFont> parseBMFont(const std::string& text, const std::string& 
 std::shared_ptr<BMFont> bmFont(const std::string& file) {
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty()) {
-        log("Label: bitmap font \"%s\" not found", file.c_str());
+        logWarning("Label: bitmap font \"%s\" not found", file.c_str());
         return nullptr;
     }
     auto& cache = bmFonts();
@@ -145,7 +145,7 @@ std::shared_ptr<BMFont> bmFont(const std::string& file) {
     std::string error;
     auto font = parseBMFont(FileUtils::getInstance()->getStringFromFile(full), dirOf(full), &error);
     if (!font) {
-        log("Label: cannot read bitmap font \"%s\": %s", file.c_str(), error.c_str());
+        logWarning("Label: cannot read bitmap font \"%s\": %s", file.c_str(), error.c_str());
         return nullptr;
     }
     font->path = full;
@@ -155,12 +155,12 @@ std::shared_ptr<BMFont> bmFont(const std::string& file) {
 
 std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     if (size <= 0) {
-        log("Label: font size %d for \"%s\" is not positive", size, file.c_str());
+        logWarning("Label: font size %d for \"%s\" is not positive", size, file.c_str());
         return nullptr;
     }
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty()) {
-        log("Label: font \"%s\" not found", file.c_str());
+        logWarning("Label: font \"%s\" not found", file.c_str());
         return nullptr;
     }
     auto& cache = ttfFonts();
@@ -168,12 +168,12 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     if (!TTF_WasInit() && TTF_Init() != 0) {
-        log("Label: cannot start SDL_ttf: %s", TTF_GetError());
+        logError("Label: cannot start SDL_ttf: %s", TTF_GetError());
         return nullptr;
     }
     TTF_Font* raw = TTF_OpenFont(full.c_str(), size);
     if (!raw) {
-        log("Label: cannot open font \"%s\": %s", file.c_str(), TTF_GetError());
+        logWarning("Label: cannot open font \"%s\": %s", file.c_str(), TTF_GetError());
         return nullptr;
     }
     std::shared_ptr<TTF_Font> font(raw, [](TTF_Font* f) {

@@ -86,7 +86,7 @@ bool MenuItemSprite::initWithNormalSprite(Node* normalImage, Node* selectedImage
 void MenuItemSprite::replaceImage(Node*& slot, Node* image, int z) {
     if (image == slot) return;
     if (image && image->getParent() && image->getParent() != this) {
-        log("MenuItemSprite: an image that already has a parent cannot be used");
+        logWarning("MenuItemSprite: an image that already has a parent cannot be used");
         return;
     }
     if (slot) removeChild(slot, true);
@@ -245,7 +245,7 @@ bool MenuItemLabel::initWithLabel(Node* label, const Callback& callback) {
 void MenuItemLabel::setLabel(Node* label) {
     if (label == _label) return;
     if (label && label->getParent() && label->getParent() != this) {
-        log("MenuItemLabel: a label that already has a parent cannot be used");
+        logWarning("MenuItemLabel: a label that already has a parent cannot be used");
         return;
     }
     if (_label) removeChild(_label, true);

@@ -212,7 +212,7 @@ void Node::setScaleX(float scaleX) { setScale(scaleX, _scaleY); }
 void Node::setScaleY(float scaleY) { setScale(_scaleX, scaleY); }
 
 float Node::getScale() const {
-    if (_scaleX != _scaleY) log("Node::getScale: x scale %f and y scale %f differ", _scaleX, _scaleY);
+    if (_scaleX != _scaleY) logWarning("Node::getScale: x scale %f and y scale %f differ", _scaleX, _scaleY);
     return _scaleX;
 }
 

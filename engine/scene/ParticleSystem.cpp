@@ -66,7 +66,7 @@ bool ParticleSystem::initWithTotalParticles(int maxParticles) {
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
     std::string full = FileUtils::getInstance()->fullPathForFilename(plistFile);
     if (full.empty()) {
-        log("ParticleSystem: \"%s\" not found", plistFile.c_str());
+        logWarning("ParticleSystem: \"%s\" not found", plistFile.c_str());
         return false;
     }
     ValueMap dict = PropertyList::readDictionary(full);

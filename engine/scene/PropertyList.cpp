@@ -96,14 +96,14 @@ ValueMap readDictionary(const std::string& file) {
     FileUtils* fu = FileUtils::getInstance();
     std::string full = fu->fullPathForFilename(file);
     if (full.empty()) {
-        log("PropertyList: \"%s\" not found", file.c_str());
+        logWarning("PropertyList: \"%s\" not found", file.c_str());
         return {};
     }
     std::string text = fu->getStringFromFile(full);
     std::string error;
     Value value = parse(text, &error);
     if (value.getType() != Value::Type::MAP) {
-        log("PropertyList: \"%s\" is not a dictionary property list%s%s", file.c_str(), error.empty() ? "" : ": ",
+        logWarning("PropertyList: \"%s\" is not a dictionary property list%s%s", file.c_str(), error.empty() ? "" : ": ",
             error.c_str());
         return {};
     }

@@ -42,7 +42,7 @@ bool Sprite::initWithFile(const std::string& file) {
 bool Sprite::initWithSpriteFrameName(const std::string& name) {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     if (!frame) {
-        log("Sprite: no sprite frame named \"%s\"", name.c_str());
+        logWarning("Sprite: no sprite frame named \"%s\"", name.c_str());
         return false;
     }
     return initWithSpriteFrame(frame);
@@ -73,7 +73,7 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
 bool Sprite::setSpriteFrame(const std::string& name) {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     if (!frame) {
-        log("Sprite: no sprite frame named \"%s\"", name.c_str());
+        logWarning("Sprite: no sprite frame named \"%s\"", name.c_str());
         return false;
     }
     setSpriteFrame(frame);

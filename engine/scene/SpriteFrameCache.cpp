@@ -49,7 +49,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     FileUtils* fu = FileUtils::getInstance();
     std::string full = fu->fullPathForFilename(plist);
     if (full.empty()) {
-        log("SpriteFrameCache: frame list \"%s\" not found", plist.c_str());
+        logWarning("SpriteFrameCache: frame list \"%s\" not found", plist.c_str());
         return false;
     }
     if (_loadedFiles.count(full)) return true;
@@ -72,7 +72,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
         }
         texture = Director::getInstance()->getTextureCache()->addImage(path);
         if (!texture) {
-            log("SpriteFrameCache: image \"%s\" of \"%s\" cannot be loaded", path.c_str(), plist.c_str());
+            logWarning("SpriteFrameCache: image \"%s\" of \"%s\" cannot be loaded", path.c_str(), plist.c_str());
             return false;
         }
     }
@@ -107,7 +107,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
             original = Size(std::fabs(member(fd, "originalWidth").asFloat()),
                             std::fabs(member(fd, "originalHeight").asFloat()));
         } else {
-            log("SpriteFrameCache: frame \"%s\" of \"%s\" has no rectangle (format %d)", name.c_str(), plist.c_str(),
+            logWarning("SpriteFrameCache: frame \"%s\" of \"%s\" has no rectangle (format %d)", name.c_str(), plist.c_str(),
                 format);
             continue;
         }

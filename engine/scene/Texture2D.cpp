@@ -20,7 +20,7 @@ SDL_Surface* toRGBA(SDL_Surface* surface, const std::string& path) {
     if (!surface || surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(surface);
-    if (!rgba) log("Texture2D: cannot convert \"%s\": %s", path.c_str(), SDL_GetError());
+    if (!rgba) logError("Texture2D: cannot convert \"%s\": %s", path.c_str(), SDL_GetError());
     return rgba;
 }
 
@@ -53,7 +53,7 @@ bool Texture2D::initWithRGBA(const unsigned char* pixels, int width, int height,
     if (!pixels || width <= 0 || height <= 0) return false;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
-        log("Texture2D: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
+        logError("Texture2D: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
         return false;
     }
     auto* dst = static_cast<unsigned char*>(surface->pixels);
@@ -84,7 +84,7 @@ bool Texture2D::initWithFile(const std::string& path) {
 bool Texture2D::decodeFile() const {
     SDL_Surface* decoded = IMG_Load(_path.c_str());
     if (!decoded) {
-        log("Texture2D: cannot decode \"%s\": %s", _path.c_str(), IMG_GetError());
+        logWarning("Texture2D: cannot decode \"%s\": %s", _path.c_str(), IMG_GetError());
         _decodeFailed = true;
         return false;
     }
@@ -94,7 +94,7 @@ bool Texture2D::decodeFile() const {
         return false;
     }
     if (_width && (_surface->w != _width || _surface->h != _height)) {
-        log("Texture2D: \"%s\" decodes to %dx%d, its header says %dx%d", _path.c_str(), _surface->w, _surface->h,
+        logWarning("Texture2D: \"%s\" decodes to %dx%d, its header says %dx%d", _path.c_str(), _surface->w, _surface->h,
             _width, _height);
         SDL_FreeSurface(_surface);
         _surface = nullptr;
@@ -182,7 +182,7 @@ bool Texture2D::decodeBands(int rowsPerBand, void* context,
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     if (!ok && delivered) {
-        log("Texture2D: cannot decode \"%s\"", _path.c_str());
+        logWarning("Texture2D: cannot decode \"%s\"", _path.c_str());
         _decodeFailed = true;
     }
     return ok;

@@ -19,7 +19,7 @@ Texture2D* TextureCache::addImage(const std::string& file) {
     if (known != _textures.end()) return known->second;
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty()) {
-        log("TextureCache: image \"%s\" not found", file.c_str());
+        logWarning("TextureCache: image \"%s\" not found", file.c_str());
         return nullptr;
     }
     auto it = _textures.find(full);

@@ -54,27 +54,27 @@ void UserDefault::open() {
     }
     _db.close();
     if (!err.fileIsBad) {
-        log("UserDefault: cannot open settings database \"%s\": %s; settings are kept in memory for this run",
+        logError("UserDefault: cannot open settings database \"%s\": %s; settings are kept in memory for this run",
             path.c_str(), err.message.c_str());
         return;
     }
     std::string why;
     std::string aside = moveDatabaseAside(path, &why);
     if (aside.empty()) {
-        log("UserDefault: settings database \"%s\" is unusable (%s) and could not be moved aside (%s); "
+        logError("UserDefault: settings database \"%s\" is unusable (%s) and could not be moved aside (%s); "
             "settings are kept in memory for this run",
             path.c_str(), err.message.c_str(), why.c_str());
         return;
     }
     SqliteError fresh;
     if (_db.open(path, &fresh) && _db.exec(kSchema, &fresh)) {
-        log("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\" and started a fresh one "
+        logWarning("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\" and started a fresh one "
             "with default settings",
             path.c_str(), err.message.c_str(), aside.c_str());
         load();
     } else {
         _db.close();
-        log("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\", but a fresh one cannot be "
+        logError("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\", but a fresh one cannot be "
             "created (%s); settings are kept in memory for this run",
             path.c_str(), err.message.c_str(), aside.c_str(), fresh.message.c_str());
     }
@@ -90,7 +90,7 @@ void UserDefault::load() {
         else
             _values[key] = all.columnText(1);
     }
-    if (rc != SQLITE_DONE) log("UserDefault: cannot read settings from \"%s\": %s", _db.path().c_str(),
+    if (rc != SQLITE_DONE) logError("UserDefault: cannot read settings from \"%s\": %s", _db.path().c_str(),
                                _db.lastErrorMessage().c_str());
     _upsert = _db.prepare(
         "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
@@ -106,7 +106,7 @@ void UserDefault::store(const std::string& key, const Stored& value) {
     else
         _upsert.bind(2, std::get<std::string>(value));
     if (!_upsert.run())
-        log("UserDefault: cannot store \"%s\" in \"%s\": %s", key.c_str(), _db.path().c_str(),
+        logError("UserDefault: cannot store \"%s\" in \"%s\": %s", key.c_str(), _db.path().c_str(),
             _db.lastErrorMessage().c_str());
 }
 
@@ -141,7 +141,7 @@ void UserDefault::deleteValueForKey(const std::string& key) {
     if (!_db.isOpen()) return;
     _delete.bind(1, key);
     if (!_delete.run())
-        log("UserDefault: cannot delete \"%s\" from \"%s\": %s", key.c_str(), _db.path().c_str(),
+        logError("UserDefault: cannot delete \"%s\" from \"%s\": %s", key.c_str(), _db.path().c_str(),
             _db.lastErrorMessage().c_str());
 }
 

@@ -11,7 +11,10 @@ LogCapture::LogCapture() : LogCapture(std::getenv("ZK_TEST_LOGS") != nullptr) {}
 
 LogCapture::LogCapture(bool echo) {
     setStderrLogging(echo);
-    _sinkId = addLogSink([this](const std::string& line) { _lines.push_back(line); });
+    _sinkId = addLogSink([this](LogLevel level, const std::string& line) {
+        _lines.push_back(line);
+        _entries.push_back({level, line});
+    });
 }
 
 LogCapture::~LogCapture() {
@@ -25,6 +28,12 @@ bool LogCapture::contains(const std::string& line) const {
 
 int LogCapture::count(const std::string& line) const {
     return static_cast<int>(std::count(_lines.begin(), _lines.end(), line));
+}
+
+LogLevel LogCapture::levelOf(const std::string& line) const {
+    for (const Entry& e : _entries)
+        if (e.line == line) return e.level;
+    return LogLevel::Info;
 }
 
 bool LogCapture::mentions(const std::string& text) const { return countMentions(text) > 0; }

@@ -1,6 +1,9 @@
 #pragma once
-// Collects every engine log line written while it lives, with the stderr sink
-// quiet meanwhile (unless asked to echo). Tests read what was logged from it.
+// Collects every engine log line written while it lives, with its level, with
+// the stderr sink quiet meanwhile (unless asked to echo). Tests read what was
+// logged from it.
+#include "engine/base/Log.h"
+
 #include <string>
 #include <vector>
 
@@ -8,6 +11,11 @@ namespace engine {
 
 class LogCapture {
 public:
+    struct Entry {
+        LogLevel level;
+        std::string line;
+    };
+
     // Echoes to stderr as well when the environment variable ZK_TEST_LOGS is set.
     LogCapture();
     explicit LogCapture(bool echo);
@@ -16,12 +24,20 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    // The lines of every level, in order.
     const std::vector<std::string>& lines() const { return _lines; }
-    void clear() { _lines.clear(); }
+    // The same with their levels.
+    const std::vector<Entry>& entries() const { return _entries; }
+    void clear() {
+        _lines.clear();
+        _entries.clear();
+    }
 
     // Lines equal to the text.
     bool contains(const std::string& line) const;
     int count(const std::string& line) const;
+    // The level of the first line equal to the text (Info when there is none).
+    LogLevel levelOf(const std::string& line) const;
     // Lines that hold the text somewhere.
     bool mentions(const std::string& text) const;
     int countMentions(const std::string& text) const;
@@ -31,6 +47,7 @@ public:
 private:
     int _sinkId = -1;
     std::vector<std::string> _lines;
+    std::vector<Entry> _entries;
 };
 
 }  // namespace engine

@@ -36,7 +36,7 @@ void TestDriver::boot(const Options& options) {
         _folder = std::make_unique<TempDir>("zk-driver");
         _writablePath = _folder->path() + "/";
     } catch (const std::exception&) {
-        log("TestDriver: cannot make a temporary folder; using the current one");
+        logWarning("TestDriver: cannot make a temporary folder; using the current one");
     }
 
     FileUtils* fu = FileUtils::getInstance();
@@ -91,7 +91,7 @@ void TestDriver::advance(float seconds) { step(static_cast<int>(std::lround(seco
 namespace {
 GLView* viewOf(Director* d) {
     GLView* view = d->getOpenGLView();
-    if (!view) log("TestDriver: no view is installed; input is dropped");
+    if (!view) logWarning("TestDriver: no view is installed; input is dropped");
     return view;
 }
 }  // namespace

@@ -78,7 +78,7 @@ bool Button::loadInto(Scale9Sprite*& slot, const std::string& name, TextureResTy
     Scale9Sprite* sprite = texType == TextureResType::PLIST ? Scale9Sprite::createWithSpriteFrameName(name)
                                                             : Scale9Sprite::create(name);
     if (!sprite) {
-        log("Button: cannot load image \"%s\"", name.c_str());
+        logWarning("Button: cannot load image \"%s\"", name.c_str());
         return false;
     }
     if (slot) removeChild(slot, true);

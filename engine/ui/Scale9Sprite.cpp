@@ -59,7 +59,7 @@ bool Scale9Sprite::setSpriteFrame(SpriteFrame* frame) {
 bool Scale9Sprite::setSpriteFrameName(const std::string& name) {
     SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
     if (!frame) {
-        log("Scale9Sprite: no sprite frame named \"%s\"", name.c_str());
+        logWarning("Scale9Sprite: no sprite frame named \"%s\"", name.c_str());
         return false;
     }
     return setSpriteFrame(frame);
@@ -68,7 +68,7 @@ bool Scale9Sprite::setSpriteFrameName(const std::string& name) {
 bool Scale9Sprite::setTextureFile(const std::string& file) {
     SpriteFrame* frame = SpriteFrame::create(file);
     if (!frame) {
-        log("Scale9Sprite: cannot load image \"%s\"", file.c_str());
+        logWarning("Scale9Sprite: cannot load image \"%s\"", file.c_str());
         return false;
     }
     return setSpriteFrame(frame);

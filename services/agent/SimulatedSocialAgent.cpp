@@ -51,7 +51,7 @@ bool SimulatedSocialAgent::isLoggedIn() {
 void SimulatedSocialAgent::graphCall(const std::string& path, HttpMethod method, const Params& params,
                                      GraphCallback callback) {
     _calls.push_back(Call{path, method, params});
-    engine::log("social agent: %s %s", methodName(method), path.c_str());
+    engine::logDebug("social agent: %s %s", methodName(method), path.c_str());
     SimulatedSocialNetwork* net = network();
     const float delay = net ? net->settings().delay : 0.0f;
     ++_pending;

@@ -1,6 +1,8 @@
 #include "services/bridge/SelectorTable.h"
 
 #include "engine/actions/ActionInstant.h"
+#include "engine/app/Director.h"
+#include "engine/app/Scheduler.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
@@ -39,11 +41,11 @@ engine::ValueMap SelectorTable::toTexts(const engine::ValueMap& params) {
 bool SelectorTable::add(const std::string& group, const std::string& selector, BridgeHandler handler,
                         engine::Node* target) {
     if (!handler || !target) {
-        engine::log("bridge: selector \"%s\" of group \"%s\" refused: no %s", selector.c_str(), group.c_str(),
+        engine::logWarning("bridge: selector \"%s\" of group \"%s\" refused: no %s", selector.c_str(), group.c_str(),
                     handler ? "target" : "handler");
         return false;
     }
-    _entries.push_back(Entry{group, selector, std::move(handler), target});
+    _entries.push_back(Entry{group, selector, std::move(handler), target, _nextId++});
     return true;
 }
 
@@ -56,16 +58,32 @@ std::size_t SelectorTable::removeGroup(const std::string& group) {
 bool SelectorTable::deliver(const std::string& selector, const engine::ValueMap& params) const {
     auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.selector == selector; });
     if (it == _entries.end()) {
-        engine::log("bridge: no handler for \"%s\"; call dropped", selector.c_str());
+        engine::logDebug("bridge: no handler for \"%s\"; call dropped", selector.c_str());
         return false;
     }
     engine::Node* target = it->target;
     BridgeHandler handler = it->handler;
     engine::ValueMap texts = toTexts(params);
-    // The action belongs to the target, so it never outlives it.
-    target->runAction(engine::CallFunc::create(
-        [handler = std::move(handler), target, texts = std::move(texts)]() { handler(target, texts); }));
+    if (target->isRunning() || !engine::Director::hasInstance()) {
+        // The action belongs to the target, so it never outlives it.
+        target->runAction(engine::CallFunc::create(
+            [handler = std::move(handler), target, texts = std::move(texts)]() { handler(target, texts); }));
+        return true;
+    }
+    // A covered screen: its actions wait for it to be uncovered, which may
+    // never come (a title left below a newer one). A layer removes its
+    // registrations before it goes, so one still in place has a live target.
+    std::weak_ptr<bool> alive = _alive;
+    const std::uint64_t id = it->id;
+    engine::Director::getInstance()->getScheduler()->performFunctionInMainThread(
+        [this, alive, id, handler = std::move(handler), target, texts = std::move(texts)]() {
+            if (auto a = alive.lock(); a && *a && holds(id)) handler(target, texts);
+        });
     return true;
+}
+
+bool SelectorTable::holds(std::uint64_t id) const {
+    return std::any_of(_entries.begin(), _entries.end(), [id](const Entry& e) { return e.id == id; });
 }
 
 bool SelectorTable::has(const std::string& selector) const {

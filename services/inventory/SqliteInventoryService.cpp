@@ -32,23 +32,23 @@ SqliteInventoryService::~SqliteInventoryService() {
 void SqliteInventoryService::setCommonParams(const engine::ValueMap& params) {
     auto it = params.find("customSecret");
     if (it == params.end() || it->second.getType() != engine::Value::Type::STRING || it->second.asString().empty()) {
-        engine::log("InventoryService: the common parameters hold no \"customSecret\" text");
+        engine::logWarning("InventoryService: the common parameters hold no \"customSecret\" text");
         return;
     }
     _secret = it->second.asString();
     if (_secret.size() != 38)
-        engine::log("InventoryService: \"customSecret\" is %zu characters long, not 38", _secret.size());
+        engine::logWarning("InventoryService: \"customSecret\" is %zu characters long, not 38", _secret.size());
 }
 
 void SqliteInventoryService::indexItem(VirtualItem* item) {
     const std::string& id = item->getItemId();
     if (id.empty()) {
-        engine::log("InventoryService: the catalogue holds an item without an id (\"%s\"); it is left out",
+        engine::logWarning("InventoryService: the catalogue holds an item without an id (\"%s\"); it is left out",
                     item->getName().c_str());
         return;
     }
     if (_items.count(id)) {
-        engine::log("InventoryService: the catalogue declares item \"%s\" twice; the first one counts", id.c_str());
+        engine::logWarning("InventoryService: the catalogue declares item \"%s\" twice; the first one counts", id.c_str());
         return;
     }
     item->retain();
@@ -56,13 +56,13 @@ void SqliteInventoryService::indexItem(VirtualItem* item) {
 }
 
 void SqliteInventoryService::initShared(StoreAssets* assets, const engine::ValueMap& params) {
-    if (_initialized) engine::log("InventoryService: initShared called again; the new catalogue replaces the old");
-    if (_secret.empty()) engine::log("InventoryService: initShared before setCommonParams gave a \"customSecret\"");
+    if (_initialized) engine::logWarning("InventoryService: initShared called again; the new catalogue replaces the old");
+    if (_secret.empty()) engine::logWarning("InventoryService: initShared before setCommonParams gave a \"customSecret\"");
 
     for (auto& [id, item] : _items) item->release();
     _items.clear();
     if (!assets) {
-        engine::log("InventoryService: initShared without a catalogue; no item is known");
+        engine::logWarning("InventoryService: initShared without a catalogue; no item is known");
     } else {
         // Each list holds one kind of item; anything else is left out.
         auto take = [this](ItemArray* list, auto* kind, const char* listName) {
@@ -72,7 +72,7 @@ void SqliteInventoryService::initShared(StoreAssets* assets, const engine::Value
                 if (auto* item = dynamic_cast<Kind*>(object))
                     indexItem(item);
                 else
-                    engine::log("InventoryService: an entry of the %s list is of another kind; it is left out",
+                    engine::logWarning("InventoryService: an entry of the %s list is of another kind; it is left out",
                                 listName);
             }
         };
@@ -84,12 +84,12 @@ void SqliteInventoryService::initShared(StoreAssets* assets, const engine::Value
             Target target;
             InventoryError problem;
             if (!resolve(id, target, &problem))
-                engine::log("InventoryService: item \"%s\": %s", id.c_str(), problem.getMessage().c_str());
+                engine::logWarning("InventoryService: item \"%s\": %s", id.c_str(), problem.getMessage().c_str());
             auto* purchasable = dynamic_cast<PurchasableVirtualItem*>(item);
             if (purchasable && purchasable->getPurchaseKind() == PurchasableVirtualItem::PurchaseKind::WithVirtualItem) {
                 if (!dynamic_cast<VirtualCurrency*>(findItem(purchasable->getPriceItemId())) ||
                     purchasable->getPrice() < 0)
-                    engine::log("InventoryService: item \"%s\" has a price of %d \"%s\", which is not a currency amount",
+                    engine::logWarning("InventoryService: item \"%s\" has a price of %d \"%s\", which is not a currency amount",
                                 id.c_str(), purchasable->getPrice(), purchasable->getPriceItemId().c_str());
             }
         }
@@ -115,7 +115,7 @@ void SqliteInventoryService::initShared(StoreAssets* assets, const engine::Value
                 *st = engine::SqliteStatement();
             _db.close();
             _storageProblem = "balance database \"" + _path + "\" cannot be used: " + err.message;
-            engine::log("InventoryService: %s; balances are unavailable and the file is left as it is",
+            engine::logError("InventoryService: %s; balances are unavailable and the file is left as it is",
                         _storageProblem.c_str());
         } else {
             _storageProblem.clear();
@@ -267,7 +267,7 @@ void SqliteInventoryService::rollback() {
 void SqliteInventoryService::storageFailed(const std::string& what, InventoryError* error) {
     std::string message = what + " in \"" + _path + "\": " + _db.lastErrorMessage();
     rollback();
-    engine::log("InventoryService: %s; nothing was changed", message.c_str());
+    engine::logError("InventoryService: %s; nothing was changed", message.c_str());
     setError(error, InventoryError::Code::StorageFailure, message);
     notify([&](InventoryEventHandler* h) { h->onUnexpectedErrorInStore(message); });
 }

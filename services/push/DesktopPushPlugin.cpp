@@ -60,12 +60,12 @@ void DesktopPushPlugin::initialize(const std::string& appId, const std::string& 
     _senderId = senderId;
     _handler = std::move(handler);
     _autoRegister = autoRegister;
-    engine::log("push: set up for application %s, sender %s", appId.c_str(), senderId.c_str());
+    engine::logDebug("push: set up for application %s, sender %s", appId.c_str(), senderId.c_str());
 }
 
 void DesktopPushPlugin::sendTag(const std::string& key, const std::string& value) {
     _tags[key] = value;
-    engine::log("push: tag %s = %s", key.c_str(), value.c_str());
+    engine::logDebug("push: tag %s = %s", key.c_str(), value.c_str());
 }
 
 void DesktopPushPlugin::requestIds(IdsCallback callback) {
@@ -122,10 +122,10 @@ void DesktopPushPlugin::loadIds() {
         // Kept for whoever wants to look at it; new ids replace it.
         const std::string aside = path + ".bad";
         if (std::rename(path.c_str(), aside.c_str()) == 0) {
-            engine::log("push: the ids file %s could not be read; kept it as %s and made new ids", path.c_str(),
+            engine::logWarning("push: the ids file %s could not be read; kept it as %s and made new ids", path.c_str(),
                         aside.c_str());
         } else {
-            engine::log("push: the ids file %s could not be read nor moved aside; these ids last this run only",
+            engine::logError("push: the ids file %s could not be read nor moved aside; these ids last this run only",
                         path.c_str());
             _userId = makeUserId();
             _registrationId = makeRegistrationId();
@@ -144,7 +144,7 @@ void DesktopPushPlugin::loadIds() {
     writer.String(_registrationId.c_str());
     writer.EndObject();
     if (!files->writeStringToFile(buffer.GetString(), path)) {
-        engine::log("push: cannot write the ids file %s; these ids last this run only", path.c_str());
+        engine::logError("push: cannot write the ids file %s; these ids last this run only", path.c_str());
     }
 }
 

@@ -77,6 +77,11 @@ public:
         Base::cleanup();
         _journal->push_back(_label + ":cleanup");
     }
+    // Names the node and the journal it writes to (for subclasses made without create).
+    void setJournal(const std::string& name, Journal* journal) {
+        _label = name;
+        _journal = journal;
+    }
     // Stops journaling (for objects that outlive the journal).
     void detachJournal() { _journal = nullptr; }
 

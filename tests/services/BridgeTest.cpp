@@ -133,6 +133,45 @@ TEST_F(BridgeTest, LayerRemovedBeforeTheNextFrameNeverRunsTheCall) {
     EXPECT_TRUE(calls.empty());
 }
 
+// A screen left covered below a newer one may never be uncovered: its calls
+// still run at the next frame, unless its registration goes before then.
+TEST_F(BridgeTest, LayerOfACoveredSceneRunsTheCallAtTheNextFrameWhileStillRegistered) {
+    bridge->addSelector("TitleScene", "setUserAgent", recorder("covered title"), first);
+    driver->director()->pushScene(engine::Scene::create());
+    driver->step(1);
+    ASSERT_FALSE(first->isRunning());
+
+    ASSERT_TRUE(bridge->call("setUserAgent", ValueMap{{"user-agent", Value("UA")}}));
+    EXPECT_TRUE(calls.empty());  // not inside the call
+    driver->step(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].who, "covered title");
+    EXPECT_EQ(calls[0].target, first);
+    EXPECT_EQ(calls[0].params.at("user-agent").asString(), "UA");
+
+    bridge->call("setUserAgent");
+    bridge->removeGroup("TitleScene");
+    driver->step(2);
+    EXPECT_EQ(calls.size(), 1u) << "the registration went before the next frame";
+
+    // A reply posted by the app side arrives the same way.
+    bridge->addSelector("TitleScene", "setUserAgent", recorder("covered title"), first);
+    bridge->send("fetchUserAgent");
+    driver->step(3);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].params.at("user-agent").asString(), InProcessBridge::kDesktopUserAgent);
+}
+
+TEST_F(BridgeTest, CallWaitingForACoveredLayerNeverReachesABridgeThatIsGone) {
+    bridge->addSelector("TitleScene", "setUserAgent", recorder("covered title"), first);
+    driver->director()->pushScene(engine::Scene::create());
+    driver->step(1);
+    bridge->call("setUserAgent");
+    bridge.reset();
+    driver->step(2);
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(BridgeTest, ParametersArriveAsTexts) {
     bridge->addSelector("PointsSceneSelectors2", "handleTwitterFollow", recorder("points"), first);
     ValueMap nested{{"n", Value(3)}};

@@ -249,11 +249,12 @@ void drawTank(Canvas& c, int n) {
 
 void drawLogo(Canvas& c, int w, int h, int n) {
     float cx = w / 2.0f, cy = h * 0.4f, r = h * 0.28f;
-    // Frames 1-16: the ring draws itself.
-    float sweep = clamp01(n / 16.0f) * 2 * kPi;
+    // The splash shows 36 of the 48 frames (3 s of 4), so the logo is whole by
+    // frame 34. Frames 1-12: the ring draws itself.
+    float sweep = clamp01(n / 12.0f) * 2 * kPi;
     if (sweep > 0.01f) arc(c, cx, cy, r, 10, -kPi / 2, -kPi / 2 + sweep, rgb(200, 40, 40));
-    // Frames 12-28: the letter K grows in the ring.
-    float k = smooth((n - 12) / 16.0f);
+    // Frames 8-20: the letter K grows in the ring.
+    float k = smooth((n - 8) / 12.0f);
     if (k > 0) {
         TextStyle st;
         st.face = Face::Sans;
@@ -263,28 +264,30 @@ void drawLogo(Canvas& c, int w, int h, int n) {
         float sw = letter.width() * k, sh = letter.height() * k;
         c.blitScaled(letter, cx - sw / 2, cy - sh / 2, sw, sh);
     }
-    // Frames 26-40: the name appears letter by letter.
+    // Frames 18-28: the name appears letter by letter.
     const std::string name = "KOVANI";
     TextStyle st;
     st.face = Face::Sans;
     st.size = static_cast<int>(h * 0.16f);
     st.fill = rgb(40, 40, 50);
-    int shown = std::min(static_cast<int>(name.size()), std::max(0, (n - 26) * 6 / 14 + 1));
-    if (n < 26) shown = 0;
+    int shown = std::min(static_cast<int>(name.size()), std::max(0, (n - 18) * 6 / 10 + 1));
+    if (n < 18) shown = 0;
     if (shown > 0) {
         Canvas full = renderText(name, st);
         Canvas part = renderText(name.substr(0, shown), st);
         c.blit(part, cx - full.width() / 2.0f, h * 0.78f - full.height() / 2.0f);
     }
-    // Frames 40-48: "GAMES" fades in under it, a shine sweeps the ring.
-    float g = clamp01((n - 40) / 6.0f);
+    // Frames 28-34: "GAMES" fades in under it; then a shine sweeps the ring.
+    float g = clamp01((n - 28) / 6.0f);
     if (g > 0) {
         TextStyle sm;
         sm.size = static_cast<int>(h * 0.08f);
         sm.fill = rgb(200, 40, 40, static_cast<int>(255 * g));
         drawTextCentred(c, "G A M E S", sm, cx, h * 0.93f);
-        float ang = -kPi / 2 + (n - 40) / 8.0f * 2 * kPi;
-        c.fillCircle(cx + r * std::cos(ang), cy + r * std::sin(ang), 9, rgb(255, 255, 255, 220));
+        if (n > 34) {
+            float ang = -kPi / 2 + (n - 34) / 14.0f * 2 * kPi;
+            c.fillCircle(cx + r * std::cos(ang), cy + r * std::sin(ang), 9, rgb(255, 255, 255, 220));
+        }
     }
 }
 

@@ -123,19 +123,19 @@ JavaVM* getJavaVM() { return g_vm; }
 
 JNIEnv* getEnv() {
     if (!g_vm) {
-        log("engine::jni: no Java VM has been set");
+        logError("engine::jni: no Java VM has been set");
         return nullptr;
     }
     void* env = nullptr;
     const jint status = g_vm->GetEnv(&env, JNI_VERSION_1_6);
     if (status == JNI_OK) return static_cast<JNIEnv*>(env);
     if (status != JNI_EDETACHED) {
-        log("engine::jni: GetEnv failed (%d)", static_cast<int>(status));
+        logError("engine::jni: GetEnv failed (%d)", static_cast<int>(status));
         return nullptr;
     }
     JNIEnv* attached = nullptr;
     if (g_vm->AttachCurrentThread(reinterpret_cast<void**>(&attached), nullptr) != JNI_OK) {
-        log("engine::jni: cannot attach the thread to the Java VM");
+        logError("engine::jni: cannot attach the thread to the Java VM");
         return nullptr;
     }
     t_detacher.vm = g_vm;
@@ -176,7 +176,7 @@ jclass findClass(JNIEnv* env, const char* className) {
         }
         if (cls) return cls;
     }
-    log("engine::jni: class %s not found", className);
+    logError("engine::jni: class %s not found", className);
     return nullptr;
 }
 
@@ -190,7 +190,7 @@ bool getStaticMethodInfo(StaticMethodInfo& info, const char* className, const ch
     if (!method) {
         env->ExceptionClear();
         env->DeleteLocalRef(cls);
-        log("engine::jni: static method %s.%s%s not found", className, methodName, signature);
+        logError("engine::jni: static method %s.%s%s not found", className, methodName, signature);
         return false;
     }
     info.env = env;
@@ -201,7 +201,7 @@ bool getStaticMethodInfo(StaticMethodInfo& info, const char* className, const ch
 
 bool checkException(JNIEnv* env, const char* what) {
     if (!env || !env->ExceptionCheck()) return false;
-    log("%s: Java exception", what);
+    logError("%s: Java exception", what);
     env->ExceptionDescribe();  // prints the stack trace and clears it
     env->ExceptionClear();
     return true;

@@ -39,18 +39,18 @@ PluginProtocol* PluginManager::loadPlugin(const std::string& name) {
     if (PluginProtocol* loaded = getLoadedPlugin(name)) return loaded;
     auto factory = _factories.find(name);
     if (factory == _factories.end()) {
-        log("PluginManager: no plug-in named \"%s\" is available", name.c_str());
+        logWarning("PluginManager: no plug-in named \"%s\" is available", name.c_str());
         return nullptr;
     }
     std::unique_ptr<PluginProtocol> plugin = factory->second();
     if (!plugin) {
-        log("PluginManager: the plug-in \"%s\" could not be made", name.c_str());
+        logError("PluginManager: the plug-in \"%s\" could not be made", name.c_str());
         return nullptr;
     }
     plugin->_pluginName = name;
     PluginProtocol* raw = plugin.get();
     _loaded[name] = std::move(plugin);
-    log("PluginManager: loaded plug-in \"%s\"", name.c_str());
+    logDebug("PluginManager: loaded plug-in \"%s\"", name.c_str());
     return raw;
 }
 
@@ -74,7 +74,7 @@ void PluginManager::unloadAllPlugins() {
 }
 
 void PluginManager::logWrongKind(const std::string& name) {
-    log("PluginManager: the plug-in \"%s\" is not of the kind asked for", name.c_str());
+    logWarning("PluginManager: the plug-in \"%s\" is not of the kind asked for", name.c_str());
 }
 
 }  // namespace plugin

@@ -1,0 +1,118 @@
+#include "Classes/Intermediate.h"
+
+#include "Classes/HowToPlay.h"
+#include "Classes/Missions.h"
+#include "Classes/ScreenItems.h"
+#include "Classes/Util.h"
+#include "Classes/ZarketaAssault.h"
+
+#include "engine/app/Director.h"
+#include "engine/app/TransitionScene.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/Button.h"
+#include "services/inventory/InventoryService.h"
+
+using screen_items::PressedLook;
+
+namespace {
+
+constexpr const char* kClickSound = "click_button.aac";
+constexpr float kFadeSeconds = 1.0f;
+
+const char* const kStarterKit[] = {"shield", "bomb", "shakabula"};
+
+}  // namespace
+
+engine::Scene* Intermediate::createScene() {
+    engine::Scene* scene = engine::Scene::create();
+    if (!scene) return nullptr;
+    if (Intermediate* layer = Intermediate::create()) scene->addChild(layer);
+    return scene;
+}
+
+bool Intermediate::init() {
+    if (!initWithScreenName(kScreenName)) return false;
+    setKeyboardEnabled(true);
+
+    const engine::Size size = Util::screenSize();
+    const float W = size.width, H = size.height;
+
+    if (engine::Sprite* background = engine::Sprite::create("BG.jpg")) {
+        background->setPosition(W / 2, H / 2);
+        addChild(background, -2);
+    }
+    if (engine::Sprite* shade = engine::Sprite::create("ashbg.png")) {
+        shade->setPosition(W / 2, H / 2);
+        addChild(shade, -1);
+    }
+    if (engine::ui::Button* panel = screen_items::ninePatchPanel("innertransparentbg.png", engine::Size(574, 924))) {
+        panel->setOpacity(50);
+        panel->setScale(1.3f, 1.0f);
+        panel->setPosition(engine::Vec2(W / 2, H / 2));
+        addChild(panel, 1);
+    }
+
+    struct Item {
+        const char* frame;
+        PressedLook look;
+        engine::Vec2 position;
+        int z;
+        engine::MenuItem::Callback callback;
+    };
+    const Item items[] = {
+        {"armyourself_text.png", PressedLook::Unchanged, {W / 2, 0.9f * H}, 2, nullptr},
+        {"armyourself_tnt.png", PressedLook::Unchanged, {W / 2, 0.75f * H}, 1, nullptr},
+        {"selectammunition_text.png", PressedLook::Unchanged, {W / 2, 0.6f * H}, 1, nullptr},
+        {"armyourself_button.png", PressedLook::Tinted, {W / 2, 0.45f * H}, 1,
+         [this](engine::Ref* s) { GoToStoreScene(s); }},
+        {"armyourself_play.png", PressedLook::Tinted, {W / 2, 0.25f * H}, 1,
+         [this](engine::Ref* s) { GoToZarketaAssault(s); }},
+        {"backbtn.png", PressedLook::Unchanged, {0.35f * W, 0.15f * H}, 1,
+         [this](engine::Ref* s) { GoToTitleScene(s); }},
+    };
+    for (const Item& item : items)
+        screen_items::addIfPresent(
+            this, screen_items::menuWith(screen_items::frameItem(item.frame, item.look, item.callback), item.position),
+            item.z);
+    return true;
+}
+
+void Intermediate::GoToZarketaAssault(engine::Ref*) {
+    engine::AudioEngine::getInstance()->playEffect(kClickSound);
+    engine::UserDefault* settings = engine::UserDefault::getInstance();
+    engine::Director* director = engine::Director::getInstance();
+
+    if (settings->getIntegerForKey(kIsNewKey) != 0) {
+        if (engine::Scene* game = ZarketaAssault::createScene())
+            director->pushScene(engine::TransitionFade::create(kFadeSeconds, game));
+        return;
+    }
+
+    // The first play of an installation goes through the tutorial.
+    if (engine::Scene* tutorial = HowToPlay::createScene())
+        director->replaceScene(engine::TransitionFade::create(kFadeSeconds, tutorial));
+    settings->setIntegerForKey(kIsNewKey, 1);
+    settings->setIntegerForKey(Missions::kKillsKey, 0);
+    services::InventoryService* inventory = services::InventoryService::getInstance();
+    for (const char* item : kStarterKit) {
+        services::InventoryError error;  // not looked at
+        inventory->giveItem(item, kStarterAmount, &error);
+    }
+}
+
+void Intermediate::GoToStoreScene(engine::Ref*) {
+    engine::AudioEngine::getInstance()->playEffect(kClickSound);
+    // The store screen is pushed here through a 1 s fade once it is part of the game.
+}
+
+void Intermediate::GoToTitleScene(engine::Ref*) {
+    engine::AudioEngine::getInstance()->playEffect(kClickSound);
+    engine::Director::getInstance()->popScene();
+}
+
+void Intermediate::onKeyReleased(engine::KeyCode key, engine::Event*) {
+    if (key == engine::KeyCode::KEY_BACK || key == engine::KeyCode::KEY_BACKSPACE) GoToTitleScene(this);
+}

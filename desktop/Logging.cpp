@@ -1,0 +1,90 @@
+#include "desktop/Logging.h"
+
+#include "engine/base/Log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace desktop {
+
+namespace {
+struct LogFileState {
+    int sinkId = -1;
+    std::FILE* file = nullptr;
+    std::vector<std::string> early;  // lines logged before the file opened
+};
+LogFileState& state() {
+    static LogFileState s;
+    return s;
+}
+
+// "2026-12-24 04:47:08.123 warning Label: font "x.ttf" not found"
+std::string stamped(engine::LogLevel level, const std::string& line) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%s.%03d %-7s ", when, static_cast<int>(millis), engine::logLevelName(level));
+    return prefix + line;
+}
+}  // namespace
+
+void startLogging(const Options& options) {
+    engine::setStderrLogging(!options.quiet);
+    engine::setStderrLevel(options.verbose ? engine::LogLevel::Debug : engine::LogLevel::Warning);
+    LogFileState& s = state();
+    if (s.sinkId >= 0) return;
+    s.sinkId = engine::addLogSink([](engine::LogLevel level, const std::string& line) {
+        LogFileState& st = state();
+        std::string text = stamped(level, line);
+        if (st.file)
+            std::fprintf(st.file, "%s\n", text.c_str());
+        else if (st.early.size() < 1000)
+            st.early.push_back(std::move(text));
+    });
+}
+
+void openLogFile(const std::string& folder) {
+    LogFileState& s = state();
+    if (s.file) return;
+    const std::string path = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + kLogFileName;
+    // Owner-only, and replaced each run so it stays small.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+        int saved = errno;
+        if (fd >= 0) ::close(fd);
+        engine::logWarning("desktop: cannot write the log file \"%s\": %s", path.c_str(), std::strerror(saved));
+        s.early.clear();
+        return;
+    }
+    s.file = ::fdopen(fd, "w");
+    if (!s.file) {
+        ::close(fd);
+        return;
+    }
+    std::setvbuf(s.file, nullptr, _IOLBF, 0);  // whole lines reach the file even if the run crashes
+    for (const std::string& line : s.early) std::fprintf(s.file, "%s\n", line.c_str());
+    s.early.clear();
+}
+
+void stopLogging() {
+    LogFileState& s = state();
+    if (s.sinkId >= 0) engine::removeLogSink(s.sinkId);
+    s.sinkId = -1;
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+    s.early.clear();
+}
+
+}  // namespace desktop

@@ -1,0 +1,24 @@
+#pragma once
+// Where the desktop host's log goes: every line, with time and level, to
+// "zarketa.log" in the player data folder (owner-only, replaced each run),
+// and warnings and errors to stderr; --verbose prints every line on stderr,
+// --quiet none.
+#include "desktop/Options.h"
+
+#include <string>
+
+namespace desktop {
+
+// The log file's name in the data folder.
+inline constexpr const char kLogFileName[] = "zarketa.log";
+
+// Sets the stderr threshold from the options and starts keeping lines for
+// the log file (those logged before it opens are written first).
+void startLogging(const Options& options);
+// Opens <folder>/zarketa.log, replacing the last run's. On failure logs a
+// warning and goes on without a file.
+void openLogFile(const std::string& folder);
+// Flushes and closes the file and removes the sink.
+void stopLogging();
+
+}  // namespace desktop
