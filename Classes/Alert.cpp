@@ -51,7 +51,6 @@ bool Alert::init() {
     _listener = engine::EventListenerCustom::create(Missions::kNewRankEvent,
                                                     [this](engine::EventCustom* e) { onNewRank(e); });
     getEventDispatcher()->addEventListenerWithFixedPriority(_listener, 1);
-    _listener->retain();
 
     const engine::Size size = Util::screenSize();
     const float w = size.width;
@@ -74,7 +73,7 @@ bool Alert::init() {
         const engine::Size panelSize = panel->getContentSize();
         panel->setPosition(0.5f * w, -panelSize.height);
         addChild(panel, 1);
-        engine::setRetained(_panel, panel);
+        _panel = panel;
 
         _messageLabel = engine::Label::createWithBMFont(kMessageFont, "New Rank Achieved",
                                                         engine::TextHAlignment::LEFT, 0, engine::Vec2::ZERO);
@@ -93,8 +92,8 @@ Alert::~Alert() {
     // Unregister first, so a later "new_rank" never reaches a destroyed alert.
     if (_listener && _listener->isRegistered() && engine::Director::hasInstance())
         engine::Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
-    engine::releaseAndNull(_listener);
-    engine::releaseAndNull(_panel);
+    _listener.reset();
+    _panel.reset();
 }
 
 void Alert::onNewRank(engine::EventCustom* event) {

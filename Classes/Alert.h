@@ -3,14 +3,15 @@
 // as a badge in the bottom-right corner for the rest of the game and slides
 // a panel with the promotion message up from the bottom edge for five
 // seconds, with particles and a fanfare.
+#include "engine/base/RefPtr.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
 
 namespace engine {
 class EventCustom;
-class EventListenerCustom;
 class Label;
 class ParticleSystem;
-class Sprite;
 }  // namespace engine
 
 // The rank the last "new_rank" event carried in this process (0 before the
@@ -46,8 +47,8 @@ private:
     void onNewRank(engine::EventCustom* event);
 
     engine::Sprite* _rankBadge = nullptr;
-    engine::Sprite* _panel = nullptr;  // retained
+    engine::RefPtr<engine::Sprite> _panel;
     engine::Label* _messageLabel = nullptr;
     engine::ParticleSystem* _particles = nullptr;
-    engine::EventListenerCustom* _listener = nullptr;  // retained
+    engine::RefPtr<engine::EventListenerCustom> _listener;
 };

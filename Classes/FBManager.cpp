@@ -13,18 +13,8 @@ using quorl::facebook::Session;
 
 bool FBManager::initialLogin = false;
 
-namespace {
-FBManager* s_instance = nullptr;
-}
-
-FBManager* FBManager::getInstance() {
-    if (!s_instance) s_instance = new FBManager();
-    return s_instance;
-}
-
 void FBManager::destroyInstance() {
-    delete s_instance;
-    s_instance = nullptr;
+    Singleton<FBManager>::destroyInstance();
     initialLogin = false;
 }
 
@@ -39,7 +29,7 @@ FBManager::~FBManager() {
 
 void FBManager::installStatusCallback(Session* session) {
     session->setStatusCallback([](Session* s, quorl::facebook::SessionError* error) {
-        if (s_instance) s_instance->sessionStatusCallback(s, error);
+        if (hasInstance()) getInstance()->sessionStatusCallback(s, error);
     });
     _callbackSession = session;
 }

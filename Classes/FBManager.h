@@ -3,6 +3,8 @@
 // stored by an earlier run, and the interactive login that, once the session
 // opens, has the profile client fetch the player's details and announces
 // itself with "FB_LOGIN_COMPLETE_EVENT" (once per interactive login).
+#include "engine/base/Singleton.h"
+
 namespace quorl {
 namespace facebook {
 class Session;
@@ -10,9 +12,9 @@ class SessionError;
 }  // namespace facebook
 }  // namespace quorl
 
-class FBManager {
+class FBManager : public engine::Singleton<FBManager> {
 public:
-    static FBManager* getInstance();
+    using engine::Singleton<FBManager>::getInstance;
     // Drops the instance (clearing the session's status callback) and the
     // pending-login flag. The game never calls it; tests start afresh with it.
     static void destroyInstance();
@@ -36,6 +38,7 @@ public:
     static constexpr int kInteractiveLoginBehavior = 0;
 
 private:
+    friend class engine::Singleton<FBManager>;
     FBManager() = default;
     ~FBManager();
     FBManager(const FBManager&) = delete;

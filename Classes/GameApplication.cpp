@@ -22,11 +22,11 @@
 #include "services/inventory/InventoryService.h"
 #include "zk/BuildSettings.h"
 
-GameApplication::GameApplication() { engine::setRetained(_storeEventHandler, StoreEventHandler::create()); }
+GameApplication::GameApplication() : _storeEventHandler(StoreEventHandler::create()) {}
 
 GameApplication::~GameApplication() {
     services::InventoryService::getInstance()->removeEventHandler(_storeEventHandler);
-    engine::releaseAndNull(_storeEventHandler);
+    _storeEventHandler.reset();
 }
 
 bool GameApplication::applicationDidFinishLaunching() {

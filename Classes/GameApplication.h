@@ -2,6 +2,7 @@
 // The application object the host calls when the app has launched, goes to
 // the background and comes back to the foreground.
 #include "engine/app/Application.h"
+#include "engine/base/RefPtr.h"
 
 #include <string>
 
@@ -49,6 +50,6 @@ public:
     static constexpr const char* kCookieFile = "kovani.txt";
 
 private:
-    StoreEventHandler* _storeEventHandler = nullptr;  // owned (retained)
+    engine::RefPtr<StoreEventHandler> _storeEventHandler;
     engine::plugin::ProtocolPush* _pushPlugin = nullptr;  // owned by the plug-in framework
 };

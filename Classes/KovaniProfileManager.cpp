@@ -49,8 +49,6 @@ ServiceState& state() {
     return s;
 }
 
-KovaniProfileManager* s_instance = nullptr;
-
 void field(std::string& body, const char* key, const std::string& value) {
     body += key;
     body += engine::formEncode(value);
@@ -149,30 +147,20 @@ const std::string& KovaniProfileManager::getScoreUrl() { return state().scoreUrl
 
 // ---- the client -------------------------------------------------------------
 
-KovaniProfileManager* KovaniProfileManager::getInstance() {
-    if (!s_instance) {
-        engine::log("creating kovani profile manager instance");
-        s_instance = new KovaniProfileManager();
-        s_instance->signIn();
-    }
-    return s_instance;
+KovaniProfileManager::KovaniProfileManager() = default;
+
+// The profile is reached after the log line, as the first start's log shows.
+void KovaniProfileManager::onSingletonCreated() {
+    engine::log("creating kovani profile manager instance");
+    _userProfile = UserProfile::getInstance();
+    signIn();
 }
-
-bool KovaniProfileManager::hasInstance() { return s_instance != nullptr; }
-
-void KovaniProfileManager::destroyInstance() {
-    delete s_instance;
-    s_instance = nullptr;
-}
-
-KovaniProfileManager::KovaniProfileManager() : _userProfile(UserProfile::getInstance()) {}
 
 KovaniProfileManager::~KovaniProfileManager() {
     // Replies still on their way would reach a client that is gone.
-    for (engine::HttpRequest* request : _inFlight) {
-        if (engine::HttpClient::hasInstance()) engine::HttpClient::getInstance()->cancel(request);
-        request->release();
-    }
+    if (engine::HttpClient::hasInstance())
+        for (engine::HttpRequest* request : _inFlight) engine::HttpClient::getInstance()->cancel(request);
+    _inFlight.clear();
 }
 
 void KovaniProfileManager::signIn() {
@@ -191,10 +179,9 @@ void KovaniProfileManager::send(engine::HttpRequest* request, bool withUserAgent
     const std::string& url = request->getUrl();
     request->setTag(url.substr(0, url.find('?')));
     request->setResponseCallback([](engine::HttpClient* client, engine::HttpResponse* response) {
-        if (s_instance) s_instance->onHttpRequestCompleted(client, response);
+        if (hasInstance()) getInstance()->onHttpRequestCompleted(client, response);
     });
-    request->retain();
-    _inFlight.insert(request);
+    if (!_inFlight.contains(request)) _inFlight.pushBack(request);
     engine::HttpClient::getInstance()->send(request);
 }
 
@@ -302,7 +289,7 @@ void KovaniProfileManager::doAfterFBLogin() {
     quorl::facebook::Request* request = quorl::facebook::Request::create(
         "/me", params, quorl::facebook::Request::GET, [](int error, quorl::facebook::GraphObject* user) {
             engine::log("Fetching request: err code: %d", error);
-            if (error == 0 && s_instance) s_instance->fetchDetailsFBCallback(error, user);
+            if (error == 0 && hasInstance()) getInstance()->fetchDetailsFBCallback(error, user);
         });
     request->execute();
 }
@@ -336,7 +323,7 @@ void KovaniProfileManager::onHttpRequestCompleted(engine::HttpClient* client, en
     if (!request) return;
     // Whatever the outcome, the client gives up its reference (the response
     // keeps the request alive until it is done with).
-    if (_inFlight.erase(request)) request->release();
+    _inFlight.eraseObject(request);
     if (!response->isSucceed()) return;
 
     const std::string& tag = request->getTag();

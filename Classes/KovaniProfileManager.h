@@ -9,9 +9,10 @@
 //   "FB_PROFILE_UPDATED_EVENT"   the social details were copied into the
 //                                profile (no data).
 // Failed exchanges and unsuccessful replies are dropped silently.
+#include "engine/base/Singleton.h"
 #include "engine/base/Value.h"
+#include "engine/scene/RefVector.h"
 
-#include <set>
 #include <string>
 
 namespace engine {
@@ -28,16 +29,16 @@ class GraphObject;
 
 class UserProfile;
 
-class KovaniProfileManager {
+class KovaniProfileManager : public engine::Singleton<KovaniProfileManager> {
 public:
     // The one client; the first call builds it and signs in.
-    static KovaniProfileManager* getInstance();
+    using engine::Singleton<KovaniProfileManager>::getInstance;
     // True once the client has been built. The game never calls it.
-    static bool hasInstance();
+    using engine::Singleton<KovaniProfileManager>::hasInstance;
     // Drops the client, dropping its exchanges in flight; the process-wide
     // settings (URLs, game id, started flag) stay. The game never calls it;
     // tests use it to start the client again as a new run would.
-    static void destroyInstance();
+    using engine::Singleton<KovaniProfileManager>::destroyInstance;
 
     // Whether a caller has already started the client (it is started once).
     static bool isKovaniInitialized();
@@ -93,7 +94,9 @@ public:
     static constexpr int kMaxReplyDepth = 64;
 
 private:
+    friend class engine::Singleton<KovaniProfileManager>;
     KovaniProfileManager();
+    void onSingletonCreated();  // reaches the profile and signs in
     ~KovaniProfileManager();
     KovaniProfileManager(const KovaniProfileManager&) = delete;
     KovaniProfileManager& operator=(const KovaniProfileManager&) = delete;
@@ -111,5 +114,5 @@ private:
 
     UserProfile* _userProfile = nullptr;
     bool _uploadAfterLogin = false;
-    std::set<engine::HttpRequest*> _inFlight;  // sent and not yet answered; retained
+    engine::RefVector<engine::HttpRequest> _inFlight;  // sent and not yet answered
 };

@@ -6,13 +6,7 @@
 #include "services/bridge/NativeBridge.h"
 
 KovaniScene* KovaniScene::createWithScreenName(const std::string& screenName) {
-    auto* screen = new KovaniScene();
-    if (screen->initWithScreenName(screenName)) {
-        screen->autorelease();
-        return screen;
-    }
-    delete screen;
-    return nullptr;
+    return engine::create(new KovaniScene(), &KovaniScene::initWithScreenName, screenName);
 }
 
 bool KovaniScene::initWithScreenName(const std::string& screenName) {

@@ -12,6 +12,10 @@ class KovaniScene : public engine::Layer {
 public:
     // A bare named screen (derived screens have their own factories).
     static KovaniScene* createWithScreenName(const std::string& screenName);
+    // Removes every bridge selector of the group named like the screen (the
+    // empty name for a screen built without one). Screens sharing a name
+    // share the group, so this removes their registrations too.
+    ~KovaniScene() override;
 
     // Called first by each derived screen when it is built: builds the
     // layer, enables the Back key, stores the name and registers
@@ -32,10 +36,6 @@ public:
 
 protected:
     KovaniScene() = default;
-    // Removes every bridge selector of the group named like the screen (the
-    // empty name for a screen built without one). Screens sharing a name
-    // share the group, so this removes their registrations too.
-    ~KovaniScene() override;
 
     std::string _screenName;
 };

@@ -7,26 +7,13 @@
 #include "engine/events/EventDispatcher.h"
 #include "engine/storage/UserDefault.h"
 
-namespace {
-Missions* g_missions = nullptr;
-}  // namespace
-
-Missions* Missions::getInstance() {
-    if (!g_missions) {
-        engine::log("creating a missions singleton class");
-        g_missions = new Missions();
-        g_missions->_allGamesKill = engine::UserDefault::getInstance()->getIntegerForKey(kKillsKey, 0);
-        engine::log("logging allgameskill : %d", g_missions->_allGamesKill);
-    }
-    return g_missions;
-}
-
-void Missions::destroyInstance() {
-    delete g_missions;
-    g_missions = nullptr;
-}
-
 Missions::Missions() = default;
+
+void Missions::onSingletonCreated() {
+    engine::log("creating a missions singleton class");
+    _allGamesKill = engine::UserDefault::getInstance()->getIntegerForKey(kKillsKey, 0);
+    engine::log("logging allgameskill : %d", _allGamesKill);
+}
 
 void Missions::checkAllGamesKill(int kills) {
     // Wrap-around rather than signed overflow: a count pushed past the top

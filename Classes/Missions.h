@@ -1,14 +1,15 @@
 #pragma once
 // The career kill count and the rank it earns. The count lives in memory and
 // is written back at game over; the rank lives only in the settings store.
+#include "engine/base/Singleton.h"
 
-class Missions {
+class Missions : public engine::Singleton<Missions> {
 public:
     // The one instance; the first call loads the count from "all_games_kill".
-    static Missions* getInstance();
+    using engine::Singleton<Missions>::getInstance;
     // Drops the instance so the next getInstance() reloads the count. The
     // game never calls it; tests use it to simulate a restart.
-    static void destroyInstance();
+    using engine::Singleton<Missions>::destroyInstance;
 
     // Adds kills to the career count and stores (and announces) a new rank
     // when the count has entered another rank's band.
@@ -28,6 +29,8 @@ public:
     static constexpr const char* kNewRankEvent = "new_rank";
 
 private:
+    friend class engine::Singleton<Missions>;
     Missions();
+    void onSingletonCreated();  // loads the count from the settings store
     int _allGamesKill = 0;
 };

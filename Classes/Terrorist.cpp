@@ -14,15 +14,7 @@ constexpr int kDeathFirst = 42, kDeathLast = 51;
 engine::Animate* reversed(engine::Animate* animate) { return animate ? animate->reverse() : nullptr; }
 }  // namespace
 
-Terrorist* Terrorist::create() {
-    auto* t = new Terrorist();
-    if (t->initFighter()) {
-        t->autorelease();
-        return t;
-    }
-    delete t;
-    return nullptr;
-}
+Terrorist* Terrorist::create() { return engine::create(new Terrorist(), &Terrorist::initFighter); }
 
 bool Terrorist::initFighter() {
     // A new fighter shows the first frame of his rise. (The sprite's

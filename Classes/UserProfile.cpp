@@ -8,10 +8,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-namespace {
-UserProfile* g_profile = nullptr;
-}  // namespace
-
 // The persisted member order, which differs from the field order.
 #define ZK_PROFILE_MEMBERS(X)            \
     X("id", _id)                         \
@@ -55,18 +51,9 @@ std::string describeForLog(const std::string& text) {
 
 }  // namespace
 
-UserProfile* UserProfile::getInstance() {
-    if (!g_profile) {
-        g_profile = new UserProfile();
-        engine::log("creating user profile instance");
-        g_profile->loadData();
-    }
-    return g_profile;
-}
-
-void UserProfile::destroyInstance() {
-    delete g_profile;
-    g_profile = nullptr;
+void UserProfile::onSingletonCreated() {
+    engine::log("creating user profile instance");
+    loadData();
 }
 
 UserProfile::UserProfile() = default;

@@ -1,15 +1,17 @@
 #pragma once
 // What the game knows about the player as a person, kept in the settings
 // store as one compact JSON object under "UserProfile".
+#include "engine/base/Singleton.h"
+
 #include <string>
 
-class UserProfile {
+class UserProfile : public engine::Singleton<UserProfile> {
 public:
     // The one profile; the first call builds it and loads the stored copy.
-    static UserProfile* getInstance();
+    using engine::Singleton<UserProfile>::getInstance;
     // Drops the instance so the next getInstance() loads afresh. The game
     // never calls it; tests use it to start from the stored text again.
-    static void destroyInstance();
+    using engine::Singleton<UserProfile>::destroyInstance;
 
     // Writes the persisted form and flushes the settings store at once.
     void saveData();
@@ -51,7 +53,9 @@ public:
     static constexpr const char* kSettingsKey = "UserProfile";
 
 private:
+    friend class engine::Singleton<UserProfile>;
     UserProfile();
+    void onSingletonCreated();  // loads the stored copy
     // Copies the members of a stored object; false (fields untouched) when
     // the text does not parse or has no "id".
     bool fillFrom(const std::string& text);

@@ -1,5 +1,6 @@
 #include "Classes/ZarketaStoreAssets.h"
 
+#include "engine/base/Create.h"
 #include "services/inventory/VirtualItems.h"
 
 using services::ItemArray;
@@ -9,10 +10,7 @@ using services::VirtualCategory;
 using services::VirtualCurrency;
 
 ZarketaStoreAssets* ZarketaStoreAssets::create() {
-    auto* assets = new ZarketaStoreAssets();
-    assets->init();
-    assets->autorelease();
-    return assets;
+    return engine::create(new ZarketaStoreAssets(), &ZarketaStoreAssets::init);
 }
 
 bool ZarketaStoreAssets::init() {
@@ -35,18 +33,18 @@ bool ZarketaStoreAssets::init() {
     ItemArray* categories = ItemArray::create();
     categories->addObject(VirtualCategory::create("Power Ups", {kShakabulaId, kBombId, kShieldId}));
 
-    engine::setRetained(_currencies, currencies);
-    engine::setRetained(_goods, goods);
-    engine::setRetained(_currencyPacks, ItemArray::create());
-    engine::setRetained(_categories, categories);
+    _currencies = currencies;
+    _goods = goods;
+    _currencyPacks = ItemArray::create();
+    _categories = categories;
     return true;
 }
 
 ZarketaStoreAssets::~ZarketaStoreAssets() {
-    engine::releaseAndNull(_currencies);
-    engine::releaseAndNull(_goods);
-    engine::releaseAndNull(_currencyPacks);
-    engine::releaseAndNull(_categories);
+    _currencies.reset();
+    _goods.reset();
+    _currencyPacks.reset();
+    _categories.reset();
 }
 
 int ZarketaStoreAssets::getVersion() { return 0; }

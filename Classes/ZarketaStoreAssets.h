@@ -2,6 +2,7 @@
 // The game's catalogue for the inventory service: the coins currency and the
 // five goods bought with it (a heart, a pack of three hearts, and the three
 // power-ups), in one "Power Ups" category.
+#include "engine/base/RefPtr.h"
 #include "services/inventory/StoreAssets.h"
 
 class ZarketaStoreAssets : public services::StoreAssets {
@@ -28,8 +29,8 @@ private:
     ZarketaStoreAssets() = default;
     bool init();
 
-    services::ItemArray* _currencies = nullptr;     // retained
-    services::ItemArray* _goods = nullptr;          // retained
-    services::ItemArray* _currencyPacks = nullptr;  // retained
-    services::ItemArray* _categories = nullptr;     // retained
+    engine::RefPtr<services::ItemArray> _currencies;
+    engine::RefPtr<services::ItemArray> _goods;
+    engine::RefPtr<services::ItemArray> _currencyPacks;
+    engine::RefPtr<services::ItemArray> _categories;
 };

@@ -5,6 +5,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/Animate.h"
 #include "engine/app/Director.h"
+#include "engine/base/Create.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/render/RenderQueue.h"
@@ -27,9 +28,8 @@ namespace {
 
 std::vector<SpriteFrame*> makeFrames(int count) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(32) * count * 48 * 4, 200);
-    auto* texture = new Texture2D();
-    texture->initWithRGBA(pixels.data(), 32 * count, 48, "bench");
-    texture->autorelease();
+    Texture2D* texture =
+        engine::create(new Texture2D(), &Texture2D::initWithRGBA, pixels.data(), 32 * count, 48, "bench");
     std::vector<SpriteFrame*> frames;
     for (int i = 0; i < count; ++i)
         frames.push_back(SpriteFrame::createWithTexture(texture, Rect(32.0f * i, 0, 32, 48)));

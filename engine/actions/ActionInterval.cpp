@@ -19,15 +19,15 @@ T* autoreleased(T* action) {
     return action;
 }
 
-std::vector<FiniteTimeAction*> withoutNulls(const std::vector<FiniteTimeAction*>& actions) {
-    std::vector<FiniteTimeAction*> out;
+// Holds the actions that are not null, in order.
+RefVector<FiniteTimeAction> withoutNulls(const std::vector<FiniteTimeAction*>& actions) {
+    RefVector<FiniteTimeAction> out;
     out.reserve(actions.size());
-    for (FiniteTimeAction* a : actions)
-        if (a) out.push_back(a);
+    for (FiniteTimeAction* a : actions) out.pushBack(a);
     return out;
 }
 
-std::vector<FiniteTimeAction*> clonesOf(const std::vector<FiniteTimeAction*>& actions) {
+std::vector<FiniteTimeAction*> clonesOf(const RefVector<FiniteTimeAction>& actions) {
     std::vector<FiniteTimeAction*> out;
     out.reserve(actions.size());
     for (FiniteTimeAction* a : actions) out.push_back(a->clone());
@@ -80,7 +80,6 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     seq->_actions = withoutNulls(actions);
     double total = 0;
     for (FiniteTimeAction* a : seq->_actions) {
-        a->retain();
         total += a->getDuration();
         seq->_ends.push_back(total);
     }
@@ -94,9 +93,7 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create({one, two}); }
 
-Sequence::~Sequence() {
-    for (FiniteTimeAction* a : _actions) a->release();
-}
+Sequence::~Sequence() = default;
 
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -150,8 +147,8 @@ Sequence* Sequence::clone() const { return create(clonesOf(_actions)); }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (auto it = _actions.rbegin(); it != _actions.rend(); ++it) {
-        FiniteTimeAction* r = (*it)->reverse();
+    for (std::size_t i = _actions.size(); i-- > 0;) {
+        FiniteTimeAction* r = _actions[i]->reverse();
         if (!r) return nullptr;
         reversed.push_back(r);
     }
@@ -165,7 +162,6 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     spawn->_actions = withoutNulls(actions);
     float longest = 0;
     for (FiniteTimeAction* a : spawn->_actions) {
-        a->retain();
         longest = std::max(longest, a->getDuration());
     }
     spawn->_duration = longest;
@@ -179,9 +175,7 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create({one, two}); }
 
-Spawn::~Spawn() {
-    for (FiniteTimeAction* a : _actions) a->release();
-}
+Spawn::~Spawn() = default;
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -249,13 +243,12 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     }
     auto* repeat = new Repeat();
     repeat->_inner = action;
-    action->retain();
     repeat->_times = times;
     repeat->_duration = action->getDuration() * static_cast<float>(times);
     return autoreleased(repeat);
 }
 
-Repeat::~Repeat() { releaseAndNull(_inner); }
+Repeat::~Repeat() = default;
 
 void Repeat::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -313,12 +306,11 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
     }
     auto* repeat = new RepeatForever();
     repeat->_inner = action;
-    action->retain();
     repeat->_duration = action->getDuration();
     return autoreleased(repeat);
 }
 
-RepeatForever::~RepeatForever() { releaseAndNull(_inner); }
+RepeatForever::~RepeatForever() = default;
 
 void RepeatForever::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);

@@ -1,7 +1,9 @@
 #pragma once
 // Actions that run over a span of time, and the ways to combine them.
 #include "engine/actions/Action.h"
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
+#include "engine/scene/RefVector.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -53,9 +55,9 @@ public:
 
 private:
     Sequence() = default;
-    std::vector<FiniteTimeAction*> _actions;  // retained
-    std::vector<double> _ends;                // cumulative end times
-    std::size_t _current = 0;                 // first action not finished
+    RefVector<FiniteTimeAction> _actions;
+    std::vector<double> _ends;  // cumulative end times
+    std::size_t _current = 0;   // first action not finished
     bool _currentStarted = false;
 };
 
@@ -80,7 +82,7 @@ public:
 
 private:
     Spawn() = default;
-    std::vector<FiniteTimeAction*> _actions;  // retained
+    RefVector<FiniteTimeAction> _actions;
     std::vector<std::uint8_t> _finished;
 };
 
@@ -99,7 +101,7 @@ public:
 
 private:
     Repeat() = default;
-    FiniteTimeAction* _inner = nullptr;  // retained
+    RefPtr<FiniteTimeAction> _inner;
     unsigned _times = 1;
     unsigned _completed = 0;
 };
@@ -121,7 +123,7 @@ public:
 
 private:
     RepeatForever() = default;
-    ActionInterval* _inner = nullptr;  // retained
+    RefPtr<ActionInterval> _inner;
 };
 
 // Waits.

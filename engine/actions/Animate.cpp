@@ -15,7 +15,6 @@ Animate* Animate::create(Animation* animation) {
     }
     auto* animate = new Animate();
     animate->_animation = animation;
-    animation->retain();
     animate->initWithDuration(animation->getDuration());
     float single = animation->getTotalDelayUnits() * animation->getDelayPerUnit();
     float accumulated = 0;
@@ -27,17 +26,15 @@ Animate* Animate::create(Animation* animation) {
     return animate;
 }
 
-Animate::~Animate() {
-    releaseAndNull(_originalFrame);
-    releaseAndNull(_animation);
-}
+// The original frame goes before the animation (declared after it).
+Animate::~Animate() = default;
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     auto* sprite = dynamic_cast<Sprite*>(target);
     if (!sprite) logWarning("Animate: the target is not a sprite; nothing will show");
-    releaseAndNull(_originalFrame);
-    if (sprite && _animation->getRestoreOriginalFrame()) setRetained(_originalFrame, sprite->getSpriteFrame());
+    _originalFrame.reset();
+    if (sprite && _animation->getRestoreOriginalFrame()) _originalFrame = sprite->getSpriteFrame();
     _currentFrame = -1;
     _executedLoops = 0;
 }
@@ -46,12 +43,12 @@ void Animate::stop() {
     if (_originalFrame && _target) {
         if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(_originalFrame);
     }
-    releaseAndNull(_originalFrame);
+    _originalFrame.reset();
     ActionInterval::stop();
 }
 
 void Animate::forgetTarget() {
-    releaseAndNull(_originalFrame);  // nothing to restore it on
+    _originalFrame.reset();  // nothing to restore it on
     ActionInterval::forgetTarget();
 }
 

@@ -2,13 +2,14 @@
 // Plays a frame animation on a sprite: each frame shows from its start time
 // until the next frame's; the last frame stays when the animation ends.
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/RefPtr.h"
+#include "engine/scene/Animation.h"
+#include "engine/scene/SpriteFrame.h"
 
 #include <vector>
 
 namespace engine {
 
-class Animation;
-class SpriteFrame;
 class Sprite;
 
 class Animate : public ActionInterval {
@@ -30,11 +31,11 @@ public:
 
 private:
     Animate() = default;
-    Animation* _animation = nullptr;   // retained
+    RefPtr<Animation> _animation;
     std::vector<float> _splitTimes;    // normalised start time of each frame
     int _currentFrame = -1;
     unsigned _executedLoops = 0;
-    SpriteFrame* _originalFrame = nullptr;  // retained while running, when restoring
+    RefPtr<SpriteFrame> _originalFrame;  // held while running, when restoring
     Node* _spriteTarget = nullptr;          // the target _sprite was looked up for
     Sprite* _sprite = nullptr;              // that target as a sprite, or null
 };

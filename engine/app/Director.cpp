@@ -15,25 +15,13 @@
 
 namespace engine {
 
-namespace {
-Director* g_director = nullptr;
-}
-
-Director* Director::getInstance() {
-    if (!g_director) g_director = new Director();
-    return g_director;
-}
-
-bool Director::hasInstance() { return g_director != nullptr; }
-
 void Director::destroyInstance() {
-    if (!g_director) return;
-    g_director->purge();
+    if (!hasInstance()) return;
+    getInstance()->purge();
     // Objects handed out during the last frame go now, while the director
     // they unregister from still exists.
     AutoreleasePool::current()->clear();
-    delete g_director;
-    g_director = nullptr;
+    Singleton<Director>::destroyInstance();
 }
 
 Director::Director()
@@ -44,7 +32,7 @@ Director::Director()
       _renderer(std::make_unique<NullRenderer>()) {}
 
 Director::~Director() {
-    releaseAndNull(_view);
+    _view.reset();
     _renderer.reset();
     _textureCache.reset();
     _eventDispatcher.reset();
@@ -313,7 +301,7 @@ void Director::resume() { _paused = false; }
 
 // ---- view ---------------------------------------------------------------------
 
-void Director::setOpenGLView(GLView* view) { setRetained(_view, view); }
+void Director::setOpenGLView(GLView* view) { _view = view; }
 
 Size Director::getWinSize() const { return _view ? _view->getDesignResolutionSize() : Size(1920, 1080); }
 

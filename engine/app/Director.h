@@ -22,6 +22,8 @@
 // up and released, covered ones too (two pops in a frame, popToRootScene).
 // A scene pushed during a transition covers the incoming scene, which has
 // taken the transition's place on the stack.
+#include "engine/base/RefPtr.h"
+#include "engine/base/Singleton.h"
 #include "engine/base/Types.h"
 
 #include <cstdint>
@@ -38,11 +40,11 @@ class Scene;
 class Scheduler;
 class TextureCache;
 
-class Director {
+class Director : public Singleton<Director> {
 public:
-    static Director* getInstance();
+    using Singleton<Director>::getInstance;
     // True when a director exists (does not create one).
-    static bool hasInstance();
+    using Singleton<Director>::hasInstance;
     // Ends everything at once and deletes the director with its scheduler,
     // action manager, dispatcher, texture cache, view and renderer; the next
     // getInstance() starts afresh. For tests and process exit.
@@ -88,7 +90,7 @@ public:
     bool isDisplayStats() const { return _displayStats; }
 
     // ---- view -------------------------------------------------------------
-    void setOpenGLView(GLView* view);  // retained
+    void setOpenGLView(GLView* view);  // held until replaced or the director goes
     GLView* getOpenGLView() const { return _view; }
     // The design size (the frame size without a view's design resolution).
     Size getWinSize() const;
@@ -113,6 +115,7 @@ public:
     void transitionDidFinish(Scene* transition);
 
 private:
+    friend class Singleton<Director>;
     Director();
     ~Director();
     void applySceneChange();
@@ -132,7 +135,7 @@ private:
     std::unique_ptr<EventDispatcher> _eventDispatcher;
     std::unique_ptr<TextureCache> _textureCache;
     std::unique_ptr<Renderer> _renderer;
-    GLView* _view = nullptr;
+    RefPtr<GLView> _view;
 
     std::vector<Scene*> _sceneStack;  // retained
     Scene* _runningScene = nullptr;   // retained

@@ -23,9 +23,7 @@ GLView* GLView::createWithFrameSize(const std::string& name, const Size& frameSi
     return view;
 }
 
-GLView::~GLView() {
-    for (auto& entry : _touches) entry.second->release();
-}
+GLView::~GLView() = default;
 
 void GLView::setFrameSize(float width, float height) {
     if (_observer) _observer->onFrameSize(width, height);
@@ -81,40 +79,32 @@ Vec2 GLView::convertDesignToFrame(const Vec2& designPoint) const {
 
 void GLView::dispatchTouch(int id, const Vec2& framePoint, int phase) {
     Vec2 design = convertFrameToDesign(framePoint);
-    Touch* touch = nullptr;
-    auto it = _touches.find(id);
+    RefPtr<Touch> touch = _touches.at(id);  // alive through the dispatch whatever the listeners do
     if (phase == BEGAN) {
-        if (it != _touches.end()) {
+        if (touch) {
             // The platform lost the end of the previous touch with this id.
-            Touch* old = it->second;
-            _touches.erase(it);
-            EventTouch cancel(EventTouch::EventCode::CANCELLED, {old});
+            RefPtr<Touch> old = std::move(touch);
+            _touches.erase(id);
+            EventTouch cancel(EventTouch::EventCode::CANCELLED, {old.get()});
             Director::getInstance()->getEventDispatcher()->dispatchEvent(&cancel);
-            old->release();
         }
         touch = new Touch();
+        touch->release();  // the holder's reference is the one left
         touch->setTouchInfo(id, design, framePoint, true);
-        _touches[id] = touch;
+        _touches.insert(id, touch);
     } else {
-        if (it == _touches.end()) return;  // a move or end without its start
-        touch = it->second;
+        if (!touch) return;  // a move or end without its start
         touch->setTouchInfo(id, design, framePoint, false);
     }
-    touch->retain();  // alive through the dispatch whatever the listeners do
     EventTouch::EventCode code = phase == BEGAN   ? EventTouch::EventCode::BEGAN
                                  : phase == MOVED ? EventTouch::EventCode::MOVED
                                  : phase == ENDED ? EventTouch::EventCode::ENDED
                                                   : EventTouch::EventCode::CANCELLED;
     if (phase == ENDED || phase == CANCELLED) {
-        auto again = _touches.find(id);
-        if (again != _touches.end() && again->second == touch) {
-            _touches.erase(again);
-            touch->release();
-        }
+        if (_touches.at(id) == touch) _touches.erase(id);
     }
-    EventTouch event(code, {touch});
+    EventTouch event(code, {touch.get()});
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
-    touch->release();
 }
 
 void GLView::handleTouchBegan(int id, const Vec2& framePoint) {

@@ -4,15 +4,15 @@
 // pixels (origin top-left, y down) to design units (origin bottom-left, y
 // up). The base class is headless; window backends derive from it.
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/events/EventKeyboard.h"
+#include "engine/events/Touch.h"
 
 #include <string>
-#include <unordered_map>
 
 namespace engine {
 
-class Touch;
 
 enum class ResolutionPolicy {
     // Stretch the design area over the whole frame in both directions
@@ -102,7 +102,7 @@ protected:
     ResolutionPolicy _policy = ResolutionPolicy::EXACT_FIT;
     float _scaleX = 1, _scaleY = 1;
     Rect _viewPort{0, 0, 1920, 1080};
-    std::unordered_map<int, Touch*> _touches;  // retained, by id
+    RefMap<int, Touch> _touches;  // by id
     InputObserver* _observer = nullptr;
 };
 

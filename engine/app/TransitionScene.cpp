@@ -13,8 +13,8 @@ constexpr double kTimeEpsilon = 1e-6;
 }
 
 TransitionScene::~TransitionScene() {
-    releaseAndNull(_inScene);
-    releaseAndNull(_outScene);
+    _inScene.reset();
+    _outScene.reset();
 }
 
 bool TransitionScene::initWithDuration(float seconds, Scene* inScene) {
@@ -24,7 +24,7 @@ bool TransitionScene::initWithDuration(float seconds, Scene* inScene) {
     }
     if (!Scene::init()) return false;
     _duration = seconds > 0 ? seconds : 0;
-    setRetained(_inScene, inScene);
+    _inScene = inScene;
     return true;
 }
 
@@ -33,7 +33,7 @@ float TransitionScene::getProgress() const {
     return static_cast<float>(std::clamp(_elapsed / _duration, 0.0, 1.0));
 }
 
-void TransitionScene::setOutScene(Scene* scene) { setRetained(_outScene, scene); }
+void TransitionScene::setOutScene(Scene* scene) { _outScene = scene; }
 
 void TransitionScene::onEnter() {
     Scene::onEnter();
@@ -71,14 +71,11 @@ void TransitionScene::finishNow() {
 TransitionFade* TransitionFade::create(float seconds, Scene* scene) { return create(seconds, scene, Color3B::BLACK); }
 
 TransitionFade* TransitionFade::create(float seconds, Scene* scene, const Color3B& color) {
-    auto* fade = new TransitionFade();
-    if (fade->initWithDuration(seconds, scene)) {
+    return engine::create(new TransitionFade(), [&](TransitionFade* fade) {
+        if (!fade->initWithDuration(seconds, scene)) return false;
         fade->_fadeColor = color;
-        fade->autorelease();
-        return fade;
-    }
-    delete fade;
-    return nullptr;
+        return true;
+    });
 }
 
 void TransitionFade::onProgress(float progress) {

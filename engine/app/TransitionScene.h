@@ -8,6 +8,7 @@
 // ends the outgoing scene gets onExit (and cleanup when it has left the
 // stack) and the incoming scene onEnterTransitionDidFinish. Touch and key
 // input are off while it runs.
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Scene.h"
 
@@ -48,8 +49,8 @@ protected:
     // Called as time passes, with progress in [0, 1].
     virtual void onProgress(float progress) {}
 
-    Scene* _inScene = nullptr;   // retained
-    Scene* _outScene = nullptr;  // retained
+    RefPtr<Scene> _inScene;
+    RefPtr<Scene> _outScene;
     float _duration = 0;
     double _elapsed = 0;
     bool _outVisible = true;

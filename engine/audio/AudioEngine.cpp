@@ -6,23 +6,11 @@
 namespace engine {
 
 namespace {
-AudioEngine* g_instance = nullptr;
-
 float clampVolume(float v) {
     if (std::isnan(v)) return 0.0f;
     return std::clamp(v, 0.0f, 1.0f);
 }
 }  // namespace
-
-AudioEngine* AudioEngine::getInstance() {
-    if (!g_instance) g_instance = new AudioEngine();
-    return g_instance;
-}
-
-void AudioEngine::destroyInstance() {
-    delete g_instance;
-    g_instance = nullptr;
-}
 
 AudioEngine::AudioEngine() : _backend(std::make_unique<SilentAudioBackend>()) {}
 

@@ -2,17 +2,18 @@
 // The sound engine the game talks to: background music and sound effects,
 // forwarded to a pluggable backend (silent until the host sets one).
 #include "engine/audio/AudioBackend.h"
+#include "engine/base/Singleton.h"
 
 #include <memory>
 #include <string>
 
 namespace engine {
 
-class AudioEngine {
+class AudioEngine : public Singleton<AudioEngine> {
 public:
-    static AudioEngine* getInstance();
+    using Singleton<AudioEngine>::getInstance;
     // Drops the singleton and its backend (tests start from a fresh one).
-    static void destroyInstance();
+    using Singleton<AudioEngine>::destroyInstance;
 
     // Takes the backend over and hands it the current volumes. Null puts the
     // silent backend back.
@@ -43,6 +44,7 @@ public:
     void unloadEffect(const std::string& file);
 
 private:
+    friend class Singleton<AudioEngine>;
     AudioEngine();
 
     std::unique_ptr<AudioBackend> _backend;

@@ -47,20 +47,4 @@ private:
     std::vector<Ref*> _objects;
 };
 
-// Assigns a retained pointer: retains the new object, releases the old one.
-template <class T>
-void setRetained(T*& slot, T* value) {
-    if (value) value->retain();
-    if (slot) slot->release();
-    slot = value;
-}
-
-template <class T>
-void releaseAndNull(T*& slot) {
-    if (slot) {
-        slot->release();
-        slot = nullptr;
-    }
-}
-
 }  // namespace engine

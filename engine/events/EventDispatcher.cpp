@@ -19,12 +19,9 @@
 namespace engine {
 
 EventDispatcher::~EventDispatcher() {
-    auto listeners = std::move(_listeners);
+    auto listeners = std::move(_listeners);  // released when this returns
     _listeners.clear();
-    for (EventListener* l : listeners) {
-        l->_registered = false;
-        l->release();
-    }
+    for (EventListener* l : listeners) l->_registered = false;
 }
 
 bool EventDispatcher::canRegister(const EventListener* listener) const {
@@ -40,10 +37,9 @@ bool EventDispatcher::canRegister(const EventListener* listener) const {
 }
 
 void EventDispatcher::registerListener(EventListener* listener) {
-    listener->retain();
     listener->_registered = true;
     listener->_order = _nextOrder++;
-    _listeners.push_back(listener);
+    _listeners.pushBack(listener);
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
@@ -83,17 +79,16 @@ EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& 
 }
 
 void EventDispatcher::unregisterAt(std::size_t index) {
-    EventListener* listener = _listeners[index];
-    _listeners.erase(_listeners.begin() + static_cast<std::ptrdiff_t>(index));
+    RefPtr<EventListener> listener = _listeners[index];  // released when this returns
+    _listeners.erase(index);
     listener->_registered = false;
     listener->_node = nullptr;
-    listener->release();
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
     if (!listener) return;
-    auto it = std::find(_listeners.begin(), _listeners.end(), listener);
-    if (it != _listeners.end()) unregisterAt(static_cast<std::size_t>(it - _listeners.begin()));
+    long index = _listeners.indexOf(listener);
+    if (index >= 0) unregisterAt(static_cast<std::size_t>(index));
 }
 
 void EventDispatcher::removeEventListenersForType(EventListener::Type type) {
@@ -150,18 +145,13 @@ bool EventDispatcher::hasListenersForNode(const Node* node) const {
     return false;
 }
 
-void EventDispatcher::releaseAll(std::vector<EventListener*>& listeners) {
-    for (EventListener* l : listeners) l->release();
-    listeners.clear();
-}
-
 bool EventDispatcher::isDeliverable(const EventListener* l) const {
     if (!l->_registered || !l->_enabled || l->_paused) return false;
     return !l->_node || l->_node->isRunning();
 }
 
-std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Type type,
-                                                              const std::string* customName) const {
+RefVector<EventListener> EventDispatcher::orderedListeners(EventListener::Type type,
+                                                           const std::string* customName) const {
     std::vector<EventListener*> negative, sceneGraph, positive;
     for (EventListener* l : _listeners) {
         if (l->getType() != type) continue;
@@ -180,9 +170,9 @@ std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Typ
     std::sort(negative.begin(), negative.end(), byPriority);
     std::sort(positive.begin(), positive.end(), byPriority);
 
-    std::vector<EventListener*> result;
+    RefVector<EventListener> result;
     result.reserve(negative.size() + sceneGraph.size() + positive.size());
-    result.insert(result.end(), negative.begin(), negative.end());
+    for (EventListener* l : negative) result.pushBack(l);
     if (!sceneGraph.empty()) {
         // Rank the running scene's nodes topmost first; nodes outside it get no
         // events. Hidden nodes are ranked too (a touch they claimed still ends
@@ -209,10 +199,9 @@ std::vector<EventListener*> EventDispatcher::orderedListeners(EventListener::Typ
         std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first < b.first : a.second->_order < b.second->_order;
         });
-        for (auto& entry : ranked) result.push_back(entry.second);
+        for (auto& entry : ranked) result.pushBack(entry.second);
     }
-    result.insert(result.end(), positive.begin(), positive.end());
-    for (EventListener* l : result) l->retain();
+    for (EventListener* l : positive) result.pushBack(l);
     return result;
 }
 
@@ -244,7 +233,7 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
                 if (l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE)
                     static_cast<EventListenerTouchOneByOne*>(l)->unclaim(id);
         }
-        std::vector<EventListener*> listeners = orderedListeners(EventListener::Type::TOUCH_ONE_BY_ONE, nullptr);
+        RefVector<EventListener> listeners = orderedListeners(EventListener::Type::TOUCH_ONE_BY_ONE, nullptr);
         for (EventListener* base : listeners) {
             auto* l = static_cast<EventListenerTouchOneByOne*>(base);
             if (!isDeliverable(l)) continue;
@@ -278,14 +267,13 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
             }
             if (stop || event->isStopped()) break;
         }
-        releaseAll(listeners);
         if (event->isStopped()) break;
     }
 }
 
 void EventDispatcher::dispatchKeyboard(EventKeyboard* event) {
     if (!_inputEnabled) return;
-    std::vector<EventListener*> listeners = orderedListeners(EventListener::Type::KEYBOARD, nullptr);
+    RefVector<EventListener> listeners = orderedListeners(EventListener::Type::KEYBOARD, nullptr);
     for (EventListener* base : listeners) {
         auto* l = static_cast<EventListenerKeyboard*>(base);
         if (!isDeliverable(l)) continue;
@@ -297,12 +285,11 @@ void EventDispatcher::dispatchKeyboard(EventKeyboard* event) {
         }
         if (event->isStopped()) break;
     }
-    releaseAll(listeners);
 }
 
 void EventDispatcher::dispatchCustom(EventCustom* event) {
     const std::string& name = event->getEventName();
-    std::vector<EventListener*> listeners = orderedListeners(EventListener::Type::CUSTOM, &name);
+    RefVector<EventListener> listeners = orderedListeners(EventListener::Type::CUSTOM, &name);
     for (EventListener* base : listeners) {
         auto* l = static_cast<EventListenerCustom*>(base);
         if (!isDeliverable(l)) continue;
@@ -310,7 +297,6 @@ void EventDispatcher::dispatchCustom(EventCustom* event) {
         l->invoke(event);
         if (event->isStopped()) break;
     }
-    releaseAll(listeners);
 }
 
 }  // namespace engine

@@ -20,7 +20,9 @@
 // Listeners may be added or removed while an event is being delivered: a
 // removed listener is not called again, and one added is called from the
 // next event on.
+#include "engine/base/RefPtr.h"
 #include "engine/events/EventListener.h"
+#include "engine/scene/RefVector.h"
 
 #include <cstdint>
 #include <functional>
@@ -76,9 +78,8 @@ private:
     void dispatchTouch(EventTouch* event);
     void dispatchKeyboard(EventKeyboard* event);
     void dispatchCustom(EventCustom* event);
-    // The listeners of one type in delivery order, each retained (release with releaseAll).
-    std::vector<EventListener*> orderedListeners(EventListener::Type type, const std::string* customName) const;
-    static void releaseAll(std::vector<EventListener*>& listeners);
+    // The listeners of one type in delivery order, held while they are called.
+    RefVector<EventListener> orderedListeners(EventListener::Type type, const std::string* customName) const;
     bool isDeliverable(const EventListener* listener) const;
     // False (logged) when the listener is registered already or lacks its callbacks.
     bool canRegister(const EventListener* listener) const;
@@ -86,7 +87,7 @@ private:
     void setPausedForTarget(Node* node, bool recursive, bool paused);
     void unregisterAt(std::size_t index);
 
-    std::vector<EventListener*> _listeners;  // retained, in order of registration
+    RefVector<EventListener> _listeners;  // in order of registration
     std::uint64_t _nextOrder = 1;
     bool _inputEnabled = true;
     int _dispatching = 0;

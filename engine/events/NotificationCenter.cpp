@@ -4,20 +4,6 @@
 
 namespace engine {
 
-namespace {
-NotificationCenter* g_instance = nullptr;
-}
-
-NotificationCenter* NotificationCenter::getInstance() {
-    if (!g_instance) g_instance = new NotificationCenter();
-    return g_instance;
-}
-
-void NotificationCenter::destroyInstance() {
-    delete g_instance;
-    g_instance = nullptr;
-}
-
 void NotificationCenter::addObserver(Ref* target, const Callback& callback, const std::string& name, Ref* sender) {
     if (!callback) return;
     if (hasObserver(target, name)) return;

@@ -3,6 +3,7 @@
 // optionally one sender); posting calls every matching observer in the
 // order they registered. Observers may be removed while a post runs.
 #include "engine/base/Ref.h"
+#include "engine/base/Singleton.h"
 
 #include <functional>
 #include <string>
@@ -10,12 +11,12 @@
 
 namespace engine {
 
-class NotificationCenter {
+class NotificationCenter : public Singleton<NotificationCenter> {
 public:
     using Callback = std::function<void(Ref* object)>;
 
-    static NotificationCenter* getInstance();
-    static void destroyInstance();
+    using Singleton<NotificationCenter>::getInstance;
+    using Singleton<NotificationCenter>::destroyInstance;
 
     // With a sender, only posts from that sender reach the observer. A second
     // registration of the same target and name is ignored.
@@ -29,6 +30,7 @@ public:
     bool hasObserver(Ref* target, const std::string& name) const;
 
 private:
+    friend class Singleton<NotificationCenter>;
     NotificationCenter() = default;
     struct Observer {
         Ref* target;

@@ -426,17 +426,14 @@ HttpClient::~HttpClient() { shutdown(); }
 void HttpClient::shutdown() {
     if (Director::hasInstance()) Director::getInstance()->getScheduler()->unscheduleUpdate(this);
     _worker.reset();  // stops and joins the worker, cancelling what is in flight
-    auto pending = std::move(_pending);
     _pending.clear();
-    for (auto& entry : pending) entry.second->release();
 }
 
 void HttpClient::send(HttpRequest* request) {
     if (!request) return;
     if (_deleteAfterDispatch) return;  // shut down from inside a callback
-    request->retain();
     std::uint64_t id = _nextId++;
-    _pending.emplace(id, request);
+    _pending.insert(id, request);
 
     Job job;
     job.id = id;
@@ -459,25 +456,21 @@ void HttpClient::send(HttpRequest* request) {
 }
 
 void HttpClient::cancel(HttpRequest* request) {
-    for (auto it = _pending.begin(); it != _pending.end();) {
-        if (it->second == request) {
-            if (_worker) _worker->cancel(it->first);
-            it->second->release();
-            it = _pending.erase(it);
-        } else {
-            ++it;
-        }
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, held] : _pending)
+        if (held == request) ids.push_back(id);
+    for (std::uint64_t id : ids) {
+        if (_worker) _worker->cancel(id);
+        _pending.erase(id);
     }
     updateDispatchSchedule();
 }
 
 void HttpClient::cancelAll() {
-    auto pending = std::move(_pending);
+    auto pending = std::move(_pending);  // released when this returns
     _pending.clear();
-    for (auto& entry : pending) {
-        if (_worker) _worker->cancel(entry.first);
-        entry.second->release();
-    }
+    if (_worker)
+        for (const auto& entry : pending) _worker->cancel(entry.first);
     updateDispatchSchedule();
 }
 
@@ -520,10 +513,9 @@ void HttpClient::dispatchResponses() {
 
     _dispatching = true;
     for (Result& r : results) {
-        auto it = _pending.find(r.id);
-        if (it == _pending.end()) continue;  // cancelled meanwhile
-        HttpRequest* request = it->second;
-        _pending.erase(it);
+        RefPtr<HttpRequest> request = _pending.at(r.id);
+        if (!request) continue;  // cancelled meanwhile
+        _pending.erase(r.id);
 
         auto* response = new HttpResponse(request);
         response->setSucceed(r.succeeded);
@@ -534,7 +526,6 @@ void HttpClient::dispatchResponses() {
         HttpRequest::Callback callback = request->getResponseCallback();
         if (callback) callback(this, response);
         response->release();
-        request->release();
         if (_deleteAfterDispatch) break;
     }
     _dispatching = false;

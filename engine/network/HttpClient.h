@@ -12,11 +12,12 @@
 //
 // destroyInstance() (also run at process exit) cancels whatever is in flight:
 // the callbacks of those requests never run.
+#include "engine/base/RefPtr.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -34,7 +35,7 @@ public:
     static bool hasInstance();
     static void destroyInstance();
 
-    // Starts the exchange. The request is retained until its callback has run
+    // Starts the exchange. The request is held until its callback has run
     // (or it is cancelled); its URL, method, headers and body are copied now.
     void send(HttpRequest* request);
     // The request's callback will not run; its exchange is dropped.
@@ -79,7 +80,7 @@ private:
     void updateDispatchSchedule();
 
     std::unique_ptr<Worker> _worker;
-    std::unordered_map<std::uint64_t, HttpRequest*> _pending;  // retained
+    RefMap<std::uint64_t, HttpRequest> _pending;
     std::vector<std::uint64_t> _pendingFailures;  // sent while libcurl is unavailable
     std::uint64_t _nextId = 1;
     std::string _cookieFile;

@@ -1,6 +1,7 @@
 #pragma once
 // The outcome of one HttpRequest, handed to its callback on the main thread.
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     void setErrorBuffer(std::string error) { _error = std::move(error); }
 
 private:
-    HttpRequest* _request = nullptr;
+    RefPtr<HttpRequest> _request;
     bool _succeed = false;
     long _responseCode = 0;
     std::vector<char> _data;

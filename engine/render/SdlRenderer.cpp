@@ -92,16 +92,13 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer), _token(s
     _indices.reserve(6144);
 }
 
-SdlRenderer::~SdlRenderer() {
-    releaseDeviceResources();
-    releaseAndNull(_overlay);
-}
+SdlRenderer::~SdlRenderer() { releaseDeviceResources(); }
 
-void SdlRenderer::setOverlay(Node* node) { setRetained(_overlay, node); }
+void SdlRenderer::setOverlay(Node* node) { _overlay = node; }
 
 void SdlRenderer::releaseDeviceResources() {
     // The particle fallback texture's SDL copy goes while the renderer lives.
-    releaseAndNull(_particleTexture);
+    _particleTexture.reset();
     _token = std::make_shared<int>(0);
 }
 
@@ -320,7 +317,7 @@ void SdlRenderer::draw(Scene* scene) {
         drawItem(item);
     }
     if (_overlay) {
-        _overlayQueue.buildFrom(_overlay);
+        _overlayQueue.buildFrom(_overlay.get());
         for (const RenderItem& item : _overlayQueue.items()) drawItem(item);
     }
     flush();
@@ -569,6 +566,7 @@ Texture2D* SdlRenderer::particleFallbackTexture() {
     auto* texture = new Texture2D();
     texture->initWithRGBA(pixels.data(), n, n, "<particle>");
     _particleTexture = texture;
+    texture->release();  // the holder's reference is the one left
     return texture;
 }
 

@@ -16,6 +16,7 @@
 // directions. Textures are uploaded once per image (kept with the Texture2D)
 // and labels render their text only when it changes, so a steady frame
 // decodes and uploads nothing.
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
@@ -82,7 +83,7 @@ public:
     // A node drawn over every frame, outside the scene (say, a frame-rate
     // readout), positioned in design units; retained. Null: none.
     void setOverlay(Node* node);
-    Node* getOverlay() const { return _overlay; }
+    Node* getOverlay() const { return _overlay.get(); }
 
     // Records every quad of the following frames into `out` (null: stop).
     void setRecorder(std::vector<DrawRecord>* out) { _recorder = out; }
@@ -156,8 +157,8 @@ private:
     bool _clipParentHas = false;
     Rect _clipParentRect;
 
-    Texture2D* _particleTexture = nullptr;  // owned
-    Node* _overlay = nullptr;               // retained
+    RefPtr<Texture2D> _particleTexture;
+    RefPtr<Node> _overlay;
     RenderQueue _overlayQueue;
     std::vector<DrawRecord>* _recorder = nullptr;
 };

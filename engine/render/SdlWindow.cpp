@@ -1,6 +1,7 @@
 #include "engine/render/SdlWindow.h"
 
 #include "engine/app/Application.h"
+#include "engine/base/Create.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -42,49 +43,42 @@ bool SdlWindowView::isDisplayAvailable(std::string* why) {
 }
 
 SdlWindowView* SdlWindowView::create(const Config& config, std::string* error) {
-    auto fail = [&](const std::string& why) -> SdlWindowView* {
-        if (error) *error = why;
+    if (config.width <= 0 || config.height <= 0) {
+        if (error) *error = "the window size must be positive";
         return nullptr;
+    }
+    return engine::create(new SdlWindowView(), &SdlWindowView::initWithConfig, config, error);
+}
+
+bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
     };
-    if (config.width <= 0 || config.height <= 0) return fail("the window size must be positive");
-    auto* view = new SdlWindowView();
-    view->_name = config.title;
+    _name = config.title;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::string why = SDL_GetError();
-            view->release();
-            return fail("no display (" + why + ")");
-        }
-        view->_startedVideo = true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display (" + std::string(SDL_GetError()) + ")");
+        _startedVideo = true;
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    view->_window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     config.width, config.height, flags);
-    if (!view->_window) {
-        std::string why = SDL_GetError();
-        view->release();
-        return fail("cannot open a window (" + why + ")");
-    }
+    _window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                               config.height, flags);
+    if (!_window) return fail("cannot open a window (" + std::string(SDL_GetError()) + ")");
     Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    view->_renderer = SDL_CreateRenderer(view->_window, -1, rendererFlags);
-    if (!view->_renderer) {
+    _renderer = SDL_CreateRenderer(_window, -1, rendererFlags);
+    if (!_renderer) {
         logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
-        view->_renderer = SDL_CreateRenderer(view->_window, -1, SDL_RENDERER_SOFTWARE);
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (!view->_renderer) {
-        std::string why = SDL_GetError();
-        view->release();
-        return fail("cannot draw into the window (" + why + ")");
-    }
-    SDL_SetWindowMinimumSize(view->_window, kMinimumWidth, kMinimumHeight);
+    if (!_renderer) return fail("cannot draw into the window (" + std::string(SDL_GetError()) + ")");
+    SDL_SetWindowMinimumSize(_window, kMinimumWidth, kMinimumHeight);
     // A switch to full screen takes effect once the window system has
     // answered: the frame is the window as it is then.
     SDL_PumpEvents();
-    view->refreshFrameSize();
-    view->autorelease();
-    return view;
+    refreshFrameSize();
+    return true;
 }
 
 void SdlWindowView::refreshFrameSize(int w, int h) {
@@ -228,7 +222,6 @@ void SdlWindowView::pollEvents(int waitMs) {
 // ---- WindowRenderer ---------------------------------------------------------
 
 WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRenderer()), _view(view) {
-    _view->retain();
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(view->getSdlRenderer(), &info) == 0) {
         if (info.name) _driverName = info.name;
@@ -238,8 +231,7 @@ WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRe
 }
 
 WindowRenderer::~WindowRenderer() {
-    releaseDeviceResources();
-    _view->release();
+    releaseDeviceResources();  // while the view's SDL renderer lives; the view goes after
 }
 
 void WindowRenderer::present() { SDL_RenderPresent(getSdlRenderer()); }

@@ -11,6 +11,7 @@
 // restoring or showing it brings it back (applicationWillEnterForeground).
 // Resizing changes the frame size; the design area keeps filling it.
 #include "engine/app/GLView.h"
+#include "engine/base/RefPtr.h"
 #include "engine/render/SdlRenderer.h"
 
 #include <SDL.h>
@@ -74,6 +75,8 @@ public:
 
 private:
     SdlWindowView() = default;
+    // Opens the window and its renderer; false with the reason in *error.
+    bool initWithConfig(const Config& config, std::string* error);
     void enterBackground();
     void enterForeground();
 
@@ -99,7 +102,7 @@ protected:
     void present() override;
 
 private:
-    SdlWindowView* _view;  // retained
+    RefPtr<SdlWindowView> _view;
     std::string _driverName;
     bool _vsync = false;
 };

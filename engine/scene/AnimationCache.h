@@ -1,26 +1,25 @@
 #pragma once
 // Named frame animations shared between screens.
+#include "engine/base/RefPtr.h"
+#include "engine/base/Singleton.h"
 #include "engine/scene/Animation.h"
 
 #include <string>
-#include <unordered_map>
 
 namespace engine {
 
-class AnimationCache {
+class AnimationCache : public Singleton<AnimationCache> {
 public:
-    static AnimationCache* getInstance();
-    static void destroyInstance();
-
-    void addAnimation(Animation* animation, const std::string& name);  // retained
-    Animation* getAnimation(const std::string& name) const;            // null when missing
+    void addAnimation(Animation* animation, const std::string& name);
+    Animation* getAnimation(const std::string& name) const;  // null when missing
     void removeAnimation(const std::string& name);
     void removeAllAnimations();
 
 private:
+    friend class Singleton<AnimationCache>;
     AnimationCache() = default;
-    ~AnimationCache();
-    std::unordered_map<std::string, Animation*> _animations;
+    ~AnimationCache() { removeAllAnimations(); }
+    RefMap<std::string, Animation> _animations;
 };
 
 }  // namespace engine

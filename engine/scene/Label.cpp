@@ -18,23 +18,16 @@ namespace engine {
 struct Label::Impl {
     std::shared_ptr<TTF_Font> ttf;
     std::shared_ptr<labelfonts::BMFont> bm;
-    std::vector<Texture2D*> pages;  // retained, by page id
-    Texture2D* fill = nullptr;      // retained, rendered TrueType text
-    Texture2D* outline = nullptr;   // retained, rendered stroke
+    std::vector<RefPtr<Texture2D>> pages;  // by page id
+    RefPtr<Texture2D> fill;                // rendered TrueType text
+    RefPtr<Texture2D> outline;             // rendered stroke
 
     ~Impl() {
-        for (Texture2D* page : pages)
-            if (page) page->release();
-        releaseAndNull(fill);
-        releaseAndNull(outline);
+        pages.clear();
+        fill.reset();
+        outline.reset();
     }
-    void setPages(std::vector<Texture2D*> newPages) {
-        for (Texture2D* page : newPages)
-            if (page) page->retain();
-        for (Texture2D* page : pages)
-            if (page) page->release();
-        pages = std::move(newPages);
-    }
+    void setPages(const std::vector<Texture2D*>& newPages) { pages.assign(newPages.begin(), newPages.end()); }
 };
 
 namespace {
@@ -132,49 +125,25 @@ Label::Label() : _impl(std::make_unique<Impl>()) { _anchorPoint = Vec2::ANCHOR_M
 
 Label::~Label() = default;
 
-Label* Label::create() {
-    auto* label = new Label();
-    if (label->init()) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
-}
+Label* Label::create() { return engine::create(new Label(), &Label::init); }
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
-    auto* label = new Label();
-    label->_dimensions = dimensions;
-    label->_vAlignment = vAlignment;
-    if (label->initWithTTF(TTFConfig(fontFile, fontSize), text, hAlignment, 0)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return engine::create(new Label(), [&](Label* label) {
+        label->_dimensions = dimensions;
+        label->_vAlignment = vAlignment;
+        return label->initWithTTF(TTFConfig(fontFile, fontSize), text, hAlignment, 0);
+    });
 }
 
 Label* Label::createWithTTF(const TTFConfig& config, const std::string& text, TextHAlignment hAlignment,
                             float maxLineWidth) {
-    auto* label = new Label();
-    if (label->initWithTTF(config, text, hAlignment, maxLineWidth)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return engine::create(new Label(), &Label::initWithTTF, config, text, hAlignment, maxLineWidth);
 }
 
 Label* Label::createWithBMFont(const std::string& fntFile, const std::string& text, TextHAlignment hAlignment,
                                float maxLineWidth, const Vec2& imageOffset) {
-    auto* label = new Label();
-    if (label->initWithBMFont(fntFile, text, hAlignment, maxLineWidth, imageOffset)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return engine::create(new Label(), &Label::initWithBMFont, fntFile, text, hAlignment, maxLineWidth, imageOffset);
 }
 
 bool Label::init() {
@@ -227,11 +196,11 @@ bool Label::setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffse
         }
         pages.push_back(texture);
     }
-    _impl->setPages(std::move(pages));
+    _impl->setPages(pages);
     _impl->bm = std::move(font);
     _impl->ttf.reset();
-    releaseAndNull(_impl->fill);
-    releaseAndNull(_impl->outline);
+    _impl->fill.reset();
+    _impl->outline.reset();
     _type = Type::BMFONT;
     _bmFontPath = fntFile;
     _imageOffset = imageOffset;
@@ -372,8 +341,8 @@ const std::vector<Label::Quad>& Label::getQuads() {
 void Label::rebuildQuads() {
     _quadsDirty = false;
     _quads.clear();
-    releaseAndNull(_impl->fill);
-    releaseAndNull(_impl->outline);
+    _impl->fill.reset();
+    _impl->outline.reset();
     if (_lines.empty() || _type == Type::NONE) return;
 
     float stroke = _type == Type::TTF ? static_cast<float>(_outlineSize) : 0.0f;
@@ -461,17 +430,15 @@ void Label::rebuildQuads() {
         if (texture->initWithSurface(strokeCanvas)) {
             _impl->outline = texture;
             _quads.push_back(Quad{texture, source, dest, _outlineColor, false});
-        } else {
-            texture->release();
         }
+        texture->release();  // the holder keeps it when it was made
     }
     auto* texture = new Texture2D();
     if (texture->initWithSurface(fillCanvas)) {
         _impl->fill = texture;
         _quads.push_back(Quad{texture, source, dest, _textColor, true});
-    } else {
-        texture->release();
     }
+    texture->release();
 }
 
 }  // namespace engine

@@ -14,8 +14,8 @@ Layer::Layer() {
 
 Layer::~Layer() {
     // The node's destructor unregisters them; here only our own references go.
-    releaseAndNull(_touchListener);
-    releaseAndNull(_keyboardListener);
+    _touchListener.reset();
+    _keyboardListener.reset();
 }
 
 bool Layer::init() {
@@ -28,7 +28,7 @@ void Layer::setTouchEnabled(bool enabled) {
     if (!_touchListener && enabled) {
         auto* listener = EventListenerTouchOneByOne::createForwardingTo(this, _swallowsTouches);
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-        setRetained(_touchListener, listener);
+        _touchListener = listener;
     }
     if (_touchListener) _touchListener->setEnabled(enabled);
 }
@@ -45,29 +45,18 @@ void Layer::setKeyboardEnabled(bool enabled) {
         listener->onKeyPressed = [this](KeyCode key, Event* e) { onKeyPressed(key, e); };
         listener->onKeyReleased = [this](KeyCode key, Event* e) { onKeyReleased(key, e); };
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-        setRetained(_keyboardListener, listener);
+        _keyboardListener = listener;
     }
     if (_keyboardListener) _keyboardListener->setEnabled(enabled);
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-    auto* layer = new LayerColor();
-    if (layer->initWithColor(color)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::create(new LayerColor(), [&](LayerColor* layer) { return layer->initWithColor(color); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-    auto* layer = new LayerColor();
-    if (layer->initWithColor(color, width, height)) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return engine::create(new LayerColor(),
+                          [&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
 }
 
 bool LayerColor::init() { return initWithColor(Color4B(0, 0, 0, 0)); }

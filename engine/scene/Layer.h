@@ -1,14 +1,15 @@
 #pragma once
 // A full-screen node that screens derive from, with optional built-in touch
 // and Back-key handling forwarded to virtual methods; and a coloured variant.
+#include "engine/base/RefPtr.h"
 #include "engine/events/EventKeyboard.h"
+#include "engine/events/EventListenerKeyboard.h"
+#include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
 
 class Event;
-class EventListenerKeyboard;
-class EventListenerTouchOneByOne;
 
 class Layer : public Node {
 public:
@@ -41,8 +42,8 @@ protected:
     bool _touchEnabled = false;
     bool _keyboardEnabled = false;
     bool _swallowsTouches = true;
-    EventListenerTouchOneByOne* _touchListener = nullptr;  // retained
-    EventListenerKeyboard* _keyboardListener = nullptr;    // retained
+    RefPtr<EventListenerTouchOneByOne> _touchListener;
+    RefPtr<EventListenerKeyboard> _keyboardListener;
 };
 
 // A layer that fills its content box with one colour (the renderer draws it

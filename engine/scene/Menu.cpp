@@ -10,16 +10,10 @@ namespace engine {
 Menu* Menu::createWithItem(MenuItem* item) { return createWithArray({item}); }
 
 Menu* Menu::createWithArray(const std::vector<MenuItem*>& items) {
-    auto* menu = new Menu();
-    if (menu->initWithArray(items)) {
-        menu->autorelease();
-        return menu;
-    }
-    delete menu;
-    return nullptr;
+    return engine::create(new Menu(), &Menu::initWithArray, items);
 }
 
-Menu::~Menu() { releaseAndNull(_selectedItem); }
+Menu::~Menu() = default;
 
 bool Menu::init() { return initWithArray({}); }
 
@@ -81,7 +75,7 @@ MenuItem* Menu::itemForTouch(const Touch* touch) const {
 void Menu::setSelectedItem(MenuItem* item) {
     if (item == _selectedItem) return;
     if (_selectedItem) _selectedItem->unselected();
-    setRetained(_selectedItem, item);
+    _selectedItem = item;
     if (_selectedItem) _selectedItem->selected();
 }
 

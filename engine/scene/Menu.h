@@ -8,13 +8,14 @@
 // swallowed): the item is selected while the touch is over it, the one under
 // the touch follows it as it moves, and releasing over an item activates it.
 // Items are tried topmost first. A disabled or hidden menu claims nothing.
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/MenuItem.h"
 
 #include <vector>
 
 namespace engine {
 
-class MenuItem;
 
 class Menu : public Layer {
 public:
@@ -62,7 +63,7 @@ protected:
     bool _enabled = true;
     bool _tracking = false;
     int _trackedTouch = -1;
-    MenuItem* _selectedItem = nullptr;  // retained while selected
+    RefPtr<MenuItem> _selectedItem;  // held while selected
 };
 
 }  // namespace engine

@@ -16,13 +16,7 @@ MenuItem::~MenuItem() = default;
 MenuItem* MenuItem::create() { return create(nullptr); }
 
 MenuItem* MenuItem::create(const Callback& callback) {
-    auto* item = new MenuItem();
-    if (item->initWithCallback(callback)) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return engine::create(new MenuItem(), &MenuItem::initWithCallback, callback);
 }
 
 bool MenuItem::init() { return initWithCallback(nullptr); }
@@ -65,13 +59,8 @@ MenuItemSprite* MenuItemSprite::create(Node* normalImage, Node* selectedImage, c
 
 MenuItemSprite* MenuItemSprite::create(Node* normalImage, Node* selectedImage, Node* disabledImage,
                                        const Callback& callback) {
-    auto* item = new MenuItemSprite();
-    if (item->initWithNormalSprite(normalImage, selectedImage, disabledImage, callback)) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return engine::create(new MenuItemSprite(), &MenuItemSprite::initWithNormalSprite, normalImage, selectedImage,
+                          disabledImage, callback);
 }
 
 bool MenuItemSprite::initWithNormalSprite(Node* normalImage, Node* selectedImage, Node* disabledImage,
@@ -159,13 +148,8 @@ void MenuItemSprite::updateImagesVisibility() {
 // ---- MenuItemImage ----------------------------------------------------------
 
 MenuItemImage* MenuItemImage::create() {
-    auto* item = new MenuItemImage();
-    if (item->initWithNormalSprite(nullptr, nullptr, nullptr, nullptr)) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return engine::create(new MenuItemImage(), &MenuItemImage::initWithNormalSprite, nullptr, nullptr, nullptr,
+                          nullptr);
 }
 
 MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::string& selectedFile,
@@ -175,13 +159,8 @@ MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::s
 
 MenuItemImage* MenuItemImage::create(const std::string& normalFile, const std::string& selectedFile,
                                      const std::string& disabledFile, const Callback& callback) {
-    auto* item = new MenuItemImage();
-    if (item->initWithFiles(normalFile, selectedFile, disabledFile, callback)) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return engine::create(new MenuItemImage(), &MenuItemImage::initWithFiles, normalFile, selectedFile, disabledFile,
+                          callback);
 }
 
 MenuItemImage* MenuItemImage::createWithSpriteFrameNames(const std::string& normalFrame,
@@ -189,13 +168,8 @@ MenuItemImage* MenuItemImage::createWithSpriteFrameNames(const std::string& norm
     Sprite* normal = Sprite::createWithSpriteFrameName(normalFrame);
     if (!normal) return nullptr;
     Sprite* selected = selectedFrame.empty() ? nullptr : Sprite::createWithSpriteFrameName(selectedFrame);
-    auto* item = new MenuItemImage();
-    if (item->initWithNormalSprite(normal, selected, nullptr, callback)) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return engine::create(new MenuItemImage(), &MenuItemImage::initWithNormalSprite, normal, selected, nullptr,
+                          callback);
 }
 
 bool MenuItemImage::initWithFiles(const std::string& normalFile, const std::string& selectedFile,
@@ -222,13 +196,7 @@ void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
 // ---- MenuItemLabel ----------------------------------------------------------
 
 MenuItemLabel* MenuItemLabel::create(Node* label, const Callback& callback) {
-    auto* item = new MenuItemLabel();
-    if (item->initWithLabel(label, callback)) {
-        item->autorelease();
-        return item;
-    }
-    delete item;
-    return nullptr;
+    return engine::create(new MenuItemLabel(), &MenuItemLabel::initWithLabel, label, callback);
 }
 
 bool MenuItemLabel::initWithLabel(Node* label, const Callback& callback) {

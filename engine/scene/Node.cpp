@@ -32,7 +32,7 @@ struct ChildSnapshot {
 Node::Node() = default;
 
 Node::~Node() {
-    if (_userObject) _userObject->release();
+    _userObject.reset();
     for (Node* child : _children) {
         child->_parent = nullptr;
         child->release();
@@ -404,6 +404,6 @@ std::size_t Node::getNumberOfRunningActions() const {
     return getActionManager()->getNumberOfRunningActionsInTarget(this);
 }
 
-void Node::setUserObject(Ref* object) { setRetained(_userObject, object); }
+void Node::setUserObject(Ref* object) { _userObject = object; }
 
 }  // namespace engine

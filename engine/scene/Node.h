@@ -4,6 +4,7 @@
 // enter/exit lifecycle that the director drives.
 #include "engine/base/Create.h"
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/scene/AffineTransform.h"
 
@@ -233,7 +234,7 @@ protected:
     bool _running = false;
     bool _transitionFinished = false;
     void* _userData = nullptr;
-    Ref* _userObject = nullptr;
+    RefPtr<Ref> _userObject;
 };
 
 }  // namespace engine

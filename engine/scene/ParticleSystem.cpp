@@ -29,26 +29,14 @@ constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
 }  // namespace
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-    auto* system = new ParticleSystem();
-    if (system->initWithFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return engine::create(new ParticleSystem(), &ParticleSystem::initWithFile, plistFile);
 }
 
 ParticleSystem* ParticleSystem::createWithTotalParticles(int maxParticles) {
-    auto* system = new ParticleSystem();
-    if (system->initWithTotalParticles(maxParticles)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return engine::create(new ParticleSystem(), &ParticleSystem::initWithTotalParticles, maxParticles);
 }
 
-ParticleSystem::~ParticleSystem() { releaseAndNull(_texture); }
+ParticleSystem::~ParticleSystem() = default;
 
 bool ParticleSystem::initWithTotalParticles(int maxParticles) {
     if (maxParticles < 0) maxParticles = 0;
@@ -140,7 +128,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& ba
     return true;
 }
 
-void ParticleSystem::setTexture(Texture2D* texture) { setRetained(_texture, texture); }
+void ParticleSystem::setTexture(Texture2D* texture) { _texture = texture; }
 
 void ParticleSystem::setTotalParticles(int n) {
     if (n < 0) n = 0;

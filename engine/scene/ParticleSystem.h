@@ -14,8 +14,10 @@
 // emissionRate (else maxParticles / particleLifespan), positionType
 // (0 free, 1 relative, 2 grouped), blendFuncSource/Destination,
 // textureFileName (an image beside the list, else along the search paths).
+#include "engine/base/RefPtr.h"
 #include "engine/base/Value.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Texture2D.h"
 
 #include <random>
 #include <string>
@@ -23,7 +25,6 @@
 
 namespace engine {
 
-class Texture2D;
 
 class ParticleSystem : public Node {
 public:
@@ -158,7 +159,7 @@ protected:
     float _rotatePerSecond = 0, _rotatePerSecondVar = 0;
 
     int _blendSrc = 770, _blendDst = 771;
-    Texture2D* _texture = nullptr;  // retained
+    RefPtr<Texture2D> _texture;
     std::minstd_rand _rng;
 };
 

@@ -8,25 +8,19 @@
 
 namespace engine {
 
-// Allocates, runs an initialiser and hands the sprite out autoreleased.
-#define ZK_SPRITE_FACTORY(INIT_CALL)  \
-    auto* sprite = new Sprite();      \
-    if (sprite->INIT_CALL) {          \
-        sprite->autorelease();        \
-        return sprite;                \
-    }                                 \
-    delete sprite;                    \
-    return nullptr;
+Sprite* Sprite::create() { return engine::create(new Sprite(), &Sprite::init); }
+Sprite* Sprite::create(const std::string& file) { return engine::create(new Sprite(), &Sprite::initWithFile, file); }
+Sprite* Sprite::createWithSpriteFrameName(const std::string& name) {
+    return engine::create(new Sprite(), &Sprite::initWithSpriteFrameName, name);
+}
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+    return engine::create(new Sprite(), &Sprite::initWithSpriteFrame, frame);
+}
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+    return engine::create(new Sprite(), &Sprite::initWithTexture, texture);
+}
 
-Sprite* Sprite::create() { ZK_SPRITE_FACTORY(init()) }
-Sprite* Sprite::create(const std::string& file) { ZK_SPRITE_FACTORY(initWithFile(file)) }
-Sprite* Sprite::createWithSpriteFrameName(const std::string& name) { ZK_SPRITE_FACTORY(initWithSpriteFrameName(name)) }
-Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) { ZK_SPRITE_FACTORY(initWithSpriteFrame(frame)) }
-Sprite* Sprite::createWithTexture(Texture2D* texture) { ZK_SPRITE_FACTORY(initWithTexture(texture)) }
-
-#undef ZK_SPRITE_FACTORY
-
-Sprite::~Sprite() { releaseAndNull(_spriteFrame); }
+Sprite::~Sprite() = default;
 
 bool Sprite::init() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -66,7 +60,7 @@ bool Sprite::initWithTexture(Texture2D* texture) {
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (frame == _spriteFrame) return;
-    setRetained(_spriteFrame, frame);
+    _spriteFrame = frame;
     setContentSize(frame ? frame->getOriginalSize() : Size::ZERO);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // A node that shows a sprite frame (a texture region), tinted by its colour.
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SpriteFrame.h"
 
 #include <string>
 
 namespace engine {
 
-class SpriteFrame;
 class Texture2D;
 
 class Sprite : public Node {
@@ -50,7 +51,7 @@ public:
 
 protected:
     Sprite() = default;
-    SpriteFrame* _spriteFrame = nullptr;  // retained
+    RefPtr<SpriteFrame> _spriteFrame;
     bool _flippedX = false, _flippedY = false;
 };
 

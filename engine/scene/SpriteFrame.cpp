@@ -28,11 +28,9 @@ SpriteFrame* SpriteFrame::create(const std::string& file) {
     return createWithTexture(texture, Rect(0, 0, size.width, size.height));
 }
 
-SpriteFrame::~SpriteFrame() {
-    if (_texture) _texture->release();
-}
+SpriteFrame::~SpriteFrame() = default;
 
-void SpriteFrame::setTexture(Texture2D* texture) { setRetained(_texture, texture); }
+void SpriteFrame::setTexture(Texture2D* texture) { _texture = texture; }
 
 SpriteFrame* SpriteFrame::clone() const {
     return createWithTexture(_texture, _rect, _rotated, _offset, _originalSize);

@@ -2,13 +2,14 @@
 // A region of a texture as a sprite shows it: the rectangle in the texture,
 // whether it is stored rotated, and how it sits in its untrimmed size.
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
+#include "engine/scene/Texture2D.h"
 
 #include <string>
 
 namespace engine {
 
-class Texture2D;
 
 class SpriteFrame : public Ref {
 public:
@@ -34,7 +35,7 @@ public:
 
 private:
     SpriteFrame() = default;
-    Texture2D* _texture = nullptr;  // retained
+    RefPtr<Texture2D> _texture;
     Rect _rect;
     bool _rotated = false;
     Vec2 _offset;

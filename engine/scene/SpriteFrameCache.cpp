@@ -11,8 +11,6 @@
 namespace engine {
 
 namespace {
-SpriteFrameCache* g_instance = nullptr;
-
 std::string directoryOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -25,16 +23,6 @@ const Value& member(const ValueMap& map, const char* key) {
 
 bool has(const ValueMap& map, const char* key) { return map.find(key) != map.end(); }
 }  // namespace
-
-SpriteFrameCache* SpriteFrameCache::getInstance() {
-    if (!g_instance) g_instance = new SpriteFrameCache();
-    return g_instance;
-}
-
-void SpriteFrameCache::destroyInstance() {
-    delete g_instance;
-    g_instance = nullptr;
-}
 
 SpriteFrameCache::~SpriteFrameCache() { removeSpriteFrames(); }
 
@@ -119,37 +107,19 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
-    if (!frame) return;
-    frame->retain();
-    auto it = _frames.find(name);
-    if (it != _frames.end()) {
-        it->second->release();
-        it->second = frame;
-    } else {
-        _frames[name] = frame;
-    }
+    if (frame) _frames.insert(name, frame);
 }
 
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
-    auto it = _frames.find(name);
-    if (it != _frames.end()) return it->second;
+    if (SpriteFrame* frame = _frames.at(name)) return frame;
     auto alias = _aliases.find(name);
-    if (alias == _aliases.end()) return nullptr;
-    it = _frames.find(alias->second);
-    return it == _frames.end() ? nullptr : it->second;
+    return alias == _aliases.end() ? nullptr : _frames.at(alias->second);
 }
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
-    auto it = _frames.find(name);
-    if (it == _frames.end()) return;
-    it->second->release();
-    _frames.erase(it);
-}
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { _frames.erase(name); }
 
 void SpriteFrameCache::removeSpriteFrames() {
-    auto old = std::move(_frames);
     _frames.clear();
-    for (auto& entry : old) entry.second->release();
     _aliases.clear();
     _loadedFiles.clear();
 }

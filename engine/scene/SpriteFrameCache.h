@@ -6,6 +6,8 @@
 // originalHeight keys; the sheet image is metadata.textureFileName (or
 // realTextureFileName), looked up beside the list first, else the list's
 // name with ".png".
+#include "engine/base/RefPtr.h"
+#include "engine/base/Singleton.h"
 #include "engine/scene/SpriteFrame.h"
 
 #include <string>
@@ -16,11 +18,8 @@ namespace engine {
 
 class Texture2D;
 
-class SpriteFrameCache {
+class SpriteFrameCache : public Singleton<SpriteFrameCache> {
 public:
-    static SpriteFrameCache* getInstance();
-    static void destroyInstance();
-
     // Reads a frame list once (later calls with the same list do nothing).
     // False, logged, when the list or its image cannot be read.
     bool addSpriteFramesWithFile(const std::string& plist);
@@ -35,9 +34,10 @@ public:
     std::size_t getSpriteFrameCount() const { return _frames.size(); }
 
 private:
+    friend class Singleton<SpriteFrameCache>;
     SpriteFrameCache() = default;
     ~SpriteFrameCache();
-    std::unordered_map<std::string, SpriteFrame*> _frames;   // retained
+    RefMap<std::string, SpriteFrame> _frames;
     std::unordered_map<std::string, std::string> _aliases;  // alias -> frame name
     std::unordered_set<std::string> _loadedFiles;
 };

@@ -4,6 +4,8 @@
 #include "engine/platform/FileUtils.h"
 
 
+#include <vector>
+
 namespace engine {
 
 TextureCache::~TextureCache() { removeAllTextures(); }
@@ -15,66 +17,44 @@ std::string TextureCache::keyFor(const std::string& file) const {
 
 Texture2D* TextureCache::addImage(const std::string& file) {
     if (file.empty()) return nullptr;
-    auto known = _textures.find(file);
-    if (known != _textures.end()) return known->second;
+    if (Texture2D* known = _textures.at(file)) return known;
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty()) {
         logWarning("TextureCache: image \"%s\" not found", file.c_str());
         return nullptr;
     }
-    auto it = _textures.find(full);
-    if (it != _textures.end()) return it->second;
+    if (Texture2D* known = _textures.at(full)) return known;
     auto* texture = new Texture2D();
     if (!texture->initWithFile(full)) {
         texture->release();
         return nullptr;
     }
-    _textures[full] = texture;
+    _textures.insert(full, texture);
+    texture->release();  // the cache's reference is the one left
     return texture;
 }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (!texture || key.empty()) return;
-    texture->retain();
-    auto it = _textures.find(key);
-    if (it != _textures.end()) {
-        it->second->release();
-        it->second = texture;
-    } else {
-        _textures[key] = texture;
-    }
+    _textures.insert(key, texture);
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
-    auto it = _textures.find(key);
-    if (it != _textures.end()) return it->second;
-    it = _textures.find(keyFor(key));
-    return it == _textures.end() ? nullptr : it->second;
+    if (Texture2D* texture = _textures.at(key)) return texture;
+    return _textures.at(keyFor(key));
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
-    for (auto it = _textures.begin(); it != _textures.end();) {
-        if (it->second == texture) {
-            it->second->release();
-            it = _textures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::vector<std::string> keys;
+    for (const auto& [key, held] : _textures)
+        if (held == texture) keys.push_back(key);
+    for (const std::string& key : keys) _textures.erase(key);
 }
 
 void TextureCache::removeTextureForKey(const std::string& key) {
-    auto it = _textures.find(key);
-    if (it == _textures.end()) it = _textures.find(keyFor(key));
-    if (it == _textures.end()) return;
-    it->second->release();
-    _textures.erase(it);
+    if (!_textures.erase(key)) _textures.erase(keyFor(key));
 }
 
-void TextureCache::removeAllTextures() {
-    auto old = std::move(_textures);
-    _textures.clear();
-    for (auto& entry : old) entry.second->release();
-}
+void TextureCache::removeAllTextures() { _textures.clear(); }
 
 }  // namespace engine

@@ -1,10 +1,10 @@
 #pragma once
 // Keeps one texture per image file: measured when first asked for, its
 // pixels decoded (SDL2_image) only when a drawing backend needs them.
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Texture2D.h"
 
 #include <string>
-#include <unordered_map>
 
 namespace engine {
 
@@ -19,7 +19,7 @@ public:
     // absolute path); loaded on first use. Null, logged, when the file is
     // missing or cannot be decoded.
     Texture2D* addImage(const std::string& file);
-    // Keeps a texture made elsewhere under a key (retained).
+    // Keeps a texture made elsewhere under a key.
     void addTexture(Texture2D* texture, const std::string& key);
     // Null when nothing is kept under that file name or key.
     Texture2D* getTextureForKey(const std::string& key) const;
@@ -30,7 +30,7 @@ public:
 
 private:
     std::string keyFor(const std::string& file) const;
-    std::unordered_map<std::string, Texture2D*> _textures;  // retained, keyed by full path
+    RefMap<std::string, Texture2D> _textures;  // keyed by full path
 };
 
 }  // namespace engine

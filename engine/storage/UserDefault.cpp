@@ -10,27 +10,16 @@
 namespace engine {
 
 namespace {
-UserDefault* g_instance = nullptr;
 std::string g_path;  // "" means the default in the writable folder
 
 const char* kSchema = "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value)";
 }  // namespace
 
-UserDefault* UserDefault::getInstance() {
-    if (!g_instance) g_instance = new UserDefault();
-    return g_instance;
-}
-
-void UserDefault::destroyInstance() {
-    delete g_instance;
-    g_instance = nullptr;
-}
-
 void UserDefault::setDatabasePath(const std::string& path) {
     g_path = path;
-    if (g_instance) {
-        g_instance->_values.clear();
-        g_instance->open();
+    if (hasInstance()) {
+        getInstance()->_values.clear();
+        getInstance()->open();
     }
 }
 

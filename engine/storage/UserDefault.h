@@ -1,6 +1,7 @@
 #pragma once
 // The persistent settings store: bool, integer and string values by key, kept
 // in an SQLite database in the writable folder ("settings.db").
+#include "engine/base/Singleton.h"
 #include "engine/storage/SqliteDatabase.h"
 
 #include <cstdint>
@@ -10,10 +11,10 @@
 
 namespace engine {
 
-class UserDefault {
+class UserDefault : public Singleton<UserDefault> {
 public:
-    static UserDefault* getInstance();
-    static void destroyInstance();
+    using Singleton<UserDefault>::getInstance;
+    using Singleton<UserDefault>::destroyInstance;
     // Where the database lives; call before first use (a later call reopens
     // the store there). "" goes back to the writable folder's "settings.db".
     static void setDatabasePath(const std::string& path);
@@ -35,6 +36,7 @@ public:
     bool isPersistent() const { return _db.isOpen(); }
 
 private:
+    friend class Singleton<UserDefault>;
     using Stored = std::variant<int64_t, std::string>;
 
     UserDefault();

@@ -27,24 +27,13 @@ bool fileExists(const std::string& path) {
 }  // namespace
 
 Button* Button::create() {
-    auto* button = new Button();
-    if (button->init()) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
+    return engine::create(new Button(), [](Button* button) { return button->init(); });
 }
 
 Button* Button::create(const std::string& normalImage, const std::string& selectedImage,
                        const std::string& disableImage, TextureResType texType) {
-    auto* button = new Button();
-    if (button->init(normalImage, selectedImage, disableImage, texType)) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
+    return engine::create(
+        new Button(), [&](Button* button) { return button->init(normalImage, selectedImage, disableImage, texType); });
 }
 
 Button::~Button() = default;

@@ -10,7 +10,7 @@
 namespace engine::ui {
 
 Scale9Sprite::Scale9Sprite() { _anchorPoint = Vec2::ANCHOR_MIDDLE; }
-Scale9Sprite::~Scale9Sprite() { releaseAndNull(_frame); }
+Scale9Sprite::~Scale9Sprite() = default;
 
 bool Scale9Sprite::init() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -18,39 +18,26 @@ bool Scale9Sprite::init() {
 }
 
 Scale9Sprite* Scale9Sprite::create(const std::string& file) {
-    auto* sprite = new Scale9Sprite();
-    if (sprite->init() && sprite->setTextureFile(file)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return engine::create(new Scale9Sprite(),
+                          [&](Scale9Sprite* sprite) { return sprite->init() && sprite->setTextureFile(file); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& name) {
-    auto* sprite = new Scale9Sprite();
-    if (sprite->init() && sprite->setSpriteFrameName(name)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+    return engine::create(new Scale9Sprite(),
+                          [&](Scale9Sprite* sprite) { return sprite->init() && sprite->setSpriteFrameName(name); });
 }
 
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
-    auto* sprite = new Scale9Sprite();
-    if (sprite->init() && sprite->setSpriteFrame(frame)) {
+    return engine::create(new Scale9Sprite(), [&](Scale9Sprite* sprite) {
+        if (!(sprite->init() && sprite->setSpriteFrame(frame))) return false;
         sprite->setCapInsets(capInsets);
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
+        return true;
+    });
 }
 
 bool Scale9Sprite::setSpriteFrame(SpriteFrame* frame) {
     if (!frame) return false;
-    setRetained(_frame, frame);
+    _frame = frame;
     if (!_sizeSet) Node::setContentSize(frame->getOriginalSize());
     _slicesDirty = true;
     return true;

@@ -7,13 +7,14 @@
 //
 // When the content size is smaller than the two corners together, the
 // corners shrink in proportion, so nothing overlaps.
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SpriteFrame.h"
 
 #include <string>
 #include <vector>
 
 namespace engine {
-class SpriteFrame;
 }
 
 namespace engine::ui {
@@ -60,7 +61,7 @@ public:
 protected:
     Scale9Sprite();
     Rect effectiveInsets() const;
-    SpriteFrame* _frame = nullptr;  // retained
+    RefPtr<SpriteFrame> _frame;
     Rect _capInsets;
     bool _scale9Enabled = true;
     bool _sizeSet = false;

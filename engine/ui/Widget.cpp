@@ -14,7 +14,7 @@ Widget::Widget() {
 }
 
 // The node's destructor unregisters the listener; here only our reference goes.
-Widget::~Widget() { releaseAndNull(_touchListener); }
+Widget::~Widget() = default;
 
 bool Widget::init() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
@@ -36,7 +36,7 @@ void Widget::setTouchEnabled(bool enabled) {
     if (!_touchListener && enabled) {
         auto* listener = EventListenerTouchOneByOne::createForwardingTo(this, _swallowTouches);
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-        setRetained(_touchListener, listener);
+        _touchListener = listener;
     }
     if (_touchListener) _touchListener->setEnabled(enabled);
 }
@@ -88,11 +88,11 @@ void Widget::propagateTouchEvent(TouchEventType type, Touch* touch) {
 
 void Widget::sendTouchEvent(TouchEventType type) {
     if (_touchCallback) {
-        ccWidgetTouchCallback callback = _touchCallback;
+        TouchCallback callback = _touchCallback;
         callback(this, type);
     }
     if (type == TouchEventType::ENDED && _clickCallback) {
-        ccWidgetClickCallback callback = _clickCallback;
+        ClickCallback callback = _clickCallback;
         callback(this);
     }
 }

@@ -10,12 +10,13 @@
 //
 // Widgets cascade their colour and opacity to their children, so tinting or
 // fading a button tints or fades its image, title and whatever it holds.
+#include "engine/base/RefPtr.h"
+#include "engine/events/EventListenerTouch.h"
 #include "engine/scene/Node.h"
 
 #include <functional>
 
 namespace engine {
-class EventListenerTouchOneByOne;
 class Event;
 }  // namespace engine
 
@@ -26,8 +27,8 @@ public:
     enum class TouchEventType { BEGAN, MOVED, ENDED, CANCELED };
     // Where a texture name is looked up: an image file, or the sprite-frame cache.
     enum class TextureResType { LOCAL = 0, PLIST = 1 };
-    using ccWidgetTouchCallback = std::function<void(Ref*, TouchEventType)>;
-    using ccWidgetClickCallback = std::function<void(Ref*)>;
+    using TouchCallback = std::function<void(Ref*, TouchEventType)>;
+    using ClickCallback = std::function<void(Ref*)>;
 
     ZK_CREATE_FUNC(Widget)
     ~Widget() override;
@@ -49,9 +50,9 @@ public:
     void setPropagateTouchEvents(bool propagate) { _propagateTouchEvents = propagate; }
     bool isPropagateTouchEvents() const { return _propagateTouchEvents; }
 
-    void addTouchEventListener(const ccWidgetTouchCallback& callback) { _touchCallback = callback; }
+    void addTouchEventListener(const TouchCallback& callback) { _touchCallback = callback; }
     // Called on ENDED, after the touch listener.
-    void addClickEventListener(const ccWidgetClickCallback& callback) { _clickCallback = callback; }
+    void addClickEventListener(const ClickCallback& callback) { _clickCallback = callback; }
 
     // True when the world point is on the content box and not clipped away.
     virtual bool hitTest(const Vec2& worldPoint) const;
@@ -91,9 +92,9 @@ protected:
     bool _touchCancelled = false;
     bool _touching = false;
     Vec2 _touchBeganPosition, _touchMovePosition, _touchEndPosition;
-    ccWidgetTouchCallback _touchCallback;
-    ccWidgetClickCallback _clickCallback;
-    EventListenerTouchOneByOne* _touchListener = nullptr;  // retained
+    TouchCallback _touchCallback;
+    ClickCallback _clickCallback;
+    RefPtr<EventListenerTouchOneByOne> _touchListener;
 };
 
 }  // namespace engine::ui

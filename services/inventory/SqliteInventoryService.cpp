@@ -25,8 +25,8 @@ void setError(InventoryError* slot, InventoryError::Code code, const std::string
 SqliteInventoryService::SqliteInventoryService(std::string databasePath) : _path(std::move(databasePath)) {}
 
 SqliteInventoryService::~SqliteInventoryService() {
-    for (auto& [id, item] : _items) item->release();
-    for (InventoryEventHandler* handler : _handlers) handler->release();
+    _items.clear();
+    _handlers.clear();
 }
 
 void SqliteInventoryService::setCommonParams(const engine::ValueMap& params) {
@@ -47,19 +47,17 @@ void SqliteInventoryService::indexItem(VirtualItem* item) {
                     item->getName().c_str());
         return;
     }
-    if (_items.count(id)) {
+    if (_items.contains(id)) {
         engine::logWarning("InventoryService: the catalogue declares item \"%s\" twice; the first one counts", id.c_str());
         return;
     }
-    item->retain();
-    _items[id] = item;
+    _items.insert(id, item);
 }
 
 void SqliteInventoryService::initShared(StoreAssets* assets, const engine::ValueMap& params) {
     if (_initialized) engine::logWarning("InventoryService: initShared called again; the new catalogue replaces the old");
     if (_secret.empty()) engine::logWarning("InventoryService: initShared before setCommonParams gave a \"customSecret\"");
 
-    for (auto& [id, item] : _items) item->release();
     _items.clear();
     if (!assets) {
         engine::logWarning("InventoryService: initShared without a catalogue; no item is known");
@@ -85,7 +83,7 @@ void SqliteInventoryService::initShared(StoreAssets* assets, const engine::Value
             InventoryError problem;
             if (!resolve(id, target, &problem))
                 engine::logWarning("InventoryService: item \"%s\": %s", id.c_str(), problem.getMessage().c_str());
-            auto* purchasable = dynamic_cast<PurchasableVirtualItem*>(item);
+            auto* purchasable = dynamic_cast<PurchasableVirtualItem*>(item.get());
             if (purchasable && purchasable->getPurchaseKind() == PurchasableVirtualItem::PurchaseKind::WithVirtualItem) {
                 if (!dynamic_cast<VirtualCurrency*>(findItem(purchasable->getPriceItemId())) ||
                     purchasable->getPrice() < 0)
@@ -135,44 +133,32 @@ void SqliteInventoryService::initShared(StoreAssets* assets, const engine::Value
 
 void SqliteInventoryService::addEventHandler(InventoryEventHandler* handler) {
     if (!handler) return;
-    for (InventoryEventHandler* h : _handlers)
-        if (h == handler) return;
-    handler->retain();
-    _handlers.push_back(handler);
+    if (_handlers.contains(handler)) return;
+    _handlers.pushBack(handler);
     if (_pendingReadyEvent) {
         bool ready = *_pendingReadyEvent;
         _pendingReadyEvent.reset();
-        handler->retain();
+        engine::RefPtr<InventoryEventHandler> keep(handler);
         if (ready)
             handler->onStoreControllerInitialized();
         else
             handler->onUnexpectedErrorInStore(_storageProblem);
-        handler->release();
     }
 }
 
 void SqliteInventoryService::removeEventHandler(InventoryEventHandler* handler) {
-    for (auto it = _handlers.begin(); it != _handlers.end(); ++it) {
-        if (*it == handler) {
-            _handlers.erase(it);
-            handler->release();
-            return;
-        }
-    }
+    _handlers.eraseObject(handler);
 }
 
 template <class Fn>
 void SqliteInventoryService::notify(Fn&& fn) {
     // A handler may add or remove handlers, or call the service, while it runs.
-    std::vector<InventoryEventHandler*> current = _handlers;
-    for (InventoryEventHandler* h : current) h->retain();
+    engine::RefVector<InventoryEventHandler> current = _handlers;
     for (InventoryEventHandler* h : current) fn(h);
-    for (InventoryEventHandler* h : current) h->release();
 }
 
 VirtualItem* SqliteInventoryService::findItem(const std::string& itemId) const {
-    auto it = _items.find(itemId);
-    return it == _items.end() ? nullptr : it->second;
+    return _items.at(itemId);
 }
 
 bool SqliteInventoryService::checkReady(InventoryError* error) const {
@@ -303,7 +289,7 @@ void SqliteInventoryService::buyItem(const std::string& itemId, InventoryError* 
         return;
     }
     // Keep the item alive through handlers that might re-initialise the service.
-    purchasable->retain();
+    engine::RefPtr<PurchasableVirtualItem> keep(purchasable);
     notify([&](InventoryEventHandler* h) { h->onItemPurchaseStarted(purchasable); });
 
     std::vector<Change> changes;
@@ -349,7 +335,6 @@ void SqliteInventoryService::buyItem(const std::string& itemId, InventoryError* 
         report(changes);
         notify([&](InventoryEventHandler* h) { h->onItemPurchased(purchasable); });
     }
-    purchasable->release();
 }
 
 void SqliteInventoryService::giveItem(const std::string& itemId, int amount, InventoryError* error) {
@@ -392,10 +377,8 @@ void SqliteInventoryService::change(const std::string& itemId, int amount, bool 
     }
     if (!writeBalance(holderId, after, error)) return;
     if (!commit(error)) return;
-    VirtualItem* holder = target.holder;
-    holder->retain();
+    engine::RefPtr<VirtualItem> holder = target.holder;  // alive through the handlers
     report({{holder, static_cast<int>(after), static_cast<int>(give ? units : -units)}});
-    holder->release();
 }
 
 void SqliteInventoryService::report(const std::vector<Change>& changes) {

@@ -2,10 +2,11 @@
 // The inventory service on SQLite, for the desktop and tests: balances in one
 // database (WAL journal, synchronous=FULL), every operation one transaction,
 // events only after the commit. A crash never loses or doubles a change.
+#include "engine/base/RefPtr.h"
+#include "engine/scene/RefVector.h"
 #include "engine/storage/SqliteDatabase.h"
 #include "services/inventory/InventoryService.h"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,8 +71,8 @@ private:
     engine::SqliteDatabase _db;
     std::string _storageProblem;  // why the database is unavailable
     engine::SqliteStatement _select, _upsert, _begin, _commit, _rollback;
-    std::map<std::string, VirtualItem*> _items;  // retained
-    std::vector<InventoryEventHandler*> _handlers;  // retained
+    engine::RefMap<std::string, VirtualItem> _items;
+    engine::RefVector<InventoryEventHandler> _handlers;
     // The readiness event waiting for a handler: true = initialized,
     // false = unexpected error with _storageProblem.
     std::optional<bool> _pendingReadyEvent;

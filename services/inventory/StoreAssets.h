@@ -2,6 +2,7 @@
 // The catalogue the inventory service is initialised with, and the
 // reference-counted array its lists are made of.
 #include "engine/base/Ref.h"
+#include "engine/scene/RefVector.h"
 
 #include <cstddef>
 #include <vector>
@@ -18,7 +19,7 @@ public:
     void addObject(engine::Ref* object);  // retains; null is ignored
     std::size_t count() const { return _objects.size(); }
     engine::Ref* getObjectAtIndex(std::size_t index) const {
-        return index < _objects.size() ? _objects[index] : nullptr;
+        return _objects.at(index);
     }
     // The element as T, or null when it is missing or of another kind.
     template <class T>
@@ -32,7 +33,7 @@ protected:
     ItemArray() = default;
 
 private:
-    std::vector<engine::Ref*> _objects;
+    engine::RefVector<engine::Ref> _objects;
 };
 
 // What the game implements to declare its items. Each list holds items of

@@ -35,25 +35,40 @@ private:
     Scene** _last;
 };
 
-Journal take(Journal& journal) {
-    Journal out;
-    out.swap(journal);
-    return out;
-}
+// A fresh driver per test, the journal its recording scenes write to (kept
+// until after the driver, which destroys what is left), and its director.
+class DirectorTest : public testing::Test {
+protected:
+    // What was recorded since the last call.
+    Journal take() {
+        Journal out;
+        out.swap(journal);
+        return out;
+    }
+    // Runs a recording scene and lets it enter; the journal starts empty after.
+    RecordingScene* startWith(const char* name) {
+        auto* scene = RecordingScene::create(name, &journal);
+        d->runWithScene(scene);
+        driver.step();
+        journal.clear();
+        return scene;
+    }
 
-}  // namespace
-
-TEST(DirectorTest, SceneChangesTakeEffectAtTheStartOfTheNextFrame) {
     Journal journal;
     TestDriver driver;
     Director* d = driver.director();
+};
+
+}  // namespace
+
+TEST_F(DirectorTest, SceneChangesTakeEffectAtTheStartOfTheNextFrame) {
     auto* a = RecordingScene::create("A", &journal);
     d->runWithScene(a);
     EXPECT_EQ(d->getRunningScene(), nullptr);
     EXPECT_TRUE(journal.empty());
     driver.step();
     EXPECT_EQ(d->getRunningScene(), a);
-    EXPECT_EQ(take(journal), (Journal{"A:enter", "A:didFinish"}));
+    EXPECT_EQ(take(), (Journal{"A:enter", "A:didFinish"}));
 
     auto* b = RecordingScene::create("B", &journal);
     d->replaceScene(b);
@@ -61,35 +76,27 @@ TEST(DirectorTest, SceneChangesTakeEffectAtTheStartOfTheNextFrame) {
     EXPECT_TRUE(journal.empty());
     driver.step();
     EXPECT_EQ(d->getRunningScene(), b);
-    EXPECT_EQ(take(journal), (Journal{"A:exitStart", "A:exit", "A:cleanup", "A:destroyed", "B:enter", "B:didFinish"}));
+    EXPECT_EQ(take(), (Journal{"A:exitStart", "A:exit", "A:cleanup", "A:destroyed", "B:enter", "B:didFinish"}));
     EXPECT_EQ(d->getSceneStackSize(), 1u);
 }
 
-TEST(DirectorTest, ACoveredSceneStaysAliveAndEntersAgainWhenUncovered) {
-    Journal journal;
-    TestDriver driver;
-    Director* d = driver.director();
-    auto* title = RecordingScene::create("T", &journal);
-    d->runWithScene(title);
-    driver.step();
-    journal.clear();
+TEST_F(DirectorTest, ACoveredSceneStaysAliveAndEntersAgainWhenUncovered) {
+    auto* title = startWith("T");
 
     d->pushScene(RecordingScene::create("P", &journal));
     driver.step();
-    EXPECT_EQ(take(journal), (Journal{"T:exitStart", "T:exit", "P:enter", "P:didFinish"}));
+    EXPECT_EQ(take(), (Journal{"T:exitStart", "T:exit", "P:enter", "P:didFinish"}));
     EXPECT_EQ(d->getSceneStackSize(), 2u);
     EXPECT_FALSE(title->isRunning());
 
     d->popScene();
     driver.step();
-    EXPECT_EQ(take(journal), (Journal{"P:exitStart", "P:exit", "P:cleanup", "P:destroyed", "T:enter", "T:didFinish"}));
+    EXPECT_EQ(take(), (Journal{"P:exitStart", "P:exit", "P:cleanup", "P:destroyed", "T:enter", "T:didFinish"}));
     EXPECT_EQ(d->getRunningScene(), title);
     EXPECT_TRUE(title->isRunning());
 }
 
-TEST(DirectorTest, ACoveredScenesActionsAndTimersWaitAndGoOnWhenUncovered) {
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, ACoveredScenesActionsAndTimersWaitAndGoOnWhenUncovered) {
     Scene* title = Scene::create();
     d->runWithScene(title);
     driver.step();
@@ -107,10 +114,7 @@ TEST(DirectorTest, ACoveredScenesActionsAndTimersWaitAndGoOnWhenUncovered) {
     EXPECT_EQ(timer, 60) << "it runs again from the frame in which the scene is uncovered";
 }
 
-TEST(DirectorTest, ReplacingTheTopOfAPushedStackKeepsTheScenesBelow) {
-    Journal journal;
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, ReplacingTheTopOfAPushedStackKeepsTheScenesBelow) {
     d->runWithScene(RecordingScene::create("T", &journal));
     driver.step();
     d->pushScene(RecordingScene::create("L", &journal));
@@ -120,71 +124,51 @@ TEST(DirectorTest, ReplacingTheTopOfAPushedStackKeepsTheScenesBelow) {
     journal.clear();
     d->replaceScene(RecordingScene::create("N", &journal));
     driver.step();
-    EXPECT_EQ(take(journal), (Journal{"G:exitStart", "G:exit", "G:cleanup", "G:destroyed", "N:enter", "N:didFinish"}));
+    EXPECT_EQ(take(), (Journal{"G:exitStart", "G:exit", "G:cleanup", "G:destroyed", "N:enter", "N:didFinish"}));
     EXPECT_EQ(d->getSceneStackSize(), 3u);
 }
 
-TEST(DirectorTest, TwoChangesInOneFrameLeaveOnlyTheLast) {
-    Journal journal;
-    TestDriver driver;
-    Director* d = driver.director();
-    d->runWithScene(RecordingScene::create("A", &journal));
-    driver.step();
-    journal.clear();
+TEST_F(DirectorTest, TwoChangesInOneFrameLeaveOnlyTheLast) {
+    startWith("A");
     d->replaceScene(RecordingScene::create("B", &journal));
     d->replaceScene(RecordingScene::create("C", &journal));
     driver.step();
-    EXPECT_EQ(take(journal), (Journal{"A:exitStart", "A:exit", "A:cleanup", "A:destroyed", "C:enter", "C:didFinish",
+    EXPECT_EQ(take(), (Journal{"A:exitStart", "A:exit", "A:cleanup", "A:destroyed", "C:enter", "C:didFinish",
                                       "B:destroyed"}));
 }
 
-TEST(DirectorTest, FadeTransitionFinishesEnteringAtItsEnd) {
-    Journal journal;
-    TestDriver driver;
-    Director* d = driver.director();
-    auto* from = RecordingScene::create("From", &journal);
-    d->runWithScene(from);
-    driver.step();
-    journal.clear();
-
+TEST_F(DirectorTest, FadeTransitionFinishesEnteringAtItsEnd) {
+    startWith("From");
     auto* to = RecordingScene::create("To", &journal);
     d->replaceScene(TransitionFade::create(0.5f, to));
     driver.step();
-    EXPECT_EQ(take(journal), (Journal{"From:exitStart", "To:enter"}));
+    EXPECT_EQ(take(), (Journal{"From:exitStart", "To:enter"}));
     EXPECT_TRUE(d->isSceneTransitionRunning());
     EXPECT_FALSE(d->getEventDispatcher()->isInputEnabled()) << "no input during the fade";
 
     driver.step(29);
     EXPECT_TRUE(journal.empty()) << "nothing more before half a second has passed";
     driver.step(2);
-    EXPECT_EQ(take(journal), (Journal{"From:exit", "From:cleanup", "From:destroyed", "To:didFinish"}));
+    EXPECT_EQ(take(), (Journal{"From:exit", "From:cleanup", "From:destroyed", "To:didFinish"}));
     EXPECT_EQ(d->getRunningScene(), to);
     EXPECT_TRUE(d->getEventDispatcher()->isInputEnabled());
     EXPECT_EQ(d->getSceneStackSize(), 1u);
 }
 
-TEST(DirectorTest, PushingThroughAFadeKeepsTheCoveredSceneAndPopBringsItBack) {
-    Journal journal;
-    TestDriver driver;
-    Director* d = driver.director();
-    auto* title = RecordingScene::create("T", &journal);
-    d->runWithScene(title);
-    driver.step();
-    journal.clear();
+TEST_F(DirectorTest, PushingThroughAFadeKeepsTheCoveredSceneAndPopBringsItBack) {
+    startWith("T");
     auto* next = RecordingScene::create("N", &journal);
     d->pushScene(TransitionFade::create(1, next));
     driver.advance(1.1f);
-    EXPECT_EQ(take(journal), (Journal{"T:exitStart", "N:enter", "T:exit", "N:didFinish"}));
+    EXPECT_EQ(take(), (Journal{"T:exitStart", "N:enter", "T:exit", "N:didFinish"}));
     EXPECT_EQ(d->getRunningScene(), next);
     EXPECT_EQ(d->getSceneStackSize(), 2u);
     d->popScene();
     driver.step();
-    EXPECT_EQ(take(journal), (Journal{"N:exitStart", "N:exit", "N:cleanup", "N:destroyed", "T:enter", "T:didFinish"}));
+    EXPECT_EQ(take(), (Journal{"N:exitStart", "N:exit", "N:cleanup", "N:destroyed", "T:enter", "T:didFinish"}));
 }
 
-TEST(DirectorTest, TheFadeShowsTheOldSceneThenTheNewAndTouchesWaitForIt) {
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, TheFadeShowsTheOldSceneThenTheNewAndTouchesWaitForIt) {
     Scene* from = Scene::create();
     d->runWithScene(from);
     driver.step();
@@ -212,10 +196,7 @@ TEST(DirectorTest, TheFadeShowsTheOldSceneThenTheNewAndTouchesWaitForIt) {
     EXPECT_EQ(touches, 1) << "only the tap after the fade arrives";
 }
 
-TEST(DirectorTest, ASceneChangeDuringAFadeEndsItFirst) {
-    Journal journal;
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, ASceneChangeDuringAFadeEndsItFirst) {
     d->runWithScene(RecordingScene::create("A", &journal));
     driver.step();
     d->replaceScene(TransitionFade::create(1, RecordingScene::create("B", &journal)));
@@ -223,17 +204,14 @@ TEST(DirectorTest, ASceneChangeDuringAFadeEndsItFirst) {
     journal.clear();
     d->replaceScene(RecordingScene::create("C", &journal));
     driver.step();
-    EXPECT_EQ(take(journal), (Journal{"A:exit", "A:cleanup", "A:destroyed", "B:didFinish", "B:exitStart", "B:exit",
+    EXPECT_EQ(take(), (Journal{"A:exit", "A:cleanup", "A:destroyed", "B:didFinish", "B:exitStart", "B:exit",
                                       "B:cleanup", "B:destroyed", "C:enter", "C:didFinish"}));
     driver.advance(2);
     EXPECT_EQ(d->getSceneStackSize(), 1u);
     EXPECT_EQ(d->getRunningScene()->getReferenceCount(), 2u) << "held by the stack and as the running scene";
 }
 
-TEST(DirectorTest, EndLeavesEverySceneAtTheNextFrame) {
-    Journal journal;
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, EndLeavesEverySceneAtTheNextFrame) {
     d->runWithScene(RecordingScene::create("T", &journal));
     driver.step();
     d->pushScene(RecordingScene::create("P", &journal));
@@ -243,14 +221,12 @@ TEST(DirectorTest, EndLeavesEverySceneAtTheNextFrame) {
     EXPECT_FALSE(d->hasEnded());
     driver.step();
     EXPECT_TRUE(d->hasEnded());
-    EXPECT_EQ(take(journal), (Journal{"P:exitStart", "P:exit", "P:cleanup", "T:cleanup", "T:destroyed", "P:destroyed"}));
+    EXPECT_EQ(take(), (Journal{"P:exitStart", "P:exit", "P:cleanup", "T:cleanup", "T:destroyed", "P:destroyed"}));
     EXPECT_EQ(d->getRunningScene(), nullptr);
     EXPECT_FALSE(d->isAnimating());
 }
 
-TEST(DirectorTest, PoppingTheLastSceneEnds) {
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, PoppingTheLastSceneEnds) {
     d->runWithScene(Scene::create());
     driver.step();
     d->popScene();
@@ -258,9 +234,7 @@ TEST(DirectorTest, PoppingTheLastSceneEnds) {
     EXPECT_TRUE(d->hasEnded());
 }
 
-TEST(DirectorTest, AStoppedDirectorRunsNoFrames) {
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, AStoppedDirectorRunsNoFrames) {
     int frames = 0;
     Scene* last = nullptr;
     d->setRenderer(std::make_unique<CountingRenderer>(&frames, &last));
@@ -282,9 +256,7 @@ TEST(DirectorTest, AStoppedDirectorRunsNoFrames) {
     EXPECT_EQ(ticks, 4) << "one per frame run, none while stopped";
 }
 
-TEST(DirectorTest, TheFrameUsesTheAnimationIntervalAsItsStep) {
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, TheFrameUsesTheAnimationIntervalAsItsStep) {
     d->setAnimationInterval(1.0 / 30);
     Scene* scene = Scene::create();
     d->runWithScene(scene);
@@ -296,10 +268,7 @@ TEST(DirectorTest, TheFrameUsesTheAnimationIntervalAsItsStep) {
     EXPECT_FLOAT_EQ(d->getDeltaTime(), 1.0f / 30);
 }
 
-TEST(DirectorTest, TheAutoreleasePoolIsDrainedEveryFrame) {
-    Journal journal;
-    TestDriver driver;
-    Director* d = driver.director();
+TEST_F(DirectorTest, TheAutoreleasePoolIsDrainedEveryFrame) {
     d->runWithScene(Scene::create());
     driver.step();
     auto* loose = RecordingScene::create("loose", &journal);
@@ -313,7 +282,7 @@ TEST(DirectorTest, TheAutoreleasePoolIsDrainedEveryFrame) {
     EXPECT_EQ(journal.back(), "kept:destroyed");
 }
 
-TEST(DirectorTest, TheViewStretchesTheDesignAreaOverAnyFrame) {
+TEST(DirectorViewTest, TheViewStretchesTheDesignAreaOverAnyFrame) {
     TestDriver::Options options;
     options.frameSize = Size(1280, 960);  // 4:3
     TestDriver driver(options);
@@ -335,8 +304,7 @@ TEST(DirectorTest, TheViewStretchesTheDesignAreaOverAnyFrame) {
     }
 }
 
-TEST(DirectorTest, ShowAllAndNoBorderKeepTheAspectRatio) {
-    TestDriver driver;
+TEST_F(DirectorTest, ShowAllAndNoBorderKeepTheAspectRatio) {
     GLView* view = GLView::createWithFrameSize("v", Size(1000, 1000));
     view->setDesignResolutionSize(2000, 1000, ResolutionPolicy::SHOW_ALL);
     EXPECT_FLOAT_EQ(view->getScaleX(), 0.5f);
@@ -348,7 +316,7 @@ TEST(DirectorTest, ShowAllAndNoBorderKeepTheAspectRatio) {
     EXPECT_EQ(view->getVisibleOrigin(), Vec2(500, 0));
 }
 
-TEST(DirectorTest, ADriverCanStartAgainAfterAnother) {
+TEST(DirectorRestartTest, ADriverCanStartAgainAfterAnother) {
     for (int round = 0; round < 3; ++round) {
         Journal journal;
         {

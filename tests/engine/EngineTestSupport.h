@@ -2,6 +2,7 @@
 // Helpers shared by the engine tests: a driver with a running scene, scenes
 // and layers that record their lifecycle, and small textures made in memory.
 #include "engine/app/Director.h"
+#include "engine/base/Create.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -47,12 +48,11 @@ template <class Base>
 class Recording : public Base {
 public:
     static Recording* create(const std::string& name, Journal* journal) {
-        auto* node = new Recording();
-        node->_label = name;
-        node->_journal = journal;
-        node->init();
-        node->autorelease();
-        return node;
+        return engine::create(new Recording(), [&](Recording* node) {
+            node->_label = name;
+            node->_journal = journal;
+            return node->init();
+        });
     }
     ~Recording() override {
         if (_journal) _journal->push_back(_label + ":destroyed");
@@ -96,10 +96,8 @@ using RecordingLayer = Recording<engine::Layer>;
 // A texture of one colour, width x height.
 inline engine::Texture2D* solidTexture(int width, int height) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4, 255);
-    auto* texture = new engine::Texture2D();
-    texture->initWithRGBA(pixels.data(), width, height, "memory");
-    texture->autorelease();
-    return texture;
+    return engine::create(new engine::Texture2D(), &engine::Texture2D::initWithRGBA, pixels.data(), width, height,
+                          "memory");
 }
 
 // Distinct frames over one texture, each `size` wide.

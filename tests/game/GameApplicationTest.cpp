@@ -1,6 +1,6 @@
 // The application object: launch settings, the sound setting, background
 // and foreground, and the push notification handler.
-#include "BattlefieldTestSupport.h"
+#include "ZarketaAssaultTestSupport.h"
 
 #include "Classes/GameApplication.h"
 #include "engine/app/GLView.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using GameApplicationTest = BattlefieldTest;
+using GameApplicationTest = ZarketaAssaultFixture;
 
 TEST_F(GameApplicationTest, LaunchSetsTheDisplayAndKeepsAViewTheHostMade) {
     engine::Director* director = driver->director();

@@ -21,7 +21,7 @@ using online::ScriptedServer;
 
 const std::string kAgent = "Zarketa Test Agent/1.0 (X11)";
 
-class KovaniTest : public online::OnlineTest {
+class KovaniProfileManagerTest : public online::OnlineTest {
 protected:
     void SetUp() override {
         OnlineTest::SetUp();
@@ -66,7 +66,7 @@ protected:
 
 // ---- URLs -------------------------------------------------------------------
 
-TEST_F(KovaniTest, UrlsFollowTheBaseUrlAndTheGameId) {
+TEST_F(KovaniProfileManagerTest, UrlsFollowTheBaseUrlAndTheGameId) {
     KovaniProfileManager::setBaseUrl("http://profiles.test:8080");
     KovaniProfileManager::setGameID("00000000000000000000abcd");
     EXPECT_EQ(KovaniProfileManager::getBaseUrl(), "http://profiles.test:8080/");
@@ -86,7 +86,7 @@ TEST_F(KovaniTest, UrlsFollowTheBaseUrlAndTheGameId) {
 
 // ---- signing in ---------------------------------------------------------------
 
-TEST_F(KovaniTest, FirstStartCreatesAnAnonymousProfileThenLogsIn) {
+TEST_F(KovaniProfileManagerTest, FirstStartCreatesAnAnonymousProfileThenLogsIn) {
     profile()->setPushId("p-1");
     profile()->setPushRegId("r 2&x");
     server->setScript([](const Arrival& a) {
@@ -115,7 +115,7 @@ TEST_F(KovaniTest, FirstStartCreatesAnAnonymousProfileThenLogsIn) {
     EXPECT_TRUE(driver->hasLog("Login successful"));
 }
 
-TEST_F(KovaniTest, ReferenceServiceKeepsTheIdentityFromTheFirstStartToTheNext) {
+TEST_F(KovaniProfileManagerTest, ReferenceServiceKeepsTheIdentityFromTheFirstStartToTheNext) {
     startReferenceService();
     KovaniProfileManager::getInstance();
     ASSERT_TRUE(settle());
@@ -141,7 +141,7 @@ TEST_F(KovaniTest, ReferenceServiceKeepsTheIdentityFromTheFirstStartToTheNext) {
     EXPECT_TRUE(driver->hasLog("Login successful"));
 }
 
-TEST_F(KovaniTest, AnonymousReplyIsReadMemberByMember) {
+TEST_F(KovaniProfileManagerTest, AnonymousReplyIsReadMemberByMember) {
     struct Case {
         const char* name;
         const char* reply;
@@ -183,7 +183,7 @@ TEST_F(KovaniTest, AnonymousReplyIsReadMemberByMember) {
 
 // ---- the cookie -------------------------------------------------------------
 
-TEST_F(KovaniTest, SessionCookieIsCarriedAcrossARestartOfTheClient) {
+TEST_F(KovaniProfileManagerTest, SessionCookieIsCarriedAcrossARestartOfTheClient) {
     server->setScript([](const Arrival& a) {
         Reply r;
         if (a.path == path("user/login") && a.cookie.empty())
@@ -214,7 +214,7 @@ TEST_F(KovaniTest, SessionCookieIsCarriedAcrossARestartOfTheClient) {
 
 // ---- replies on the score URL ---------------------------------------------------
 
-TEST_F(KovaniTest, ScoreUrlRepliesAreRoutedByMethod) {
+TEST_F(KovaniProfileManagerTest, ScoreUrlRepliesAreRoutedByMethod) {
     KovaniProfileManager* client = startKnown();
     server->setScript([](const Arrival&) {
         Reply r;
@@ -252,7 +252,7 @@ TEST_F(KovaniTest, ScoreUrlRepliesAreRoutedByMethod) {
     EXPECT_FALSE(arrivals[1].hasUserAgent);
 }
 
-TEST_F(KovaniTest, LeaderboardPageIsDispatchedWhenItParsesAsAnObject) {
+TEST_F(KovaniProfileManagerTest, LeaderboardPageIsDispatchedWhenItParsesAsAnObject) {
     KovaniProfileManager* client = startKnown();
     std::string deep = "{\"rank\":1,\"leaderboard\":";
     for (int i = 0; i < 200; ++i) deep += "[";
@@ -290,7 +290,7 @@ TEST_F(KovaniTest, LeaderboardPageIsDispatchedWhenItParsesAsAnObject) {
 
 // ---- profile updates, logins and score uploads -------------------------------------
 
-TEST_F(KovaniTest, ProfileUpdateReplyDecidesTheLoginAndTheScoreUpload) {
+TEST_F(KovaniProfileManagerTest, ProfileUpdateReplyDecidesTheLoginAndTheScoreUpload) {
     struct Case {
         const char* name;
         const char* reply;
@@ -333,7 +333,7 @@ TEST_F(KovaniTest, ProfileUpdateReplyDecidesTheLoginAndTheScoreUpload) {
     }
 }
 
-TEST_F(KovaniTest, LoginUploadsTheBestScoreOnlyWhenAskedTo) {
+TEST_F(KovaniProfileManagerTest, LoginUploadsTheBestScoreOnlyWhenAskedTo) {
     KovaniProfileManager* client = startKnown();
     client->userLogin(false);
     ASSERT_TRUE(settle());
@@ -360,7 +360,7 @@ TEST_F(KovaniTest, LoginUploadsTheBestScoreOnlyWhenAskedTo) {
     EXPECT_EQ(server->arrivalsAt(scorePath()).size(), 1u);
 }
 
-TEST_F(KovaniTest, ProfileUpdateCarriesEveryFieldAsOneValueInOrder) {
+TEST_F(KovaniProfileManagerTest, ProfileUpdateCarriesEveryFieldAsOneValueInOrder) {
     KovaniProfileManager* client = startKnown();
     UserProfile* p = profile();
     p->setFirstName("Zoë");
@@ -410,7 +410,7 @@ TEST_F(KovaniTest, ProfileUpdateCarriesEveryFieldAsOneValueInOrder) {
     }
 }
 
-TEST_F(KovaniTest, PlayerNameWithSpecialCharactersReachesTheLeaderboardIntact) {
+TEST_F(KovaniProfileManagerTest, PlayerNameWithSpecialCharactersReachesTheLeaderboardIntact) {
     startReferenceService();
     KovaniProfileManager* client = KovaniProfileManager::getInstance();
     ASSERT_TRUE(settle());
@@ -442,7 +442,7 @@ TEST_F(KovaniTest, PlayerNameWithSpecialCharactersReachesTheLeaderboardIntact) {
 
 // ---- faults -------------------------------------------------------------------
 
-TEST_F(KovaniTest, FaultsRaiseNoEventKeepTheProfileAndTheNextRequestWorks) {
+TEST_F(KovaniProfileManagerTest, FaultsRaiseNoEventKeepTheProfileAndTheNextRequestWorks) {
     engine::HttpClient::getInstance()->setTimeout(1.0);
     engine::HttpClient::getInstance()->setMaxResponseSize(4096);
     const std::string big = R"({"status":"success","userId":"big","newUserId":"big","pad":")" +
@@ -533,7 +533,7 @@ TEST_F(KovaniTest, FaultsRaiseNoEventKeepTheProfileAndTheNextRequestWorks) {
 
 // ---- the social network -----------------------------------------------------------
 
-TEST_F(KovaniTest, ScoreIsPostedToTheSocialGraphOnlyWhileLoggedIn) {
+TEST_F(KovaniProfileManagerTest, ScoreIsPostedToTheSocialGraphOnlyWhileLoggedIn) {
     KovaniProfileManager* client = startKnown();
     startSession();
     auto* agent = dynamic_cast<services::SimulatedSocialAgent*>(
@@ -558,7 +558,7 @@ TEST_F(KovaniTest, ScoreIsPostedToTheSocialGraphOnlyWhileLoggedIn) {
     EXPECT_EQ(server->arrivalsAt(scorePath()).size(), 2u);  // the service gets both
 }
 
-TEST_F(KovaniTest, SocialDetailsAreCopiedSavedAndUploaded) {
+TEST_F(KovaniProfileManagerTest, SocialDetailsAreCopiedSavedAndUploaded) {
     KovaniProfileManager* client = startKnown();
     profile()->setLocation("Old Town");
     profile()->setPicture("old.png");
@@ -619,7 +619,7 @@ TEST_F(KovaniTest, SocialDetailsAreCopiedSavedAndUploaded) {
     EXPECT_EQ(p->getEmail(), "");
 }
 
-TEST_F(KovaniTest, DetailsAreFetchedOnlyWhileTheSessionIsOpen) {
+TEST_F(KovaniProfileManagerTest, DetailsAreFetchedOnlyWhileTheSessionIsOpen) {
     KovaniProfileManager* client = startKnown();
     startSession();
     client->doAfterFBLogin();
@@ -629,7 +629,7 @@ TEST_F(KovaniTest, DetailsAreFetchedOnlyWhileTheSessionIsOpen) {
     for (const auto& call : network->getCalls()) EXPECT_NE(call.kind, "request");
 }
 
-TEST_F(KovaniTest, GooglePlayProfileSetsTheProfileAndSendsBothUpdates) {
+TEST_F(KovaniProfileManagerTest, GooglePlayProfileSetsTheProfileAndSendsBothUpdates) {
     KovaniProfileManager* client = startKnown();
     engine::ValueMap player;
     player["userID"] = engine::Value("g-55");

@@ -20,10 +20,7 @@ namespace {
 class BackRecordingScreen : public KovaniScene {
 public:
     static BackRecordingScreen* create(const std::string& name) {
-        auto* s = new BackRecordingScreen();
-        s->initWithScreenName(name);
-        s->autorelease();
-        return s;
+        return engine::create(new BackRecordingScreen(), &BackRecordingScreen::initWithScreenName, name);
     }
     void onKeyReleased(KeyCode key, engine::Event*) override { keys.push_back(static_cast<int>(key)); }
     std::vector<int> keys;

@@ -1,14 +1,14 @@
 // One fighter on a plain scene: rise, aim, shot, duck, death, and the flags.
-#include "BattlefieldTestSupport.h"
+#include "ZarketaAssaultTestSupport.h"
 
 #include <cstdio>
 
 namespace {
 
-class TerroristTest : public BattlefieldTest {
+class TerroristTest : public ZarketaAssaultFixture {
 protected:
     void SetUp() override {
-        BattlefieldTest::SetUp();
+        ZarketaAssaultFixture::SetUp();
         scene = engine::Scene::create();
         driver->director()->runWithScene(scene);
         driver->step(1);

@@ -1,5 +1,5 @@
 // Util: the layer lookup by tag, sprite stretching and the frame animations.
-#include "BattlefieldTestSupport.h"
+#include "ZarketaAssaultTestSupport.h"
 
 #include "engine/actions/Animate.h"
 #include "engine/scene/Animation.h"
@@ -10,7 +10,9 @@
 
 namespace {
 
-TEST_F(BattlefieldTest, LayerWithTagAnswersOnlyWhileTheGameSceneRuns) {
+using UtilTest = ZarketaAssaultFixture;
+
+TEST_F(UtilTest, LayerWithTagAnswersOnlyWhileTheGameSceneRuns) {
     // Another scene with a layer tagged 1 (as a title screen might have).
     engine::Scene* other = engine::Scene::create();
     engine::Layer* layer = engine::Layer::create();
@@ -39,7 +41,7 @@ TEST_F(BattlefieldTest, LayerWithTagAnswersOnlyWhileTheGameSceneRuns) {
     EXPECT_EQ(Util::hudLayer(), hud);
 }
 
-TEST_F(BattlefieldTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {
+TEST_F(UtilTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {
     struct Case {
         int first, last;
         std::size_t frames;
@@ -64,7 +66,7 @@ TEST_F(BattlefieldTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {
     }
 }
 
-TEST_F(BattlefieldTest, ScaleSpriteStretchesEachAxisOnItsOwn) {
+TEST_F(UtilTest, ScaleSpriteStretchesEachAxisOnItsOwn) {
     engine::Sprite* sprite = engine::Sprite::create("BG.jpg");
     ASSERT_NE(sprite, nullptr);
     sprite->setContentSize(engine::Size(960, 270));
@@ -79,7 +81,7 @@ TEST_F(BattlefieldTest, ScaleSpriteStretchesEachAxisOnItsOwn) {
     EXPECT_FLOAT_EQ(empty->getScaleY(), 1.0f);
 }
 
-TEST_F(BattlefieldTest, ScaleFactorsAreOneAndScreenIsTheDesignSize) {
+TEST_F(UtilTest, ScaleFactorsAreOneAndScreenIsTheDesignSize) {
     EXPECT_EQ(Util::getScale(), 1.0f);
     EXPECT_EQ(Util::getArtScaleFactor(), 1.0f);
     EXPECT_EQ(Util::screenSize(), engine::Size(1920, 1080));

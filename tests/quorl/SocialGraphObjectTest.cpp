@@ -1,6 +1,7 @@
 // Graph objects read and write their value by slash paths.
 #include "Classes/quorl/facebook/GraphObject.h"
 #include "Classes/quorl/utils/JsonUtils.h"
+#include "engine/base/Create.h"
 #include "engine/base/Ref.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@ using quorl::facebook::GraphUser;
 namespace {
 
 GraphObject* fromJson(const std::string& json) {
-    auto* object = new GraphObject();
-    object->init(quorl::utils::JsonUtils::parse(json));
-    object->autorelease();
-    return object;
+    return engine::create(new GraphObject(), &GraphObject::init, quorl::utils::JsonUtils::parse(json));
 }
 
 }  // namespace

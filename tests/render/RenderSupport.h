@@ -2,6 +2,7 @@
 // Shared set-up of the pixel tests: a headless driver whose director draws
 // into an offscreen surface, and small images made in memory.
 #include "engine/app/Director.h"
+#include "engine/base/Create.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -28,10 +29,7 @@ inline Texture2D* makeTexture(int w, int h, const std::function<Color4B(int, int
             unsigned char* p = &pixels[static_cast<std::size_t>((y * w + x) * 4)];
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
         }
-    auto* texture = new Texture2D();
-    texture->initWithRGBA(pixels.data(), w, h);
-    texture->autorelease();
-    return texture;
+    return engine::create(new Texture2D(), &Texture2D::initWithRGBA, pixels.data(), w, h, "");
 }
 
 inline Sprite* solidSprite(int w, int h, Color4B color) {

@@ -16,7 +16,7 @@ namespace {
 constexpr char kSecret[] = "test-secret-0123456789-abcdefghijklmno";
 static_assert(sizeof(kSecret) == 39);
 
-class InventoryTest : public ::testing::Test {
+class InventoryServiceTest : public ::testing::Test {
 protected:
     void TearDown() override { svc.reset(); }
 
@@ -57,7 +57,7 @@ protected:
     zktest::RecordingHandler* handler = nullptr;
 };
 
-TEST_F(InventoryTest, BalancesStartAtZeroAndPersist) {
+TEST_F(InventoryServiceTest, BalancesStartAtZeroAndPersist) {
     open();
     EXPECT_EQ(allBalances(), (std::vector<int>{0, 0, 0, 0, 0}));
     give("coins", 1234);
@@ -68,7 +68,7 @@ TEST_F(InventoryTest, BalancesStartAtZeroAndPersist) {
     EXPECT_TRUE(logs.lines().empty()) << logs.lines().front();
 }
 
-TEST_F(InventoryTest, PurchaseCases) {
+TEST_F(InventoryServiceTest, PurchaseCases) {
     struct Case {
         int coins;
         std::string item;
@@ -106,7 +106,7 @@ TEST_F(InventoryTest, PurchaseCases) {
     }
 }
 
-TEST_F(InventoryTest, PurchaseEventsComeInOrderAfterTheCommit) {
+TEST_F(InventoryServiceTest, PurchaseEventsComeInOrderAfterTheCommit) {
     open();
     give("coins", 2100);
     handler->events.clear();
@@ -143,7 +143,7 @@ TEST_F(InventoryTest, PurchaseEventsComeInOrderAfterTheCommit) {
     EXPECT_TRUE(handler->events.empty());
 }
 
-TEST_F(InventoryTest, OneCurrencyEventPerChangeOfCoins) {
+TEST_F(InventoryServiceTest, OneCurrencyEventPerChangeOfCoins) {
     open();
     give("coins", 100);
     give("coins", 2500);
@@ -158,7 +158,7 @@ TEST_F(InventoryTest, OneCurrencyEventPerChangeOfCoins) {
                                                   "currency coins 2590 -10", "currency coins 2340 -250"}));
 }
 
-TEST_F(InventoryTest, GiveAndTakeCases) {
+TEST_F(InventoryServiceTest, GiveAndTakeCases) {
     struct Case {
         const char* op;  // "give" or "take"
         std::string item;
@@ -198,7 +198,7 @@ TEST_F(InventoryTest, GiveAndTakeCases) {
     EXPECT_EQ(handler->events, (std::vector<std::string>{"good heart 6 3"}));
 }
 
-TEST_F(InventoryTest, FailedWriteInsideAPurchaseChangesNothing) {
+TEST_F(InventoryServiceTest, FailedWriteInsideAPurchaseChangesNothing) {
     open();
     give("coins", 3000);
     give("heart", 1);
@@ -230,7 +230,7 @@ TEST_F(InventoryTest, FailedWriteInsideAPurchaseChangesNothing) {
     EXPECT_EQ(balance("coins"), 2750);
 }
 
-TEST_F(InventoryTest, ReadinessReachesTheFirstHandlerOnce) {
+TEST_F(InventoryServiceTest, ReadinessReachesTheFirstHandlerOnce) {
     svc = std::make_unique<SqliteInventoryService>(dbPath());
     InventoryError e;
     EXPECT_EQ(svc->getItemBalance("coins", &e), 0);
@@ -257,7 +257,7 @@ TEST_F(InventoryTest, ReadinessReachesTheFirstHandlerOnce) {
     EXPECT_EQ(second->events.size(), 2u);
 }
 
-TEST_F(InventoryTest, HandlerMayRemoveItselfAndCallTheServiceFromAnEvent) {
+TEST_F(InventoryServiceTest, HandlerMayRemoveItselfAndCallTheServiceFromAnEvent) {
     open();
     auto* other = zktest::RecordingHandler::create();
     svc->addEventHandler(other);
@@ -276,7 +276,7 @@ TEST_F(InventoryTest, HandlerMayRemoveItselfAndCallTheServiceFromAnEvent) {
     EXPECT_EQ(handler->events.back(), "purchased bomb");
 }
 
-TEST_F(InventoryTest, SecretIsNeverLogged) {
+TEST_F(InventoryServiceTest, SecretIsNeverLogged) {
     open();
     InventoryError e;
     svc->buyItem("shakabula", &e);
@@ -296,7 +296,7 @@ TEST_F(InventoryTest, SecretIsNeverLogged) {
 
 // A bad balance database: every operation reports an error, one log line
 // says why, and the file is neither changed nor moved.
-TEST_F(InventoryTest, UnusableDatabaseFailsEveryOperationAndIsLeftAlone) {
+TEST_F(InventoryServiceTest, UnusableDatabaseFailsEveryOperationAndIsLeftAlone) {
     struct Case {
         std::string name;
         std::function<void(const std::string& path)> make;
@@ -362,7 +362,7 @@ TEST_F(InventoryTest, UnusableDatabaseFailsEveryOperationAndIsLeftAlone) {
 
 // A damaged file with committed changes still in its journal: the failed
 // open must not fold the journal into the file or delete it.
-TEST_F(InventoryTest, DamagedFileKeepsItsJournalUntouched) {
+TEST_F(InventoryServiceTest, DamagedFileKeepsItsJournalUntouched) {
     {
         // Pages of other data that the gifts below will not touch.
         sqlite3* db = nullptr;

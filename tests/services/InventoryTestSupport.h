@@ -2,6 +2,7 @@
 // Shared pieces of the inventory tests: the game's catalogue (currency
 // "coins" and its five goods) and a handler that records every event as a
 // line of text. Temporary folders and log capture come from engine/testing.
+#include "engine/base/RefPtr.h"
 #include "engine/testing/LogCapture.h"
 #include "engine/testing/TempDir.h"
 #include "services/inventory/InventoryEventHandler.h"
@@ -24,7 +25,7 @@ public:
         return c;
     }
     ~TestCatalogue() override {
-        for (services::ItemArray* list : {_currencies, _goods, _packs, _categories}) list->release();
+        for (auto* list : {&_currencies, &_goods, &_packs, &_categories}) list->reset();
     }
     int getVersion() override { return 0; }
     services::ItemArray* getCurrencies() override { return _currencies; }
@@ -35,10 +36,7 @@ public:
 private:
     TestCatalogue() {
         using namespace services;
-        for (ItemArray** list : {&_currencies, &_goods, &_packs, &_categories}) {
-            *list = ItemArray::create();
-            (*list)->retain();
-        }
+        for (auto* list : {&_currencies, &_goods, &_packs, &_categories}) *list = ItemArray::create();
         _currencies->addObject(
             VirtualCurrency::create("Coins", "Use coins to buy power ups and extra lives", "coins"));
         _goods->addObject(SingleUseVirtualGood::create("Shakabula", "Take out all the terrorists with one blow",
@@ -52,10 +50,10 @@ private:
             SingleUseVirtualGood::create("Shield", "Protects you for a limited time only", "shield", "coins", 2000));
         _categories->addObject(VirtualCategory::create("Power Ups", {"shakabula", "bomb", "shield"}));
     }
-    services::ItemArray* _currencies = nullptr;
-    services::ItemArray* _goods = nullptr;
-    services::ItemArray* _packs = nullptr;
-    services::ItemArray* _categories = nullptr;
+    engine::RefPtr<services::ItemArray> _currencies;
+    engine::RefPtr<services::ItemArray> _goods;
+    engine::RefPtr<services::ItemArray> _packs;
+    engine::RefPtr<services::ItemArray> _categories;
 };
 
 // Records each event as text: "started heart_3", "currency coins 0 -2000",

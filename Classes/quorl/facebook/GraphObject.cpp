@@ -27,17 +27,11 @@ const std::string GraphUser::INSTALLED = "installed";
 const std::string GraphUser::SCORE = "score";
 
 GraphUser* GraphUser::create(const engine::Value& value) {
-    auto* user = new GraphUser();
-    user->init(value);
-    user->autorelease();
-    return user;
+    return engine::create(new GraphUser(), &GraphUser::init, value);
 }
 
 GraphRequest* GraphRequest::create(const engine::Value& value) {
-    auto* request = new GraphRequest();
-    request->init(value);
-    request->autorelease();
-    return request;
+    return engine::create(new GraphRequest(), &GraphRequest::init, value);
 }
 
 }  // namespace facebook

@@ -2,6 +2,7 @@
 // A graph answer: a dynamic value read and written by slash paths, and the
 // typed kinds the ready-made requests hand out.
 #include "Classes/quorl/utils/ValueUtils.h"
+#include "engine/base/Create.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Value.h"
 #include "engine/scene/RefVector.h"
@@ -51,10 +52,7 @@ public:
     T* getProperty(const std::string& path) const {
         const engine::Value& value = get(path);
         if (value.isNull()) return nullptr;
-        T* object = new T();
-        object->init(value);
-        object->autorelease();
-        return object;
+        return engine::create(new T(), [&](T* object) { return object->init(value); });
     }
 
     // One new T per element when the path holds a vector, in order; an empty

@@ -1,6 +1,7 @@
 #include "Classes/quorl/facebook/ServicePlatform.h"
 
 #include "Classes/quorl/utils/JsonUtils.h"
+#include "engine/base/Create.h"
 #include "engine/base/Log.h"
 
 #include <cstdint>
@@ -58,9 +59,7 @@ void RequestService::complete(long code, int error, const std::string& resultJso
     if (it == _callbacks.end()) return;
     // A copy runs, so the callback may start new requests while it runs.
     Request::Callback callback = it->second;
-    auto* result = new GraphObject();
-    result->init(utils::JsonUtils::parse(resultJson));
-    result->autorelease();
+    GraphObject* result = engine::create(new GraphObject(), &GraphObject::init, utils::JsonUtils::parse(resultJson));
     callback(error, result);
     _callbacks.erase(key);
 }

@@ -5,22 +5,6 @@
 namespace engine {
 namespace plugin {
 
-PluginProtocol::~PluginProtocol() = default;
-
-namespace {
-PluginManager* s_instance = nullptr;
-}
-
-PluginManager* PluginManager::getInstance() {
-    if (!s_instance) s_instance = new PluginManager();
-    return s_instance;
-}
-
-void PluginManager::destroyInstance() {
-    delete s_instance;
-    s_instance = nullptr;
-}
-
 PluginManager::~PluginManager() { unloadAllPlugins(); }
 
 void PluginManager::registerPlugin(const std::string& name, Factory factory) {

@@ -3,6 +3,7 @@
 // factory per plug-in name; the game loads plug-ins by name and keeps the
 // pointer. Each name is made once: loading it again hands out the same
 // instance until it is unloaded. Main thread only.
+#include "engine/base/Singleton.h"
 #include "engine/platform/plugin/PluginProtocol.h"
 
 #include <functional>
@@ -13,13 +14,13 @@
 namespace engine {
 namespace plugin {
 
-class PluginManager {
+class PluginManager : public Singleton<PluginManager> {
 public:
     using Factory = std::function<std::unique_ptr<PluginProtocol>()>;
 
-    static PluginManager* getInstance();
+    using Singleton<PluginManager>::getInstance;
     // Unloads every plug-in and forgets every factory (host shutdown, tests).
-    static void destroyInstance();
+    using Singleton<PluginManager>::destroyInstance;
 
     // Registers (or replaces) the factory for a name. A plug-in already
     // loaded under that name stays until it is unloaded.
@@ -49,6 +50,7 @@ public:
     void unloadAllPlugins();
 
 private:
+    friend class Singleton<PluginManager>;
     PluginManager() = default;
     ~PluginManager();
     static void logWrongKind(const std::string& name);

@@ -1,6 +1,6 @@
 // The game layer: layout, the spawn timer and its cap, the difficulty curve,
 // touches, the bomb and the Shakabula.
-#include "BattlefieldTestSupport.h"
+#include "ZarketaAssaultTestSupport.h"
 
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/scene/Sprite.h"
@@ -10,8 +10,9 @@
 namespace {
 
 using engine::Vec2;
+using ZarketaAssaultTest = ZarketaAssaultFixture;
 
-TEST_F(BattlefieldTest, SceneIsTaggedAndAsksForAnInterstitial) {
+TEST_F(ZarketaAssaultTest, SceneIsTaggedAndAsksForAnInterstitial) {
     engine::Scene* scene = ZarketaAssault::createScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->getTag(), 2);
@@ -21,7 +22,7 @@ TEST_F(BattlefieldTest, SceneIsTaggedAndAsksForAnInterstitial) {
     EXPECT_TRUE(bridge->sentMessages().front().params.empty());
 }
 
-TEST_F(BattlefieldTest, LaysOutThreeRowsOfSixBottomRowFirst) {
+TEST_F(ZarketaAssaultTest, LaysOutThreeRowsOfSixBottomRowFirst) {
     ZarketaAssault* game = startGame();
     ASSERT_NE(game, nullptr);
     const auto& all = game->getAllTerrorists();
@@ -56,7 +57,7 @@ TEST_F(BattlefieldTest, LaysOutThreeRowsOfSixBottomRowFirst) {
     EXPECT_EQ(music.back(), "play TitleScene.aac loop");
 }
 
-TEST_F(BattlefieldTest, RaisesAtMostThreeAtFirstAndAtMostOneEveryHalfSecond) {
+TEST_F(ZarketaAssaultTest, RaisesAtMostThreeAtFirstAndAtMostOneEveryHalfSecond) {
     ZarketaAssault* game = startGame();
     ASSERT_NE(game, nullptr);
     std::vector<int> raiseFrames;  // frames whose tick raised a fighter (the timer restarts at 0)
@@ -78,7 +79,7 @@ TEST_F(BattlefieldTest, RaisesAtMostThreeAtFirstAndAtMostOneEveryHalfSecond) {
     EXPECT_TRUE(timerRanOnWhileFull);
 }
 
-TEST_F(BattlefieldTest, FullFieldWaitsAndRaisesOnTheFirstFrameWithAFreeSlot) {
+TEST_F(ZarketaAssaultTest, FullFieldWaitsAndRaisesOnTheFirstFrameWithAFreeSlot) {
     ZarketaAssault* game = startGame();
     ASSERT_NE(game, nullptr);
     // Three up after about 1.5 s; the first of them is down again at about 5.1 s.
@@ -97,7 +98,7 @@ TEST_F(BattlefieldTest, FullFieldWaitsAndRaisesOnTheFirstFrameWithAFreeSlot) {
     EXPECT_EQ(game->getSpawnTimer(), 0.0f);
 }
 
-TEST_F(BattlefieldTest, DifficultyStepsAtTheirTimesWithExactIntervals) {
+TEST_F(ZarketaAssaultTest, DifficultyStepsAtTheirTimesWithExactIntervals) {
     ZarketaAssault* game = startGame();
     ASSERT_NE(game, nullptr);
     struct Step {
@@ -137,7 +138,7 @@ TEST_F(BattlefieldTest, DifficultyStepsAtTheirTimesWithExactIntervals) {
     EXPECT_EQ(maxUp, 15);  // at least three fighters are always down
 }
 
-TEST_F(BattlefieldTest, TouchKillsTheFirstFighterUpUnderThePointOnly) {
+TEST_F(ZarketaAssaultTest, TouchKillsTheFirstFighterUpUnderThePointOnly) {
     ZarketaAssault* game = startQuietGame();
     ASSERT_NE(game, nullptr);
     Terrorist* a = game->getAllTerrorists()[0];
@@ -166,7 +167,7 @@ TEST_F(BattlefieldTest, TouchKillsTheFirstFighterUpUnderThePointOnly) {
     EXPECT_EQ(game->getKillsScored(), 1);
 }
 
-TEST_F(BattlefieldTest, BombArmedFiresOnEmptyGroundOnceAndOnlyOnce) {
+TEST_F(ZarketaAssaultTest, BombArmedFiresOnEmptyGroundOnceAndOnlyOnce) {
     ZarketaAssault* game = startQuietGame();
     ASSERT_NE(game, nullptr);
     game->setBomb(true);
@@ -185,7 +186,7 @@ TEST_F(BattlefieldTest, BombArmedFiresOnEmptyGroundOnceAndOnlyOnce) {
 
 // The blast square reaches 325 to the left and below the touch and 400 to
 // the right and above; a fighter counts by the top-right corner of his box.
-TEST_F(BattlefieldTest, BombCatchesFightersByTheirTopRightCorner) {
+TEST_F(ZarketaAssaultTest, BombCatchesFightersByTheirTopRightCorner) {
     struct Case {
         float dx, dy;  // corner minus touch point
         bool caught;
@@ -213,7 +214,7 @@ TEST_F(BattlefieldTest, BombCatchesFightersByTheirTopRightCorner) {
     }
 }
 
-TEST_F(BattlefieldTest, BombStrikesDyingFightersAgainAndSkipsThoseDown) {
+TEST_F(ZarketaAssaultTest, BombStrikesDyingFightersAgainAndSkipsThoseDown) {
     ZarketaAssault* game = startQuietGame();
     ASSERT_NE(game, nullptr);
     Terrorist* t = game->getAllTerrorists()[8];
@@ -234,7 +235,7 @@ TEST_F(BattlefieldTest, BombStrikesDyingFightersAgainAndSkipsThoseDown) {
     EXPECT_FALSE(t->getIsUp());
 }
 
-TEST_F(BattlefieldTest, ShakabulaFortySecondsInResetsTheCurveAndStepsOnTheNextFrame) {
+TEST_F(ZarketaAssaultTest, ShakabulaFortySecondsInResetsTheCurveAndStepsOnTheNextFrame) {
     ZarketaAssault* game = startGame();
     ASSERT_NE(game, nullptr);
     driver->advance(40);
@@ -265,7 +266,7 @@ TEST_F(BattlefieldTest, ShakabulaFortySecondsInResetsTheCurveAndStepsOnTheNextFr
     EXPECT_EQ(game->getLevelUpTimer(), 0.0f);
 }
 
-TEST_F(BattlefieldTest, BothPowerUpsFireOnOneTouchShakabulaFirst) {
+TEST_F(ZarketaAssaultTest, BothPowerUpsFireOnOneTouchShakabulaFirst) {
     ZarketaAssault* game = startQuietGame();
     ASSERT_NE(game, nullptr);
     game->setShakabula(true);
@@ -276,7 +277,7 @@ TEST_F(BattlefieldTest, BothPowerUpsFireOnOneTouchShakabulaFirst) {
     EXPECT_FALSE(game->isBombArmed());
 }
 
-TEST_F(BattlefieldTest, TapThatFiresAPowerUpStrikesItsFighterTwice) {
+TEST_F(ZarketaAssaultTest, TapThatFiresAPowerUpStrikesItsFighterTwice) {
     ZarketaAssault* game = startQuietGame();
     ASSERT_NE(game, nullptr);
     Terrorist* t = game->getAllTerrorists()[3];
@@ -302,7 +303,7 @@ TEST_F(BattlefieldTest, TapThatFiresAPowerUpStrikesItsFighterTwice) {
     EXPECT_EQ(game->getKillsScored(), 4);
 }
 
-TEST_F(BattlefieldTest, NoTouchesBeforeTheBattlefieldIsBuilt) {
+TEST_F(ZarketaAssaultTest, NoTouchesBeforeTheBattlefieldIsBuilt) {
     engine::Scene* scene = ZarketaAssault::createScene();
     auto* game = dynamic_cast<ZarketaAssault*>(scene->getChildByTag(0));
     ASSERT_NE(game, nullptr);

@@ -25,7 +25,7 @@ using services::InventoryService;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class StoreEventHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         driver = std::make_unique<engine::TestDriver>();
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         if (handler) service()->removeEventHandler(handler);
-        engine::releaseAndNull(handler);
+        handler.reset();
         InventoryService::destroyInstance();
         driver.reset();
     }
@@ -52,7 +52,7 @@ protected:
         InventoryService::setInstance(std::make_unique<services::SqliteInventoryService>(dbPath));
         service()->setCommonParams({{"customSecret", engine::Value("0123456789012345678901234567890123456x")}});
         service()->initShared(ZarketaStoreAssets::create(), {});
-        engine::setRetained(handler, StoreEventHandler::create());
+        handler = StoreEventHandler::create();
         service()->addEventHandler(handler);
     }
     InventoryService* service() const { return InventoryService::getInstance(); }
@@ -76,91 +76,12 @@ protected:
 
     std::unique_ptr<engine::TestDriver> driver;
     std::string dbPath;
-    StoreEventHandler* handler = nullptr;
+    engine::RefPtr<StoreEventHandler> handler;
     std::vector<int> balanceEvents;
     std::vector<int> balanceSeenInEvent;
 };
 
-TEST(ZarketaStoreAssetsTest, DeclaresTheCurrencyTheGoodsAndTheCategory) {
-    engine::AutoreleasePool pool;
-    ZarketaStoreAssets* assets = ZarketaStoreAssets::create();
-
-    ASSERT_EQ(assets->getCurrencies()->count(), 1u);
-    auto* coins = assets->getCurrencies()->getObjectAtIndexAs<services::VirtualCurrency>(0);
-    ASSERT_NE(coins, nullptr);
-    EXPECT_EQ(coins->getItemId(), "coins");
-    EXPECT_EQ(coins->getName(), "Coins");
-    EXPECT_EQ(coins->getDescription(), "Use coins to buy power ups and extra lives");
-
-    struct Good {
-        const char* id;
-        const char* name;
-        const char* description;
-        int price;
-        const char* packOf;  // null for a single-use good
-        int packAmount;
-    };
-    const Good expected[] = {
-        {"shakabula", "Shakabula", "Take out all the terrorists with one blow", 5000, nullptr, 0},
-        {"bomb", "Bomb", "Takes out a number of terrorists at once", 250, nullptr, 0},
-        {"heart", "Heart", "Gives you a single extra life", 750, nullptr, 0},
-        {"heart_3", "Heart", "More extra lives to go around", 2000, "heart", 3},
-        {"shield", "Shield", "Protects you for a limited time only", 2000, nullptr, 0},
-    };
-    ASSERT_EQ(assets->getGoods()->count(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const Good& g = expected[i];
-        auto* good = assets->getGoods()->getObjectAtIndexAs<services::VirtualGood>(i);
-        ASSERT_NE(good, nullptr) << i;
-        EXPECT_EQ(good->getItemId(), g.id);
-        EXPECT_EQ(good->getName(), g.name) << g.id;
-        EXPECT_EQ(good->getDescription(), g.description) << g.id;
-        EXPECT_EQ(good->getPurchaseKind(), services::PurchasableVirtualItem::PurchaseKind::WithVirtualItem);
-        EXPECT_EQ(good->getPriceItemId(), "coins") << g.id;
-        EXPECT_EQ(good->getPrice(), g.price) << g.id;
-        auto* pack = dynamic_cast<services::SingleUsePackVirtualGood*>(good);
-        if (g.packOf) {
-            ASSERT_NE(pack, nullptr) << g.id;
-            EXPECT_EQ(pack->getGoodItemId(), g.packOf);
-            EXPECT_EQ(pack->getGoodAmount(), g.packAmount);
-        } else {
-            EXPECT_EQ(pack, nullptr) << g.id;
-            EXPECT_NE(dynamic_cast<services::SingleUseVirtualGood*>(good), nullptr) << g.id;
-        }
-    }
-
-    ASSERT_EQ(assets->getCategories()->count(), 1u);
-    auto* category = assets->getCategories()->getObjectAtIndexAs<services::VirtualCategory>(0);
-    ASSERT_NE(category, nullptr);
-    EXPECT_EQ(category->getName(), "Power Ups");
-    EXPECT_EQ(category->getGoodItemIds(), (std::vector<std::string>{"shakabula", "bomb", "shield"}));
-
-    for (int call = 0; call < 3; ++call) {
-        EXPECT_EQ(assets->getVersion(), 0);
-        ASSERT_NE(assets->getCurrencyPacks(), nullptr);
-        EXPECT_EQ(assets->getCurrencyPacks()->count(), 0u);
-    }
-}
-
-TEST(ZarketaStoreAssetsTest, TheCatalogueKeepsItsListsAliveAndReleasesThemWhenGone) {
-    services::ItemArray* goods = nullptr;
-    {
-        engine::AutoreleasePool pool;
-        ZarketaStoreAssets* assets = ZarketaStoreAssets::create();
-        assets->retain();
-        pool.clear();  // only the catalogue's own references are left
-        goods = assets->getGoods();
-        EXPECT_EQ(goods->getReferenceCount(), 1u);
-        goods->retain();
-        assets->release();
-        EXPECT_EQ(goods->getReferenceCount(), 1u) << "the destructor released its list";
-        // The list still holds its items.
-        EXPECT_EQ(goods->count(), 5u);
-    }
-    goods->release();
-}
-
-TEST_F(StoreTest, BuyingTheHeartPackWithExactlyItsPrice) {
+TEST_F(StoreEventHandlerTest, BuyingTheHeartPackWithExactlyItsPrice) {
     give("coins", 2000);
     const int hearts = balance("heart");
     balanceEvents.clear();
@@ -184,7 +105,7 @@ TEST_F(StoreTest, BuyingTheHeartPackWithExactlyItsPrice) {
                                                         "STOREEventHandler >>> ItemPurchased"}));
 }
 
-TEST_F(StoreTest, ABombOneCoinShortIsNotBought) {
+TEST_F(StoreEventHandlerTest, ABombOneCoinShortIsNotBought) {
     give("coins", 249);
     balanceEvents.clear();
     driver->clearLog();
@@ -199,7 +120,7 @@ TEST_F(StoreTest, ABombOneCoinShortIsNotBought) {
     for (const auto& line : handlerLines()) EXPECT_EQ(line.find("ItemPurchased"), std::string::npos) << line;
 }
 
-TEST_F(StoreTest, EveryChangeOfCoinsRaisesOneBalanceEventWithTheNewBalance) {
+TEST_F(StoreEventHandlerTest, EveryChangeOfCoinsRaisesOneBalanceEventWithTheNewBalance) {
     give("coins", 1000);  // gift
     InventoryError err;
     service()->buyItem("bomb", &err);  // purchase
@@ -211,7 +132,7 @@ TEST_F(StoreTest, EveryChangeOfCoinsRaisesOneBalanceEventWithTheNewBalance) {
     EXPECT_EQ(balanceSeenInEvent, balanceEvents);
 }
 
-TEST_F(StoreTest, GoodChangesArePostedWithTheGoodAndItsNewBalance) {
+TEST_F(StoreEventHandlerTest, GoodChangesArePostedWithTheGoodAndItsNewBalance) {
     std::vector<std::pair<std::string, int>> seen;
     BalanceValue* target = BalanceValue::create(0);  // any object serves as the observer's key
     target->retain();
@@ -238,7 +159,7 @@ TEST_F(StoreTest, GoodChangesArePostedWithTheGoodAndItsNewBalance) {
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"heart", 3}, {"heart", 2}}));
 }
 
-TEST_F(StoreTest, TheHandlerLearnsOfTheReadyServiceAndBalancesPersist) {
+TEST_F(StoreEventHandlerTest, TheHandlerLearnsOfTheReadyServiceAndBalancesPersist) {
     // Start-up adds the handler after initShared; the ready event still reaches it.
     EXPECT_EQ(std::count(driver->logLines().begin(), driver->logLines().end(),
                          "STOREEventHandler >>> StoreContorllerInitialized"),
@@ -254,7 +175,7 @@ TEST_F(StoreTest, TheHandlerLearnsOfTheReadyServiceAndBalancesPersist) {
     EXPECT_EQ(balance("coins"), 300);
 }
 
-TEST_F(StoreTest, EveryReactionLogsItsLineAndPostsItsNotification) {
+TEST_F(StoreEventHandlerTest, EveryReactionLogsItsLineAndPostsItsNotification) {
     auto* shield = services::SingleUseVirtualGood::create("Shield", "", "shield", "coins", 2000);
     auto* bomb = services::SingleUseVirtualGood::create("Bomb", "", "bomb", "coins", 250);
     struct Case {

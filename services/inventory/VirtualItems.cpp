@@ -1,5 +1,3 @@
-#include "services/inventory/InventoryError.h"
-#include "services/inventory/StoreAssets.h"
 #include "services/inventory/VirtualItems.h"
 
 namespace services {
@@ -41,37 +39,6 @@ VirtualCategory* VirtualCategory::create(const std::string& name, const std::vec
     auto* category = new VirtualCategory(name, goodItemIds);
     category->autorelease();
     return category;
-}
-
-ItemArray* ItemArray::create() {
-    auto* array = new ItemArray();
-    array->autorelease();
-    return array;
-}
-
-ItemArray::~ItemArray() {
-    for (engine::Ref* object : _objects) object->release();
-}
-
-void ItemArray::addObject(engine::Ref* object) {
-    if (!object) return;
-    object->retain();
-    _objects.push_back(object);
-}
-
-const char* InventoryError::codeName(Code code) {
-    switch (code) {
-        case Code::None: return "None";
-        case Code::NotInitialized: return "NotInitialized";
-        case Code::UnknownItem: return "UnknownItem";
-        case Code::NotPurchasable: return "NotPurchasable";
-        case Code::InsufficientFunds: return "InsufficientFunds";
-        case Code::InsufficientBalance: return "InsufficientBalance";
-        case Code::InvalidAmount: return "InvalidAmount";
-        case Code::StorageUnavailable: return "StorageUnavailable";
-        case Code::StorageFailure: return "StorageFailure";
-    }
-    return "Unknown";
 }
 
 }  // namespace services

@@ -21,7 +21,7 @@ using engine::plugin::PluginManager;
 using services::DesktopPushPlugin;
 using services::DesktopPushSettings;
 
-class PushPluginTest : public ::testing::Test {
+class DesktopPushPluginTest : public ::testing::Test {
 protected:
     void SetUp() override { driver = std::make_unique<engine::TestDriver>(); }
     void TearDown() override {
@@ -57,7 +57,7 @@ struct CountedPlugin : engine::plugin::PluginProtocol {
     int* alive;
 };
 
-TEST_F(PushPluginTest, RegistryMakesEachPluginOnceAndUnloadsIt) {
+TEST_F(DesktopPushPluginTest, RegistryMakesEachPluginOnceAndUnloadsIt) {
     auto* plugins = PluginManager::getInstance();
     int alive = 0, made = 0;
     plugins->registerPlugin("Counted", [&] {
@@ -80,7 +80,7 @@ TEST_F(PushPluginTest, RegistryMakesEachPluginOnceAndUnloadsIt) {
     EXPECT_EQ(alive, 0);
 }
 
-TEST_F(PushPluginTest, MissingOrWrongKindOfPluginGivesNullWithAMessage) {
+TEST_F(DesktopPushPluginTest, MissingOrWrongKindOfPluginGivesNullWithAMessage) {
     auto* plugins = PluginManager::getInstance();
     EXPECT_EQ(plugins->loadPlugin("OneSignalPush"), nullptr);
     EXPECT_TRUE(driver->hasLog("no plug-in named \"OneSignalPush\""));
@@ -95,14 +95,14 @@ TEST_F(PushPluginTest, MissingOrWrongKindOfPluginGivesNullWithAMessage) {
     EXPECT_TRUE(driver->hasLog("\"Nothing\" could not be made"));
 }
 
-TEST_F(PushPluginTest, RegisteredDesktopPluginLoadsUnderItsName) {
+TEST_F(DesktopPushPluginTest, RegisteredDesktopPluginLoadsUnderItsName) {
     DesktopPushPlugin::registerPlugin();
     auto* push = PluginManager::getInstance()->loadPluginAs<engine::plugin::ProtocolPush>("OneSignalPush");
     ASSERT_NE(push, nullptr);
     EXPECT_NE(dynamic_cast<DesktopPushPlugin*>(push), nullptr);
 }
 
-TEST_F(PushPluginTest, IdsComeAfterTheDelayAndNotBefore) {
+TEST_F(DesktopPushPluginTest, IdsComeAfterTheDelayAndNotBefore) {
     DesktopPushSettings settings;
     settings.delay = 0.5f;
     DesktopPushPlugin plugin(settings);
@@ -126,7 +126,7 @@ TEST_F(PushPluginTest, IdsComeAfterTheDelayAndNotBefore) {
     EXPECT_EQ(calls, 1);  // once per request
 }
 
-TEST_F(PushPluginTest, IdsStayTheSameAcrossRunsInOneDataFolder) {
+TEST_F(DesktopPushPluginTest, IdsStayTheSameAcrossRunsInOneDataFolder) {
     std::pair<std::string, std::string> first, second;
     {
         DesktopPushPlugin plugin;
@@ -142,7 +142,7 @@ TEST_F(PushPluginTest, IdsStayTheSameAcrossRunsInOneDataFolder) {
     EXPECT_NE(stored.find(first.second), std::string::npos);
 }
 
-TEST_F(PushPluginTest, UnreadableIdsFileIsKeptAsideAndReplaced) {
+TEST_F(DesktopPushPluginTest, UnreadableIdsFileIsKeptAsideAndReplaced) {
     const std::string path = driver->writablePath() + "push_ids.json";
     const char* bad[] = {"not json", "{\"userId\":\"only-one\"}", "{\"userId\":7,\"registrationId\":\"r\"}", "[]"};
     for (const char* text : bad) {
@@ -159,7 +159,7 @@ TEST_F(PushPluginTest, UnreadableIdsFileIsKeptAsideAndReplaced) {
     }
 }
 
-TEST_F(PushPluginTest, UnwritableDataFolderStillGivesIdsForTheRun) {
+TEST_F(DesktopPushPluginTest, UnwritableDataFolderStillGivesIdsForTheRun) {
     DesktopPushSettings settings;
     // A plain file where the ids' folder would have to be.
     writeFile(driver->writablePath() + "blocker", "x");
@@ -172,7 +172,7 @@ TEST_F(PushPluginTest, UnwritableDataFolderStillGivesIdsForTheRun) {
     EXPECT_TRUE(driver->hasLog("these ids last this run only"));
 }
 
-TEST_F(PushPluginTest, InitializeTagsAndNotificationsReachTheHandler) {
+TEST_F(DesktopPushPluginTest, InitializeTagsAndNotificationsReachTheHandler) {
     DesktopPushPlugin plugin;
     EXPECT_FALSE(plugin.deliverNotification("early", "{}", true));
     std::vector<std::string> seen;
@@ -191,7 +191,7 @@ TEST_F(PushPluginTest, InitializeTagsAndNotificationsReachTheHandler) {
     EXPECT_EQ(seen, std::vector<std::string>{"Double coins|{\"k\":1}|inactive"});
 }
 
-TEST_F(PushPluginTest, UnloadingBeforeTheDelayDropsTheCallback) {
+TEST_F(DesktopPushPluginTest, UnloadingBeforeTheDelayDropsTheCallback) {
     DesktopPushPlugin::registerPlugin();
     auto* push = PluginManager::getInstance()->loadPluginAs<engine::plugin::ProtocolPush>("OneSignalPush");
     ASSERT_NE(push, nullptr);

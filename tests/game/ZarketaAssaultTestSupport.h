@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class BattlefieldTest : public BridgedEngineTest {
+class ZarketaAssaultFixture : public BridgedEngineTest {
 protected:
     void SetUp() override {
         BridgedEngineTest::SetUp();

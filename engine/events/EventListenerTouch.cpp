@@ -1,0 +1,25 @@
+#include "engine/events/EventListenerTouch.h"
+
+#include <algorithm>
+
+namespace engine {
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+    auto* listener = new EventListenerTouchOneByOne();
+    listener->autorelease();
+    return listener;
+}
+
+bool EventListenerTouchOneByOne::hasClaimed(int touchId) const {
+    return std::find(_claimed.begin(), _claimed.end(), touchId) != _claimed.end();
+}
+
+void EventListenerTouchOneByOne::claim(int touchId) {
+    if (!hasClaimed(touchId)) _claimed.push_back(touchId);
+}
+
+void EventListenerTouchOneByOne::unclaim(int touchId) {
+    _claimed.erase(std::remove(_claimed.begin(), _claimed.end(), touchId), _claimed.end());
+}
+
+}  // namespace engine
