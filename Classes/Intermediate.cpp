@@ -3,6 +3,7 @@
 #include "Classes/HowToPlay.h"
 #include "Classes/Missions.h"
 #include "Classes/ScreenItems.h"
+#include "Classes/Store.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 
@@ -70,7 +71,8 @@ bool Intermediate::init() {
          [this](engine::Ref* s) { GoToStoreScene(s); }},
         {"armyourself_play.png", PressedLook::Tinted, {W / 2, 0.25f * H}, 1,
          [this](engine::Ref* s) { GoToZarketaAssault(s); }},
-        {"backbtn.png", PressedLook::Unchanged, {0.35f * W, 0.15f * H}, 1,
+        // No pressed look is named for it, so it takes the grey copy every menu item has.
+        {"backbtn.png", PressedLook::Tinted, {0.35f * W, 0.15f * H}, 1,
          [this](engine::Ref* s) { GoToTitleScene(s); }},
     };
     for (const Item& item : items)
@@ -105,7 +107,8 @@ void Intermediate::GoToZarketaAssault(engine::Ref*) {
 
 void Intermediate::GoToStoreScene(engine::Ref*) {
     engine::AudioEngine::getInstance()->playEffect(kClickSound);
-    // The store screen is pushed here through a 1 s fade once it is part of the game.
+    if (engine::Scene* store = Store::createScene())
+        engine::Director::getInstance()->pushScene(engine::TransitionFade::create(kFadeSeconds, store));
 }
 
 void Intermediate::GoToTitleScene(engine::Ref*) {

@@ -85,13 +85,16 @@ int depthOf(const rapidjson::Value& root) {
     return deepest;
 }
 
-// Parses a reply; false when it is not a JSON object (or is nested too deep
-// for the code that reads it later).
-bool parseReply(const std::string& body, rapidjson::Document& doc) {
+// Parses any JSON value; false when the text does not parse (or is nested
+// too deep for the code that reads it later).
+bool parseValue(const std::string& body, rapidjson::Document& doc) {
     doc.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
-    if (doc.HasParseError() || !doc.IsObject()) return false;
+    if (doc.HasParseError()) return false;
     return depthOf(doc) <= KovaniProfileManager::kMaxReplyDepth;
 }
+
+// Parses a reply; false when it is not a JSON object.
+bool parseReply(const std::string& body, rapidjson::Document& doc) { return parseValue(body, doc) && doc.IsObject(); }
 
 // A member read as text: missing or not a string reads as "".
 std::string textMember(const rapidjson::Value& object, const char* name) {
@@ -383,7 +386,9 @@ void KovaniProfileManager::handleUpdateScore(const std::string& body) {
 }
 
 void KovaniProfileManager::handleFetchLeaderboard(const std::string& body) {
+    // Any JSON value goes out, also one that is not an object ("[]", null,
+    // "busy"): the leaderboard reports what lacks a rank.
     rapidjson::Document doc;
-    if (!parseReply(body, doc)) return;
+    if (!parseValue(body, doc)) return;
     dispatch(kLeaderboardFetchedEvent, &doc);
 }

@@ -3,7 +3,8 @@
 // on first start, a login on every start, the player's social-network
 // details, scores and leaderboard pages. Replies become custom events:
 //   "SCORES_UPLOADED_EVENT"      a score upload succeeded (no data);
-//   "LEADERBOARD_FETCHED_EVENT"  a leaderboard page parsed; the data is the
+//   "LEADERBOARD_FETCHED_EVENT"  a leaderboard reply parsed as JSON (any
+//                                value, object or not); the data is the
 //                                parsed reply, a rapidjson::Document* that
 //                                lives only during the dispatch;
 //   "FB_PROFILE_UPDATED_EVENT"   the social details were copied into the

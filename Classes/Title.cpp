@@ -4,6 +4,8 @@
 #include "Classes/HowToPlay.h"
 #include "Classes/Intermediate.h"
 #include "Classes/KovaniProfileManager.h"
+#include "Classes/LeaderBoard.h"
+#include "Classes/Points.h"
 #include "Classes/Rank.h"
 #include "Classes/ScreenItems.h"
 #include "Classes/Util.h"
@@ -347,7 +349,7 @@ void Title::GoToIntermediateScene(engine::Ref*) {
 
 void Title::GoToPointsScene(engine::Ref*) {
     playClick();
-    // The free-coins screen is pushed here with a 1 s fade once it exists.
+    pushScene(Points::createScene());
 }
 
 void Title::GoToHowToPlay(engine::Ref*) {
@@ -378,7 +380,7 @@ void Title::goToLeaderBoard(engine::Ref*) {
     playClick();
     quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
     if (session && session->isOpened()) {
-        // The leaderboard screen is pushed here with a 1 s fade once it exists.
+        pushScene(LeaderBoard::createScene());
         return;
     }
     FBManager::getInstance()->login();

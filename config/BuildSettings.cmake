@@ -22,3 +22,7 @@ zk_setting(ZK_PUSH_APP_ID pushAppId "00000000-0000-4000-8000-00000000a55a"
   "The push service's application id (a 36-character UUID)" LENGTH 36)
 zk_setting(ZK_PUSH_SENDER_ID pushSenderId "000000000000"
   "The push service's sender project number (12 digits)" LENGTH 12)
+zk_setting(ZK_SOCIAL_PAGE_URL socialPageUrl "https://social.example.com/zarketaassault"
+  "Web address of the game's page on the social network (the free-coins screen's like row opens it)")
+zk_setting(ZK_SOCIAL_PAGE_ID socialPageId "100000000000777"
+  "Numeric id of the game's page on the social network (15 digits; the like check asks for it)" LENGTH 15)

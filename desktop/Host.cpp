@@ -10,6 +10,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/platform/plugin/PluginManager.h"
 #include "server/service/ReferenceService.h"
+#include "server/service/ServiceStore.h"
 #include "services/agent/SimulatedSocialAgent.h"
 #include "services/push/DesktopPushPlugin.h"
 #include "services/social/SimulatedSocialNetwork.h"
@@ -23,7 +24,9 @@
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/storage/UserDefault.h"
+#include "services/bridge/InProcessBridge.h"
 #include "services/bridge/NativeBridge.h"
+#include "services/phone/SimulatedPhone.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +42,7 @@ namespace {
 // The reference profile and score service, when this run started one.
 std::unique_ptr<zk::server::ReferenceService> s_service;
 std::string s_serviceUrl;
+std::unique_ptr<services::SimulatedPhone> s_phone;
 }  // namespace
 
 std::vector<std::string> resourceSearchPaths() {
@@ -88,8 +92,16 @@ bool prepareHost(const Options& options, std::string& error) {
     if (!canWriteIn(writable, error)) return false;
     // The desktop's social network is the simulated one; game code cannot tell it
     // from the phone's.
-    services::SocialNetwork::setInstance(std::make_unique<services::SimulatedSocialNetwork>(options.social));
+    auto network = std::make_unique<services::SimulatedSocialNetwork>(options.social);
+    services::SimulatedSocialNetwork* simulated = network.get();
+    services::SocialNetwork::setInstance(std::move(network));
     quorl::facebook::Platform::setInstance(std::make_unique<quorl::facebook::ServicePlatform>());
+    // The app's platform part: the in-process bridge, and the phone that
+    // draws its notices and takes the game to other apps and back.
+    auto bridge = std::make_unique<services::InProcessBridge>();
+    services::InProcessBridge* app = bridge.get();
+    services::NativeBridge::setInstance(std::move(bridge));
+    s_phone = std::make_unique<services::SimulatedPhone>(app, simulated);
     return startOnlineServices(options.serviceUrl, error);
 }
 
@@ -198,7 +210,48 @@ void stopOnlineServices() {
     services::SocialNetwork::destroyInstance();
 }
 
+void seedReferenceLeaderboard() {
+    if (!s_service) return;
+    zk::server::ServiceStore store;
+    std::string error;
+    const std::string dbPath = engine::FileUtils::getInstance()->getWritablePath() + "service.db";
+    if (!store.open(dbPath, &error)) {
+        engine::log("desktop: cannot seed the leaderboard: %s", error.c_str());
+        return;
+    }
+    const std::string gameId = KovaniProfileManager::getGameID();
+    std::vector<zk::server::ServiceStore::Row> rows;
+    if (!store.leaderboard(gameId, 0, 8, &rows, &error) || rows.size() >= 8) return;
+    static const char* const kNames[] = {"Ace Kilo",  "Nova Ray",   "Tank Obi", "Zed Storm", "Mira Vale", "Juno Park",
+                                         "Rex Duma",  "Lola Bright", "Kofi Ash", "Ivy Stone", "Oren Fox",  "Pia Wells"};
+    std::int64_t score = 4800;
+    for (const char* name : kNames) {
+        zk::server::ServiceStore::User user;
+        zk::server::ServiceStore::ProfileUpdate update;
+        update.fields = {{"userName", name}};
+        zk::server::ServiceStore::SocialLink link;
+        std::string newId;
+        std::int64_t best = 0;
+        if (!store.createUser(gameId, "", "", "tolvex", &user, &error) ||
+            !store.updateProfile(user.id, update, false, &link, &newId, &error) ||
+            !store.submitScore(gameId, user.id, score, &best, &error)) {
+            engine::log("desktop: cannot seed the leaderboard: %s", error.c_str());
+            return;
+        }
+        score -= 350;
+    }
+    engine::log("desktop: seeded the in-process leaderboard with %zu made-up players", std::size(kNames));
+}
+
+services::SimulatedPhone* phone() { return s_phone.get(); }
+
+void updateHost(float dt) {
+    if (s_phone) s_phone->update(dt);
+}
+
 void shutdownHost() {
+    // The phone first: it leaves the bridge, the network and the director.
+    s_phone.reset();
     stopOnlineServices();
     engine::Director::destroyInstance();
     services::NativeBridge::destroyInstance();

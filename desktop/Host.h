@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace services {
+class SimulatedPhone;
+}
+
 namespace desktop {
 
 // <repo>/Resources when it exists (real assets win), then the generated
@@ -45,6 +49,19 @@ bool checkServiceUrl(const std::string& url, std::string& error);
 std::string serviceUrl();
 // Drops exchanges in flight, stops the in-process service and unloads the plug-ins.
 void stopOnlineServices();
+
+// Development set-up only: when this run started the in-process reference
+// service and its leaderboard holds fewer than a page of players, adds a
+// dozen made-up players with scores, so the leaderboard shows a full page.
+// Never touches a service given with --service-url.
+void seedReferenceLeaderboard();
+
+// The desktop's phone around the game (notices, visits to other apps,
+// advertisement views), made by prepareHost; null before.
+services::SimulatedPhone* phone();
+// Advances what the host simulates besides the game by dt seconds; every
+// host loop calls it once per pass, also while the game is in the background.
+void updateHost(float dt);
 
 // Ends the director, drops every engine and service singleton and closes the log file.
 void shutdownHost();

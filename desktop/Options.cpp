@@ -277,7 +277,8 @@ std::string usageText(const std::string& program) {
            "  --screen NAME     open one screen directly (with a window or --screenshot):\n"
            + screenList() +
            "  --fps             draw the frame time and rate in a corner of the window\n"
-           "Mouse press, drag and release are touches; Escape and Backspace are Back.\n"
+           "Mouse press, drag and release are touches; Escape and Backspace are Back;\n"
+           "A plays an advertisement view, as the phone app reports one.\n"
            "\n"
            "Recording and replaying a session (any mode):\n"
            "  --record FILE     write the seed, the options, every input and every frame's\n"

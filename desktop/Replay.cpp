@@ -1,5 +1,6 @@
 #include "desktop/Replay.h"
 
+#include "desktop/Host.h"
 #include "engine/app/Application.h"
 
 #include <cerrno>
@@ -146,6 +147,9 @@ bool loadReplay(const std::string& path, Replay& replay, std::string& error) {
             r.kind = ReplayRecord::Kind::STEP;
             if (!parseNumber(rest[0], r.seconds) || r.seconds < 0 || r.seconds > 3600) return bad();
             ++out.steps;
+        } else if (kind == "pass" && rest.size() == 1) {
+            r.kind = ReplayRecord::Kind::PASS;
+            if (!parseNumber(rest[0], r.seconds) || r.seconds < 0 || r.seconds > 3600) return bad();
         } else if (kind == "touch" && rest.size() == 4) {
             r.kind = ReplayRecord::Kind::TOUCH;
             long id = 0;
@@ -230,6 +234,11 @@ void SessionRecorder::step(double seconds) {
     ++_records;
 }
 
+void SessionRecorder::pass(double seconds) {
+    line("pass " + hex(seconds));
+    ++_records;
+}
+
 void SessionRecorder::onTouch(TouchPhase phase, int id, const engine::Vec2& p) {
     line(std::string("touch ") + phaseName(phase) + " " + std::to_string(id) + " " + hex(p.x) + " " + hex(p.y));
     ++_records;
@@ -265,6 +274,7 @@ void deliverReplayRecord(const ReplayRecord& r, engine::GLView* view) {
     using P = engine::InputObserver::TouchPhase;
     switch (r.kind) {
     case Kind::STEP: break;
+    case Kind::PASS: updateHost(static_cast<float>(r.seconds)); break;
     case Kind::TOUCH: {
         const engine::Vec2 point(r.x, r.y);
         if (r.phase == P::BEGAN) view->handleTouchBegan(r.id, point);
@@ -313,6 +323,11 @@ bool SessionDriver::begin(const Options& options, unsigned seed, engine::GLView*
 void SessionDriver::step(float seconds) {
     if (_recording) _recorder.step(static_cast<double>(seconds));
     engine::Director::getInstance()->mainLoop(seconds);
+}
+
+void SessionDriver::hostPass(float seconds) {
+    if (_recording) _recorder.pass(static_cast<double>(seconds));
+    updateHost(seconds);
 }
 
 bool SessionDriver::end(std::string& error) {

@@ -15,6 +15,7 @@
 //   key pressed|released CODE
 //   size W H                          the frame resized
 //   background | foreground
+//   pass SECONDS                      what the host simulates around the game (the phone) advanced
 //   end STEPS RECORDS                 written last: a file without it is cut short
 // Numbers of seconds and pixels are C hexadecimal floats, so they read back exactly.
 #include "desktop/Options.h"
@@ -30,9 +31,9 @@ namespace desktop {
 constexpr int kReplayFormat = 1;
 
 struct ReplayRecord {
-    enum class Kind { STEP, TOUCH, KEY, SIZE, APPLICATION };
+    enum class Kind { STEP, TOUCH, KEY, SIZE, APPLICATION, PASS };
     Kind kind = Kind::STEP;
-    double seconds = 0;  // STEP
+    double seconds = 0;  // STEP, PASS
     engine::InputObserver::TouchPhase phase = engine::InputObserver::TouchPhase::BEGAN;  // TOUCH
     int id = 0;          // TOUCH; KEY: the key code
     bool on = false;     // KEY: pressed; APPLICATION: to the background
@@ -65,6 +66,7 @@ public:
     bool open(const std::string& path, unsigned seed, const std::vector<std::string>& options, float frameWidth,
               float frameHeight, std::string& error);
     void step(double seconds);
+    void pass(double seconds);
     // Writes the end line and closes. False with a message when the file
     // could not be written whole.
     bool finish(std::string& error);
@@ -102,6 +104,9 @@ public:
     bool begin(const Options& options, unsigned seed, engine::GLView* view, std::string& error);
     // One frame of `seconds`.
     void step(float seconds);
+    // One pass of the host's loop: what it simulates around the game (the
+    // phone) advances by `seconds`, also while the game is in the background.
+    void hostPass(float seconds);
     // Ends the recording; false with a message when it was not written whole.
     bool end(std::string& error);
     bool isRecording() const { return _recording; }

@@ -1,17 +1,72 @@
 #include "desktop/Screens.h"
 
+#include "desktop/Host.h"
+
+#include "Classes/FBManager.h"
 #include "Classes/HowToPlay.h"
 #include "Classes/Intermediate.h"
+#include "Classes/KovaniProfileManager.h"
+#include "Classes/LeaderBoard.h"
+#include "Classes/Points.h"
 #include "Classes/Poster.h"
 #include "Classes/Rank.h"
 #include "Classes/Splash.h"
+#include "Classes/Store.h"
 #include "Classes/Title.h"
 #include "Classes/ZarketaAssault.h"
+#include "Classes/quorl/facebook/Session.h"
+
+#include "engine/app/Director.h"
+#include "engine/events/EventDispatcher.h"
+#include "engine/events/EventListenerCustom.h"
 #include "engine/scene/Scene.h"
 
 namespace desktop {
 
 namespace {
+
+// The first layer of a screen's scene.
+template <class Layer>
+Layer* layerOf(engine::Scene* scene) {
+    return scene && !scene->getChildren().empty() ? dynamic_cast<Layer*>(scene->getChildren().front()) : nullptr;
+}
+
+engine::Scene* storeScreen() {
+    engine::Scene* scene = Store::createScene();
+    // Its notice shown once, as after a refused purchase; no purchase is made.
+    if (Store* store = layerOf<Store>(scene)) store->notify(1);
+    return scene;
+}
+
+engine::Scene* pointsScreen() {
+    engine::Scene* scene = Points::createScene();
+    // The coin banner shown once, as after a reward; no coins are given.
+    if (Points* points = layerOf<Points>(scene)) points->notify();
+    return scene;
+}
+
+// The leaderboard after the simulated social login, as the title's
+// leaderboard button opens it: the login, the profile and best-score upload,
+// then the page.
+engine::Scene* leaderboardScreen() {
+    seedReferenceLeaderboard();
+    quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
+    if (!session || session->isOpened()) return LeaderBoard::createScene();
+    if (!KovaniProfileManager::isKovaniInitialized()) {
+        KovaniProfileManager::setKovaniInitialized(true);
+        KovaniProfileManager::getInstance();
+    }
+    FBManager::getInstance()->login();
+    // Once the scores are up, a fresh leaderboard (with the session open) asks for its page.
+    static engine::EventListenerCustom* uploaded = nullptr;
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    uploaded = events->addCustomEventListener(KovaniProfileManager::kScoresUploadedEvent, [](engine::EventCustom*) {
+        engine::Director::getInstance()->getEventDispatcher()->removeEventListener(uploaded);
+        uploaded = nullptr;
+        engine::Director::getInstance()->replaceScene(LeaderBoard::createScene());
+    });
+    return LeaderBoard::createScene();
+}
 
 // The title as the poster leaves it, with one of its controls used.
 engine::Scene* titleWith(void (Title::*handler)(engine::Ref*, Title::TouchType)) {
@@ -37,6 +92,9 @@ const std::vector<ScreenEntry>& screenEntries() {
         {"loadout", "the loadout screen before a game (store or play)", [] { return Intermediate::createScene(); }},
         {"tutorial", "the how-to-play tutorial with its one fighter", [] { return HowToPlay::createScene(); }},
         {"rank", "the rank screen: rank, career kills, the next mission", [] { return Rank::createScene(); }},
+        {"store", "the store (its notice shown once)", storeScreen},
+        {"points", "free coins (the coin banner shown once)", pointsScreen, 2.5f},
+        {"leaderboard", "the leaderboard after the simulated social login", leaderboardScreen, 4},
     };
     return entries;
 }

@@ -11,10 +11,12 @@
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/network/HttpClient.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/scene/Scene.h"
+#include "services/phone/SimulatedPhone.h"
 
 #include <SDL.h>
 
@@ -161,6 +163,11 @@ int runWindowed(const Options& options, const Replay* replay) {
                 if (now < deadline) std::this_thread::sleep_until(deadline);
                 deadline = std::max(deadline + cap, Clock::now());
             };
+            // "A" plays an advertisement view, as the phone app reports one.
+            if (!replay)
+                view->setHostKeyHandler([](SDL_Keycode key) {
+                    if (key == SDLK_a && phone()) phone()->playAdView();
+                });
             while (!view->windowShouldClose() && !director->hasEnded()) {
                 if (replay) {
                     view->pollEvents(0);
@@ -178,16 +185,17 @@ int runWindowed(const Options& options, const Replay* replay) {
                                                                    std::chrono::duration<double>(dt)));
                     continue;
                 }
-                // In the background the loop is stopped: wait for the window to come back.
-                view->pollEvents(director->isAnimating() ? 0 : 100);
-                if (!director->isAnimating()) {
-                    last = Clock::now();
-                    deadline = last + cap;
-                    continue;
-                }
+                // In the background the loop is stopped: wait for the window (or
+                // the phone's trip to another app) to come back.
+                view->pollEvents(director->isAnimating() ? 0 : 20);
                 auto now = Clock::now();
                 double dt = std::chrono::duration<double>(now - last).count();
                 last = now;
+                session.hostPass(static_cast<float>(std::min(dt, 0.25)));
+                if (!director->isAnimating()) {
+                    deadline = now + cap;
+                    continue;
+                }
                 if (fps) fps->frame(dt);
                 // A long stall (a dragged window, a debugger) counts as one slow frame.
                 session.step(static_cast<float>(std::min(dt, 0.25)));
@@ -240,7 +248,14 @@ int runScreenshot(const Options& options, const Replay* replay) {
                         deliverReplayRecord(replay->records[next++], director->getOpenGLView());
                     if (next >= replay->records.size()) return;
                     dt = static_cast<float>(replay->records[next++].seconds);
+                } else {
+                    session.hostPass(kStep);
                 }
+                // Frames run faster than real time here; an exchange with the
+                // profile service gets a little real time per frame, so the
+                // picture shows what a player on a quick network would see.
+                if (engine::HttpClient::hasInstance() && engine::HttpClient::getInstance()->getPendingCount() > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
                 session.step(dt);
                 simulated += static_cast<double>(dt);
             };

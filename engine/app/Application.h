@@ -2,6 +2,9 @@
 // The application delegate: the game's object that the host calls when the
 // app has launched, goes to the background and comes back. The host owns
 // the frame loop (Director::mainLoop).
+#include <functional>
+#include <string>
+
 namespace engine {
 
 class Application {
@@ -18,6 +21,14 @@ public:
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
+
+    // Opens a web address outside the game (the device's browser or store
+    // app) through the opener the host installed; false, logged, when the
+    // host has none or the opener refuses.
+    static bool openURL(const std::string& url);
+    using UrlOpener = std::function<bool(const std::string& url)>;
+    // The host's opener (an empty one removes it).
+    static void setUrlOpener(UrlOpener opener);
 };
 
 }  // namespace engine

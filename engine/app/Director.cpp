@@ -255,6 +255,7 @@ void Director::purge() {
         if (scene != running) scene->cleanup();
     if (running) running->release();
     for (Scene* scene : stack) scene->release();
+    setNotificationNode(nullptr);
     _covered.clear();
     _eventDispatcher->setInputEnabled(true);
     _ended = true;
@@ -282,8 +283,26 @@ void Director::mainLoop(float dt) {
         _scheduler->update(dt);
         _actionManager->update(dt);
     }
-    if (_renderer) _renderer->render(_runningScene);
+    if (_renderer) _renderer->render(_runningScene, _notificationNode.get());
     AutoreleasePool::current()->clear();
+}
+
+void Director::setNotificationNode(Node* node) {
+    if (node == _notificationNode.get()) return;
+    // The old node is released when this returns, after it has exited.
+    RefPtr<Node> old = _notificationNode;
+    _notificationNode = node;
+    if (old) {
+        if (old->isRunning()) {
+            old->onExitTransitionDidStart();
+            old->onExit();
+        }
+        old->cleanup();
+    }
+    if (node && !node->isRunning()) {
+        node->onEnter();
+        node->onEnterTransitionDidFinish();
+    }
 }
 
 void Director::setAnimationInterval(double seconds) {

@@ -35,6 +35,7 @@ namespace engine {
 class ActionManager;
 class EventDispatcher;
 class GLView;
+class Node;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -89,6 +90,13 @@ public:
     void setDisplayStats(bool show) { _displayStats = show; }
     bool isDisplayStats() const { return _displayStats; }
 
+    // ---- notification node ---------------------------------------------------
+    // A node drawn over every scene, whatever scene runs or changes (the
+    // host's on-screen notices). It is retained and entered, so its actions
+    // and schedules run; null removes it.
+    void setNotificationNode(Node* node);
+    Node* getNotificationNode() const { return _notificationNode.get(); }
+
     // ---- view -------------------------------------------------------------
     void setOpenGLView(GLView* view);  // held until replaced or the director goes
     GLView* getOpenGLView() const { return _view; }
@@ -136,6 +144,7 @@ private:
     std::unique_ptr<TextureCache> _textureCache;
     std::unique_ptr<Renderer> _renderer;
     RefPtr<GLView> _view;
+    RefPtr<Node> _notificationNode;  // entered while set
 
     std::vector<Scene*> _sceneStack;  // retained
     Scene* _runningScene = nullptr;   // retained

@@ -300,7 +300,12 @@ void SdlRenderer::render(Scene* scene) {
     present();
 }
 
-void SdlRenderer::draw(Scene* scene) {
+void SdlRenderer::render(Scene* scene, Node* overlay) {
+    draw(scene, overlay);
+    present();
+}
+
+void SdlRenderer::draw(Scene* scene, Node* overlay) {
     _stats = Stats{};
     updateMapping();
     SDL_RenderSetClipRect(_renderer, nullptr);
@@ -316,6 +321,14 @@ void SdlRenderer::draw(Scene* scene) {
         ++_stats.items;
         drawItem(item);
     }
+    if (overlay && overlay->isVisible()) {
+        _queue.buildFrom(overlay);
+        for (const RenderItem& item : _queue.items()) {
+            ++_stats.items;
+            drawItem(item);
+        }
+    }
+    // The host's own overlay (say, the frame rate) goes over everything.
     if (_overlay) {
         _overlayQueue.buildFrom(_overlay.get());
         for (const RenderItem& item : _overlayQueue.items()) drawItem(item);

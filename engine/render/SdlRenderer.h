@@ -52,8 +52,10 @@ public:
 
     // Clears, draws the scene and presents (what the director calls).
     void render(Scene* scene) override;
-    // Clears and draws without presenting.
-    void draw(Scene* scene);
+    // The same with an overlay drawn over the scene.
+    void render(Scene* scene, Node* overlay) override;
+    // Clears and draws without presenting (the overlay, when given, on top).
+    void draw(Scene* scene, Node* overlay = nullptr);
     void setClearColor(const Color4B& color) { _clearColor = color; }
     // Off: one call per quad (for measuring what batching saves).
     void setBatchingEnabled(bool on) { _batching = on; }

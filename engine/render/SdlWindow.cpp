@@ -183,6 +183,7 @@ void SdlWindowView::handleEvent(const SDL_Event& event) {
     case SDL_KEYUP: {
         KeyCode code = keyCodeFor(event.key.keysym.sym);
         if (code != KeyCode::KEY_NONE) handleKeyReleased(code);
+        else if (_hostKeys) _hostKeys(event.key.keysym.sym);
         break;
     }
     case SDL_WINDOWEVENT:

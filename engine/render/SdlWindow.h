@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,8 @@ public:
     SDL_Renderer* getSdlRenderer() const { return _renderer; }
     // The key code the game gets for an SDL key, KEY_NONE for keys it ignores.
     static KeyCode keyCodeFor(SDL_Keycode key);
+    // Keys the game ignores go to the host on release (its own shortcuts).
+    void setHostKeyHandler(std::function<void(SDL_Keycode key)> handler) { _hostKeys = std::move(handler); }
 
 private:
     SdlWindowView() = default;
@@ -87,6 +90,7 @@ private:
     bool _mouseDown = false;
     bool _background = false;
     bool _playbackOnly = false;
+    std::function<void(SDL_Keycode)> _hostKeys;
 };
 
 // Draws into an SdlWindowView and presents each frame.

@@ -8,26 +8,35 @@
 
 namespace services {
 
-InProcessBridge::InProcessBridge() { installDefaultAnswers(); }
+InProcessBridge::InProcessBridge() : _answers(defaultAnswers()) {}
 
 InProcessBridge::~InProcessBridge() { *_alive = false; }
 
-void InProcessBridge::installDefaultAnswers() {
-    _answers["fetchUserAgent"] = [](InProcessBridge& app, const engine::ValueMap&) {
+std::unordered_map<std::string, InProcessBridge::Answer> InProcessBridge::defaultAnswers() {
+    std::unordered_map<std::string, Answer> answers;
+    answers["fetchUserAgent"] = [](InProcessBridge& app, const engine::ValueMap&) {
         app.post("setUserAgent", engine::ValueMap{{"user-agent", engine::Value(app.userAgent())}});
     };
-    _answers["checkForTwitterFollow"] = [](InProcessBridge& app, const engine::ValueMap&) {
+    answers["checkForTwitterFollow"] = [](InProcessBridge& app, const engine::ValueMap&) {
         app.post("handleTwitterFollow", engine::ValueMap{{"following", engine::Value(app.isTwitterFollowing())}});
     };
-    _answers["showMessage"] = [](InProcessBridge& app, const engine::ValueMap& params) {
+    answers["showMessage"] = [](InProcessBridge& app, const engine::ValueMap& params) {
         auto it = params.find("message");
         std::string text = it == params.end() ? std::string() : it->second.asString();
         app._notices.push_back(text);
         if (app._onNotice) app._onNotice(text);
     };
-    _answers["openTwitterFanPage"] = [](InProcessBridge& app, const engine::ValueMap&) {
+    answers["openTwitterFanPage"] = [](InProcessBridge& app, const engine::ValueMap&) {
         if (app._onLeaveApp) app._onLeaveApp("openTwitterFanPage");
     };
+    return answers;
+}
+
+void InProcessBridge::restoreDefaultAnswer(const std::string& message) {
+    auto defaults = defaultAnswers();
+    auto it = defaults.find(message);
+    if (it == defaults.end()) _answers.erase(message);
+    else _answers[message] = it->second;
 }
 
 void InProcessBridge::send(const std::string& message, const engine::ValueMap& params) {

@@ -72,9 +72,11 @@ public:
     }
     // Replaces the answer to a message (an empty function: only record it).
     void setAnswer(const std::string& message, Answer answer);
+    // Puts the built-in answer back (none for a message without one).
+    void restoreDefaultAnswer(const std::string& message);
 
 private:
-    void installDefaultAnswers();
+    static std::unordered_map<std::string, Answer> defaultAnswers();
 
     SelectorTable _selectors;
     std::vector<Message> _sent;

@@ -97,23 +97,50 @@ bool SimulatedSocialSettings::apply(const std::string& key, const std::string& v
     };
     if (key == "login") return boolSetting(acceptLogin);
     if (key == "stored-login") return boolSetting(storedLogin);
-    if (key == "likes") return boolSetting(likesPage);
+    if (key == "likes") {
+        if (value == "on-visit") {
+            likesPage = false;
+            likeOnVisit = true;
+            return true;
+        }
+        if (!boolSetting(likesPage)) {
+            error = "social setting likes: expected yes, no or on-visit, not \"" + value + "\"";
+            return false;
+        }
+        likeOnVisit = false;
+        return true;
+    }
+    if (key == "follows") {
+        bool yes = false;
+        if (value == "missing") {
+            follows = Follow::Missing;
+        } else if (parseBool(value, yes)) {
+            follows = yes ? Follow::Yes : Follow::No;
+        } else {
+            error = "social setting follows: expected yes, no or missing, not \"" + value + "\"";
+            return false;
+        }
+        return true;
+    }
     if (key == "dialogs") return boolSetting(sendDialogs);
     if (key == "recipients") {
         recipients = splitList(value);
         return true;
     }
-    if (key == "delay") {
+    auto secondsSetting = [&](float& slot) {
         errno = 0;
         char* end = nullptr;
         const double seconds = std::strtod(value.c_str(), &end);
         if (value.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 || seconds > 60) {
-            error = "social setting delay: expected seconds from 0 to 60, not \"" + value + "\"";
+            error = "social setting " + key + ": expected seconds from 0 to 60, not \"" + value + "\"";
             return false;
         }
-        delay = static_cast<float>(seconds);
+        slot = static_cast<float>(seconds);
         return true;
-    }
+    };
+    if (key == "delay") return secondsSetting(delay);
+    if (key == "away") return secondsSetting(away);
+    if (key == "ad-length") return secondsSetting(adLength);
     if (key == "app-id") {
         if (value.empty()) {
             error = "social setting app-id must not be empty";
@@ -134,7 +161,9 @@ bool SimulatedSocialSettings::apply(const std::string& key, const std::string& v
 }
 
 std::string SimulatedSocialSettings::helpText() {
-    return "login=accept|refuse, stored-login=yes|no, likes=yes|no, dialogs=send|cancel, recipients=id,id,..., "
+    return "login=accept|refuse, stored-login=yes|no, likes=yes|no|on-visit (default on-visit), "
+           "follows=yes|no|missing (the follow check's answer), away=seconds (a visit to another app), "
+           "ad-length=seconds (an advertisement view), dialogs=send|cancel, recipients=id,id,..., "
            "delay=seconds, app-id, player-id, first-name, last-name, name, email, gender, location, picture";
 }
 
@@ -299,6 +328,11 @@ std::string SimulatedSocialNetwork::meJson(const engine::ValueMap& params) const
     }
     w.EndObject();
     return buffer.GetString();
+}
+
+void SimulatedSocialNetwork::browse(const std::string& url) {
+    _browsed.push_back(url);
+    if (_settings.likeOnVisit) _settings.likesPage = true;
 }
 
 std::pair<int, std::string> SimulatedSocialNetwork::answerRequest(const std::string& graphPath,

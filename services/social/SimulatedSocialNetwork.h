@@ -33,14 +33,22 @@ struct SimulatedSocialSettings {
     std::string location = "Springfield";
     std::string picture = "https://example.com/zarketa/player.png";
     bool likesPage = false;      // "/me/likes/<page id>" finds the like
+    bool likeOnVisit = true;     // the player likes the page when the browser shows it
+    // The answer to "checkForTwitterFollow": "following" = "true" or
+    // "false", or no "following" entry at all.
+    enum class Follow { Yes, No, Missing };
+    Follow follows = Follow::Yes;
+    float away = 1.5f;           // seconds a visit to another app keeps the game in the background
+    float adLength = 2.0f;       // seconds an advertisement view lasts before it is reported
     bool sendDialogs = true;     // dialogs are sent (false: the user cancels them)
     // Friends who receive a request when the dialog names nobody.
     std::vector<std::string> recipients{"100000000000011", "100000000000012", "100000000000013"};
     float delay = 0.5f;          // seconds before an outcome is reported
 
     // Sets one setting from its text form, as "--social key=value" gives it:
-    // login=accept|refuse, stored-login, likes, dialogs=send|cancel,
-    // recipients=id,id,..., delay=<seconds>, app-id, player-id, first-name,
+    // login=accept|refuse, stored-login, likes=yes|no|on-visit,
+    // follows=yes|no|missing, away=<seconds>, ad-length=<seconds>,
+    // dialogs=send|cancel, recipients=id,id,..., delay=<seconds>, app-id, player-id, first-name,
     // last-name, name, email, gender, location, picture. Booleans take
     // yes/no, true/false, 1/0. False with a message on an unknown key or a
     // bad value (the settings stay as they were).
@@ -87,6 +95,11 @@ public:
     // Outcomes scheduled and not yet reported.
     int getPendingCount() const { return _pending; }
 
+    // The player's browser showed the address (the game only opens its
+    // page): with likes=on-visit the player likes the page there.
+    void browse(const std::string& url);
+    const std::vector<std::string>& getBrowsed() const { return _browsed; }
+
     // The answer a graph request gets now: (error, JSON text).
     std::pair<int, std::string> answerRequest(const std::string& graphPath, const engine::ValueMap& params,
                                               int method);
@@ -108,6 +121,7 @@ private:
     int _pending = 0;
     long _postedScore = 0;
     std::vector<Call> _calls;
+    std::vector<std::string> _browsed;
 };
 
 }  // namespace services

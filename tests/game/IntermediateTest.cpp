@@ -1,6 +1,7 @@
 #include "Classes/HowToPlay.h"
 #include "Classes/Intermediate.h"
 #include "Classes/Missions.h"
+#include "Classes/Store.h"
 #include "Classes/Util.h"
 #include "engine/storage/UserDefault.h"
 #include "tests/game/MenuScreenTestSupport.h"
@@ -75,6 +76,22 @@ TEST_F(IntermediateTest, ALaterPlayPushesTheGameAndChangesNothingStored) {
     EXPECT_EQ(balance("shield"), 0);
     EXPECT_EQ(balance("bomb"), 0);
     EXPECT_EQ(balance("shakabula"), 0);
+}
+
+TEST_F(IntermediateTest, TheStoreButtonPushesTheStoreAndLeavingItComesBack) {
+    open(Intermediate::createScene());
+    Intermediate* loadout = screen<Intermediate>();
+    ASSERT_NE(loadout, nullptr);
+    driver->tap(engine::Vec2(0.5f * W, 0.45f * H));
+    EXPECT_EQ(played("click_button.aac"), 1);
+    driver->step();
+    EXPECT_TRUE(fading());
+    driver->advance(1.05f);
+    ASSERT_NE(screen<Store>(), nullptr);
+    EXPECT_EQ(stackSize(), 3u) << "the store is pushed over the loadout screen";
+    releaseBack();
+    driver->step(2);
+    EXPECT_EQ(driver->director()->getRunningScene(), loadout->getParent());
 }
 
 TEST_F(IntermediateTest, BackKeysAndTheBackButtonPopWithAClick) {

@@ -252,7 +252,9 @@ TEST_F(KovaniProfileManagerTest, ScoreUrlRepliesAreRoutedByMethod) {
     EXPECT_FALSE(arrivals[1].hasUserAgent);
 }
 
-TEST_F(KovaniProfileManagerTest, LeaderboardPageIsDispatchedWhenItParsesAsAnObject) {
+// Any JSON value is dispatched, objects or not: the leaderboard decides what
+// lacks a rank.
+TEST_F(KovaniProfileManagerTest, LeaderboardPageIsDispatchedWhenItParses) {
     KovaniProfileManager* client = startKnown();
     std::string deep = "{\"rank\":1,\"leaderboard\":";
     for (int i = 0; i < 200; ++i) deep += "[";
@@ -267,7 +269,10 @@ TEST_F(KovaniProfileManagerTest, LeaderboardPageIsDispatchedWhenItParsesAsAnObje
         {"no rank", R"({"leaderboard":[]})", true},
         {"rank of another type", R"({"status":"success","rank":"first","leaderboard":{}})", true},
         {"not JSON", "<html>busy</html>", false},
-        {"an array", R"([["Ann","10"]])", false},
+        {"an array", R"([["Ann","10"]])", true},
+        {"an empty array", "[]", true},
+        {"null", "null", true},
+        {"a string", R"("busy")", true},
         {"empty", "", false},
         {"nested too deep", deep, false},
     };

@@ -7,6 +7,7 @@
 #include "Classes/HowToPlay.h"
 #include "Classes/Intermediate.h"
 #include "Classes/KovaniScene.h"
+#include "Classes/Points.h"
 #include "Classes/Rank.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
@@ -223,6 +224,10 @@ TEST_F(TitleTest, LeaderboardWhileLoggedOutLogsInAndWaitsForTheUploadedScores) {
     EXPECT_EQ(title->getLeaderboardWaitCount(), 0u);
     EXPECT_EQ(clicks(), 2) << "the button's handler ran again";
     EXPECT_EQ(callsOfKind("open"), 1) << "the open session needs no second login";
+    EXPECT_EQ(driver->director()->getSceneStackSize(), 2u) << "the leaderboard is pushed over the title";
+    driver->advance(1.1f);
+    driver->director()->popScene();  // as its back button does
+    driver->step(2);
     EXPECT_EQ(driver->director()->getSceneStackSize(), 1u);
     EXPECT_EQ(dispatcher->getListenerCount(), listeners + 1);  // the counter's only
 
@@ -230,11 +235,13 @@ TEST_F(TitleTest, LeaderboardWhileLoggedOutLogsInAndWaitsForTheUploadedScores) {
     dispatcher->dispatchCustomEvent("SCORES_UPLOADED_EVENT");
     EXPECT_EQ(clicks(), 2);
 
-    // Logged in now: a tap neither logs in again nor waits.
+    // Logged in now: a tap neither logs in again nor waits, it opens the leaderboard.
     driver->tap({0.95f * kW, 0.5f * kH});
     EXPECT_EQ(clicks(), 3);
     EXPECT_EQ(callsOfKind("open"), 1);
     EXPECT_EQ(title->getLeaderboardWaitCount(), 0u);
+    driver->step(1);
+    EXPECT_EQ(driver->director()->getSceneStackSize(), 2u);
 }
 
 TEST_F(TitleTest, EveryLoggedOutTapWaitsOnItsOwnAndTheWaitsGoWithTheTitle) {
@@ -283,7 +290,7 @@ TEST_F(TitleTest, NavigationPushesEachScreenOverTheTitleWithAOneSecondFade) {
         {"how to play", [&] { driver->tap({0.85f * kW, 0.1f * kH}); }, holds(static_cast<HowToPlay*>(nullptr))},
         {"missions", [&] { title->GoToRankScreen(nullptr, Title::TouchType::ENDED); },
          holds(static_cast<Rank*>(nullptr))},
-        {"free coins", [&] { driver->tap({0.5f * kW, 0.1f * kH}); }, nullptr},
+        {"free coins", [&] { driver->tap({0.5f * kW, 0.1f * kH}); }, holds(static_cast<Points*>(nullptr))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -188,6 +188,26 @@ TEST_F(SocialNetworkSim, MeAnswersTheConfiguredPlayerOnlyWhenLoggedIn) {
     EXPECT_EQ(lastJson().MemberCount(), 1u) << "only the fields asked for";
 }
 
+TEST_F(SocialNetworkSim, APageLikeFoundAfterTheBrowserShowedThePageOnlyWhenLikedOnVisit) {
+    struct Case {
+        const char* likes;
+        bool before, after;
+    };
+    for (const Case& c : {Case{"on-visit", false, true}, Case{"no", false, false}, Case{"yes", true, true}}) {
+        SCOPED_TRACE(c.likes);
+        SimulatedSocialNetwork net(settingsWith({{"likes", c.likes}}), &scheduler);
+        logIn(net);
+        for (bool visited : {false, true}) {
+            if (visited) net.browse("https://social.example.com/zarketaassault");
+            net.request(8, "/me/likes/123456789012345", engine::ValueMap(), 0);
+            advance(1);
+            listener.take();
+            EXPECT_EQ(lastJson()["data"].Size(), (visited ? c.after : c.before) ? 1u : 0u) << visited;
+        }
+        EXPECT_EQ(net.getBrowsed().size(), 1u);
+    }
+}
+
 TEST_F(SocialNetworkSim, PageLikesScoresAndUnknownPaths) {
     for (const char* likes : {"yes", "no"}) {
         SimulatedSocialNetwork net(settingsWith({{"likes", likes}}), &scheduler);
@@ -274,6 +294,9 @@ TEST(SocialSettings, TextFormsAreCheckedAndBadOnesLeaveTheSettingsAsTheyWere) {
         {"delay", "0", true},       {"delay", "2.5", true},     {"delay", "-1", false},
         {"delay", "soon", false},   {"delay", "nan", false},    {"delay", "", false},
         {"app-id", "", false},      {"recipients", "1,,2", true}, {"colour", "red", false},
+        {"likes", "on-visit", true}, {"likes", "sometimes", false}, {"follows", "missing", true},
+        {"follows", "no", true},    {"follows", "perhaps", false}, {"away", "3", true},
+        {"away", "-2", false},      {"ad-length", "0.5", true}, {"ad-length", "x", false},
     };
     for (const Case& c : cases) {
         SimulatedSocialSettings settings;
@@ -293,4 +316,9 @@ TEST(SocialSettings, TextFormsAreCheckedAndBadOnesLeaveTheSettingsAsTheyWere) {
     EXPECT_EQ(settings.recipients, (Lines{"1", "2"}));
     settings.apply("login", "refuse", error);
     EXPECT_FALSE(settings.acceptLogin);
+    settings.apply("follows", "missing", error);
+    EXPECT_EQ(settings.follows, SimulatedSocialSettings::Follow::Missing);
+    settings.apply("likes", "yes", error);
+    EXPECT_TRUE(settings.likesPage);
+    EXPECT_FALSE(settings.likeOnVisit);
 }
