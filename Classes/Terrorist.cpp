@@ -1,5 +1,6 @@
 #include "Classes/Terrorist.h"
 
+#include "Classes/HUD.h"
 #include "Classes/Util.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -31,6 +32,7 @@ void Terrorist::start() {
     stopAllActions();
     isUp = true;
     armed = true;
+    isDying = false;
     runAction(engine::Sequence::create(engine::DelayTime::create(upTime),
                                        engine::CallFunc::create([this] { stop(); })));
     runAction(engine::Sequence::create(Util::getAnimationWithFrames(kRiseFirst, kRiseLast),
@@ -60,10 +62,8 @@ void Terrorist::stopEarly() {
 
 void Terrorist::reset() {
     if (noPenalty || !armed) return;
-    ++shotsFired;
-    // The shot costs the player a shield charge or a life: the HUD's
-    // missedTerrorist(), reached through Util::hudLayer(), is called here
-    // once the HUD is part of the game scene.
+    // The shot costs the player a shield charge or a life.
+    if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) hud->missedTerrorist();
 }
 
 void Terrorist::wasTapped() {

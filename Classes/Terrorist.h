@@ -10,7 +10,9 @@ public:
     static Terrorist* create();
     bool initFighter();
 
-    // Raises the fighter: up and armed at once, fires after upTime.
+    // Raises the fighter: up and armed at once, fires after upTime. A raise
+    // also clears a dying mark left by a death cut short (stopEarly), so a
+    // raised fighter can always be tapped.
     void start();
     // The same, with a shot that costs nothing when noPenalty is true.
     void start(bool noPenalty);
@@ -33,10 +35,6 @@ public:
     void setIsUpFalse();
     void setIsDyingTrue();
 
-    // Times the shot counted since this fighter was made (the HUD takes the
-    // shot itself; this count lets hosts and tests see it).
-    int getShotsFired() const { return shotsFired; }
-
     static constexpr float kUpTime = 3.5f;
 
 protected:
@@ -48,5 +46,4 @@ private:
     bool armed = false;
     bool noPenalty = false;
     float upTime = kUpTime;
-    int shotsFired = 0;
 };

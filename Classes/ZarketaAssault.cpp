@@ -1,6 +1,9 @@
 #include "Classes/ZarketaAssault.h"
 
 #include "Classes/Alert.h"
+#include "Classes/GameOver.h"
+#include "Classes/HUD.h"
+#include "Classes/Pause.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "engine/audio/AudioEngine.h"
@@ -18,9 +21,10 @@ engine::Scene* ZarketaAssault::createScene() {
     scene->setTag(Util::kGameSceneTag);
     if (ZarketaAssault* layer = ZarketaAssault::create())
         scene->addChild(layer, 0, Util::kGameLayerTag);
-    // The HUD (tag 1), Pause (tag 3) and GameOver (tag 4) layers are added
-    // here, in that order at z 1, with their screens; the rank-up alert
-    // comes last, above them all.
+    if (HUD* hud = HUD::create()) scene->addChild(hud, 1, Util::kHudLayerTag);
+    if (Pause* pause = Pause::create()) scene->addChild(pause, 1, Util::kPauseLayerTag);
+    if (GameOver* over = GameOver::create()) scene->addChild(over, 1, Util::kGameOverLayerTag);
+    // The rank-up alert comes last, above them all.
     if (Alert* alert = Alert::create()) scene->addChild(alert, 1, Util::kAlertLayerTag);
     services::NativeBridge::getInstance()->send("cacheInterstitial");
     return scene;
@@ -143,8 +147,10 @@ bool ZarketaAssault::onTouchBegan(engine::Touch* touch, engine::Event*) {
         if (t->getIsUp() && !t->getIsDying() && t->getBoundingBox().containsPoint(point)) {
             t->wasTapped();
             engine::AudioEngine::getInstance()->playEffect("terrorist_killed.aac");
-            // The HUD's scoreHighlight(point) goes here, before the score.
-            scored();
+            if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) {
+                hud->scoreHighlight(point);
+                hud->didScore();
+            }
             break;
         }
     }
@@ -191,6 +197,5 @@ void ZarketaAssault::dropShakabula() {
 }
 
 void ZarketaAssault::scored() {
-    ++killsScored;
-    // The HUD's didScore() goes here (it counts the kill towards the career).
+    if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) hud->didScore();
 }

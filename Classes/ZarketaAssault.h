@@ -13,7 +13,8 @@ class Scene;
 
 class ZarketaAssault : public engine::Layer {
 public:
-    // The game scene (tag 2) with its layers, by tag: the battlefield (0).
+    // The game scene (tag 2) with its layers, by tag: the battlefield (0),
+    // the HUD (1), the pause layer (3), the game-over layer (4), the alert (5).
     static engine::Scene* createScene();
     ZK_CREATE_FUNC(ZarketaAssault)
     ~ZarketaAssault() override;
@@ -44,8 +45,6 @@ public:
     float getLevelUpTimer() const { return levelUpTimer; }
     bool isBombArmed() const { return bombArmed; }
     bool isShakabulaArmed() const { return shakabulaArmed; }
-    // Kills this layer has scored (each one a didScore() for the HUD).
-    int getKillsScored() const { return killsScored; }
 
     // Blast square of the bomb around the touch point.
     static constexpr float kBombReachLow = 325;  // to the left and below
@@ -57,7 +56,7 @@ protected:
     ZarketaAssault() = default;
 
 private:
-    // A kill that goes on the score (by touch, bomb or Shakabula).
+    // A kill by bomb or Shakabula: it scores, with no coin and no highlight.
     void scored();
 
     engine::RefVector<Terrorist> terrorists;
@@ -70,5 +69,4 @@ private:
     bool bombArmed = false;
     bool shakabulaArmed = false;
     bool battlefieldBuilt = false;
-    int killsScored = 0;
 };

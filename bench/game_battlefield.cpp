@@ -1,6 +1,7 @@
 // The battlefield's cost on the null renderer: one frame late in a game
 // (fifteen fighters allowed up, their animations running), and a whole
 // simulated ten-minute game with a simple tapper.
+#include "Classes/HUD.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
@@ -26,6 +27,12 @@ std::unique_ptr<engine::TestDriver> bootGame(unsigned seed) {
     if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist")) return nullptr;
     driver->director()->runWithScene(ZarketaAssault::createScene());
     driver->step(1);
+    // The fighters' shots cost nothing, so that the game never ends: this
+    // measures the battlefield itself (bench_game_round plays real rounds).
+    for (Terrorist* t : Util::gameLayer()->getAllTerrorists()) {
+        t->start(true);
+        t->stopEarly();
+    }
     return driver;
 }
 
@@ -82,7 +89,7 @@ void BM_TenMinuteGame(benchmark::State& state) {
             director->mainLoop(kStep);
         }
         state.PauseTiming();
-        kills = Util::gameLayer()->getKillsScored();
+        if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) kills = hud->getScore();
         driver.reset();
         services::NativeBridge::destroyInstance();
         state.ResumeTiming();

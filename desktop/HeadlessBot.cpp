@@ -1,6 +1,9 @@
 #include "desktop/HeadlessBot.h"
 
 #include "Classes/GameApplication.h"
+#include "Classes/GameOver.h"
+#include "Classes/HUD.h"
+#include "Classes/Missions.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
@@ -9,10 +12,14 @@
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/render/NullRenderer.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
+#include "engine/storage/UserDefault.h"
+#include "services/inventory/InventoryService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +31,75 @@ HeadlessBot::HeadlessBot(unsigned seed) : HeadlessBot(seed, Settings{}) {}
 
 HeadlessBot::HeadlessBot(unsigned seed, const Settings& settings) : _settings(settings), _rng(seed) {}
 
+std::string HeadlessBot::takePowerUpUsed() {
+    std::string used;
+    used.swap(_powerUpUsed);
+    return used;
+}
+
+void HeadlessBot::press(engine::GLView* view, const engine::Node* node, double now) {
+    const engine::Vec2 centre(node->getContentSize().width / 2, node->getContentSize().height / 2);
+    const engine::Vec2 point = view->convertDesignToFrame(node->convertToWorldSpace(centre));
+    const int id = _touchId++ % 10;
+    view->handleTouchBegan(id, point);
+    view->handleTouchEnded(id, point);
+    _fingerFreeAt = now + _settings.tapGap;
+    ++_taps;
+}
+
+bool HeadlessBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now) {
+    if (layer->isBombArmed() || layer->isShakabulaArmed()) return false;
+    const int up = static_cast<int>(layer->getTerrorists(true).size());
+    std::bernoulli_distribution reach(_settings.powerUpChance);
+    struct Choice {
+        const char* item;
+        int* count;
+        engine::MenuItemImage* button;
+        bool wanted;
+    };
+    const Choice choices[] = {
+        {"shield", &number_of_shield, hud->getShieldButton(), hud->getLives() == 1 && hud->getShieldHits() == 0},
+        {"shakabula", &number_of_shakabula, hud->getShakabulaButton(), up >= 8 && reach(_rng)},
+        {"bomb", &number_of_bomb, hud->getBombButton(), up >= 5 && reach(_rng)},
+    };
+    for (const Choice& c : choices) {
+        if (!c.wanted || *c.count < 1 || !c.button) continue;
+        const int before = *c.count;
+        press(view, c.button, now);
+        if (*c.count < before) _powerUpUsed = c.item;
+        return true;
+    }
+    return false;
+}
+
 void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now) {
     if (!layer || !view) return;
+    if (layer != _game) {  // a new game: forget the plans of the last one
+        _game = layer;
+        _due.fill(std::nullopt);
+        _replayAt.reset();
+    }
+    if (now < _fingerFreeAt) return;
+
+    auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+    if (over && over->isShown()) {
+        if (!_replayAt) _replayAt = now + _settings.replayDelay;
+        if (now < *_replayAt) return;
+        // The replay button is the front menu's item that sits right of the centre.
+        for (engine::Node* item : over->getFrontMenu()->getChildren())
+            if (item->getPositionX() > 1 && item->getPositionY() == 0) {
+                press(view, item, now);
+                _replayAt = now + _settings.replayDelay;  // once more later, should this one miss
+                return;
+            }
+        return;
+    }
+
+    HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+    if (hud && reachForPowerUp(hud, layer, view, now)) return;
+
     const auto& fighters = layer->getAllTerrorists();
     std::uniform_real_distribution<double> delay(_settings.minDelay, _settings.maxDelay);
-
     std::optional<std::size_t> next;
     for (std::size_t i = 0; i < fighters.size() && i < kFighters; ++i) {
         Terrorist* t = fighters[i];
@@ -39,32 +110,19 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
         if (!_due[i]) _due[i] = now + delay(_rng);
         if (*_due[i] <= now && (!next || *_due[i] < *_due[*next])) next = i;
     }
-    if (!next || now < _fingerFreeAt) return;
-
-    const engine::Rect box = fighters[*next]->getBoundingBox();
-    const engine::Vec2 point = view->convertDesignToFrame(engine::Vec2(box.getMidX(), box.getMidY()));
-    const int id = _touchId++ % 10;
-    view->handleTouchBegan(id, point);
-    view->handleTouchEnded(id, point);
+    if (!next) return;
+    press(view, fighters[*next], now);
     _due[*next].reset();
-    _fingerFreeAt = now + _settings.tapGap;
-    ++_taps;
 }
 
 namespace {
 
-int shotsFired(const ZarketaAssault* layer) {
-    int shots = 0;
-    for (Terrorist* t : layer->getAllTerrorists()) shots += t->getShotsFired();
-    return shots;
+int balance(const char* item) {
+    services::InventoryError error;
+    return services::InventoryService::getInstance()->getItemBalance(item, &error);
 }
 
-void printStatus(const ZarketaAssault* layer, double now) {
-    std::printf("t=%5.0fs  up=%2zu  at_once=%2d  interval=%.4f  kills=%5d  shots=%4d\n", now,
-                layer->getTerrorists(true).size(), layer->getTerroristsAtOnce(),
-                static_cast<double>(layer->getSpawnInterval()), layer->getKillsScored(), shotsFired(layer));
-    std::fflush(stdout);
-}
+int highscore() { return engine::UserDefault::getInstance()->getIntegerForKey(HUD::kHighscoreKey, 0); }
 
 }  // namespace
 
@@ -83,64 +141,78 @@ int runHeadless(const Options& options, const Replay* replay) {
         if (!app.applicationDidFinishLaunching()) {
             std::fprintf(stderr, "zarketa: the game did not launch\n");
             status = 1;
-        } else if (!openFirstScreen(options.screen.empty() ? "game" : options.screen, error)) {
-            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-            status = 1;
-        } else if (!session.begin(options, seed, director->getOpenGLView(), error)) {
+        } else if (!openFirstScreen(options.screen.empty() ? "game" : options.screen, error) ||
+                   !session.begin(options, seed, director->getOpenGLView(), error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
         } else {
-            constexpr double kStep = 1.0 / 60;
-            long frames = 0;
-            double simulated = 0;
-            int taps = 0;
-            const auto started = std::chrono::steady_clock::now();
-            if (replay) {
+            if (replay)
                 std::printf("zarketa: headless replay of %s, seed %u, %ld frames\n", options.replay.c_str(), seed,
                             replay->steps);
-                for (const ReplayRecord& r : replay->records) {
-                    if (director->hasEnded()) break;
-                    if (r.kind != ReplayRecord::Kind::STEP) {
-                        if (r.kind == ReplayRecord::Kind::TOUCH && r.phase == engine::InputObserver::TouchPhase::BEGAN) ++taps;
+            else
+                std::printf("zarketa: headless games, seed %u\n", seed);
+            std::printf("zarketa: start: coins %d, heart %d, shield %d, bomb %d, shakabula %d, highscore %d, career %d\n",
+                        balance("coins"), balance("heart"), balance("shield"), balance("bomb"), balance("shakabula"),
+                        highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
+            std::fflush(stdout);
+
+            HeadlessBot bot(seed ^ 0x9e3779b9u);
+            constexpr double kStep = 1.0 / 60;
+            const long frames = static_cast<long>(options.seconds * 60 + 0.5);
+            int games = 0, kills = 0, coins = 0, hearts = 0;
+            const engine::Scene* booked = nullptr;  // the game scene whose end is printed
+            const auto started = std::chrono::steady_clock::now();
+            long frame = 1;
+            double simulated = 0;
+            int replayTaps = 0;
+            std::size_t next = 0;  // the replay record to play next
+            for (; (replay || frame <= frames) && !director->hasEnded(); ++frame) {
+                float dt = static_cast<float>(kStep);
+                if (replay) {
+                    // The frame's input from the recording, then its time step.
+                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP) {
+                        const ReplayRecord& r = replay->records[next++];
+                        if (r.kind == ReplayRecord::Kind::TOUCH && r.phase == engine::InputObserver::TouchPhase::BEGAN)
+                            ++replayTaps;
                         deliverReplayRecord(r, director->getOpenGLView());
-                        continue;
                     }
-                    session.step(static_cast<float>(r.seconds));
-                    simulated += static_cast<double>(static_cast<float>(r.seconds));
-                    if (++frames % 600 == 0)
-                        if (ZarketaAssault* layer = Util::gameLayer()) printStatus(layer, simulated);
-                }
-            } else {
-                std::printf("zarketa: headless battlefield, seed %u, %.0f simulated seconds\n", seed, options.seconds);
-                HeadlessBot bot(seed ^ 0x9e3779b9u);
-                const long total = static_cast<long>(options.seconds * 60 + 0.5);
-                for (long frame = 1; frame <= total && !director->hasEnded(); ++frame) {
+                    if (next >= replay->records.size()) break;
+                    dt = static_cast<float>(replay->records[next++].seconds);
+                } else {
                     const double now = static_cast<double>(frame - 1) * kStep;
                     bot.think(Util::gameLayer(), director->getOpenGLView(), now);
-                    session.step(static_cast<float>(kStep));
-                    ++frames;
-                    simulated = static_cast<double>(frame) * kStep;
-                    if (frame % 600 == 0)
-                        if (ZarketaAssault* layer = Util::gameLayer()) printStatus(layer, simulated);
+                    const std::string used = bot.takePowerUpUsed();
+                    if (!used.empty()) {
+                        std::printf("power-up: %s\n", used.c_str());
+                        std::fflush(stdout);
+                    }
                 }
-                taps = bot.taps();
+                session.step(dt);
+                simulated += static_cast<double>(dt);
+
+                auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+                HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+                const engine::Scene* running = director->getRunningScene();
+                if (!over || !hud || !over->isShown() || running == booked) continue;
+                booked = running;
+                ++games;
+                kills += hud->getScore();
+                coins += hud->getCoinsEarned();
+                hearts += number_of_lives;
+                std::printf("game %d: score %d, coins %d, hearts used %d, best %d\n", games, hud->getScore(),
+                            hud->getCoinsEarned(), number_of_lives, highscore());
+                std::fflush(stdout);
+                if (!replay && options.games > 0 && games >= options.games) break;
             }
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (!session.end(error)) {
                 std::fprintf(stderr, "zarketa: %s\n", error.c_str());
                 status = 1;
             }
-            if (ZarketaAssault* layer = Util::gameLayer()) {
-                std::printf("zarketa: done: %.0f s simulated in %.3f s (%.0f times real time), %d taps, %d kills, "
-                            "%d shots\n",
-                            simulated, wall, wall > 0 ? simulated / wall : 0.0, taps, layer->getKillsScored(),
-                            shotsFired(layer));
-            } else if (!replay) {
-                std::fprintf(stderr, "zarketa: the battlefield is not running\n");
-                status = 1;
-            } else {
-                std::printf("zarketa: done: %ld frames replayed in %.3f s\n", frames, wall);
-            }
+            std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
+                        "%.0f s simulated in %.3f s (%.0f times real time), %d taps\n",
+                        games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(), simulated,
+                        wall, wall > 0 ? simulated / wall : 0.0, replay ? replayTaps : bot.taps());
         }
         shutdownHost();
     }

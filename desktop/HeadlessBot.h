@@ -2,15 +2,22 @@
 // A simple player for headless runs: it notices each fighter that rises and
 // taps him some random 0.5 to 3 seconds later, with one finger that needs a
 // moment between taps, so that fighters pile up and some fire late in a game.
+// Now and then it fires a power-up it owns (the bomb or the Shakabula when
+// many fighters are up, the shield on its last life), and after a game over
+// it presses replay. Every press goes through the view, as a finger would.
 #include "desktop/Options.h"
 
 #include <array>
 #include <optional>
 #include <random>
+#include <string>
 
 namespace engine {
 class GLView;
+class Node;
 }
+class GameOver;
+class HUD;
 class ZarketaAssault;
 
 namespace desktop {
@@ -23,31 +30,43 @@ public:
         double minDelay = 0.5;  // seconds after the rise
         double maxDelay = 3.0;
         double tapGap = 0.3;    // the finger's rest between two taps
+        double replayDelay = 1.5;  // seconds from the game over to the replay press
+        // Chance per look, while the field is crowded, of reaching for a power-up.
+        double powerUpChance = 0.02;
     };
 
     explicit HeadlessBot(unsigned seed);
     HeadlessBot(unsigned seed, const Settings& settings);
 
-    // Looks at the battlefield at simulated time `now` and taps (through the
-    // view, as a finger would) the fighter whose turn has come, if any.
+    // Looks at the running game at simulated time `now` and presses what is
+    // due: a fighter, a power-up button, or replay after a game over.
     void think(ZarketaAssault* layer, engine::GLView* view, double now);
 
     int taps() const { return _taps; }
+    // The power-up button last pressed ("bomb", "shakabula", "shield"), cleared by the call.
+    std::string takePowerUpUsed();
 
 private:
+    void press(engine::GLView* view, const engine::Node* node, double now);
+    bool reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now);
+
     static constexpr std::size_t kFighters = 18;
     Settings _settings;
     std::mt19937 _rng;
     std::array<std::optional<double>, kFighters> _due{};  // planned tap time per fighter
+    const ZarketaAssault* _game = nullptr;                // the game the plans are for
+    std::optional<double> _replayAt;
     double _fingerFreeAt = 0;
     int _taps = 0;
     int _touchId = 0;
+    std::string _powerUpUsed;
 };
 
-// Runs the battlefield headless for options.seconds of simulated time with
-// the bot playing; prints a status line per simulated 10 seconds. Returns
-// the process exit status.
-// With a replay, plays its records instead of the bot.
+// Plays complete games headless with the bot until options.games games are
+// over or options.seconds of simulated time have passed; prints a line with
+// the balances at the start, one per power-up fired, one per game and a
+// summary. Returns the process exit status. With a replay, its records play
+// instead of the bot, for as long as the recording lasts.
 int runHeadless(const Options& options, const Replay* replay = nullptr);
 
 }  // namespace desktop

@@ -124,6 +124,17 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 error = "--seconds wants a number of seconds above 0 and at most 604800, not \"" + text + "\"";
                 return false;
             }
+            options.secondsGiven = true;
+        } else if (name == "--games") {
+            std::string text;
+            if (!takeValue(text)) return false;
+            unsigned games = 0;
+            if (!parseSeed(text, games) || games < 1 || games > 1000000) {
+                error = "--games wants a number of games from 1 to 1000000, not \"" + text + "\"";
+                return false;
+            }
+            options.games = static_cast<int>(games);
+            if (!options.secondsGiven) options.seconds = kMaxSeconds;
         } else if (name == "--seed") {
             std::string text;
             if (!takeValue(text)) return false;
@@ -210,7 +221,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     options.args = args;
     if (!options.replay.empty()) {
         // What shapes the game comes from the file.
-        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--after", "--record"}) {
+        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--after", "--record"}) {
             for (const std::string& arg : args) {
                 if (arg == taken || arg.rfind(std::string(taken) + "=", 0) == 0) {
                     error = std::string(taken) + " does not go with --replay: the replay takes the seed, the options "
@@ -250,9 +261,11 @@ std::string usageText(const std::string& program) {
     return "Usage: " + program + " [options]\n"
            "Zarketa Assault on the desktop.\n"
            "\n"
-           "  --headless        run without a window: a bot plays the battlefield and one\n"
-           "                    status line is printed per simulated 10 seconds\n"
+           "  --headless        run without a window: a bot plays complete games (game,\n"
+           "                    game over, replay), one line per game, a summary at the end\n"
            "  --seconds N       simulated seconds of a headless run (default 120)\n"
+           "  --games N         end a headless run after N complete games (no time limit\n"
+           "                    unless --seconds is given)\n"
            "  --seed S          seed of the game's random generator and the bot\n"
            "                    (default: drawn at start and printed)\n"
            "  --data-dir DIR    player data folder (default $XDG_DATA_HOME/zarketa,\n"

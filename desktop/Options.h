@@ -13,6 +13,9 @@ struct Options {
     bool headless = false;
     // Simulated seconds the headless run lasts.
     double seconds = 120;
+    bool secondsGiven = false;
+    // Complete games a headless run plays before it ends (0: no limit).
+    int games = 0;
     // Seeds the game's random generator and the bot; drawn at start when absent.
     std::optional<unsigned> seed;
     // Player data folder; empty: $XDG_DATA_HOME/zarketa, else ~/.local/share/zarketa.

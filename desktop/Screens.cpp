@@ -3,27 +3,81 @@
 #include "desktop/Host.h"
 
 #include "Classes/FBManager.h"
+#include "Classes/GameOver.h"
+#include "Classes/HUD.h"
 #include "Classes/HowToPlay.h"
 #include "Classes/Intermediate.h"
 #include "Classes/KovaniProfileManager.h"
 #include "Classes/LeaderBoard.h"
+#include "Classes/Pause.h"
 #include "Classes/Points.h"
 #include "Classes/Poster.h"
 #include "Classes/Rank.h"
 #include "Classes/Splash.h"
 #include "Classes/Store.h"
+#include "Classes/Terrorist.h"
 #include "Classes/Title.h"
+#include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/quorl/facebook/Session.h"
 
 #include "engine/app/Director.h"
+#include "engine/app/GLView.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 
 namespace desktop {
 
 namespace {
+
+// The game scene, with a set-up run once after `delay` seconds of play.
+engine::Scene* gameWith(float delay, void (*setUp)()) {
+    engine::Scene* scene = ZarketaAssault::createScene();
+    if (scene) scene->scheduleOnce([setUp](float) { setUp(); }, delay, "screen-set-up");
+    return scene;
+}
+
+// Touches a design point through the view, as a finger would.
+void touch(const engine::Vec2& point) {
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (!view) return;
+    const engine::Vec2 frame = view->convertDesignToFrame(point);
+    view->handleTouchBegan(0, frame);
+    view->handleTouchEnded(0, frame);
+}
+
+// Mid-game: a fighter shot by touch with his coin in flight, the shield on.
+// The shield is switched on without one in stock (its take fails and changes
+// nothing), and only the coin count of this game grows.
+void hudMidGame() {
+    HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+    ZarketaAssault* game = Util::gameLayer();
+    if (!hud || !game) return;
+    if (number_of_shield < 1) number_of_shield = 1;
+    hud->onShield();
+    const int range = coinRange;
+    coinRange = 3;  // a coin in one kill of three, for the picture
+    for (Terrorist* t : game->getTerrorists(true)) {
+        if (hud->getCoinsEarned() > 0) break;
+        const engine::Rect box = t->getBoundingBox();
+        touch(engine::Vec2(box.getMidX(), box.getMidY()));
+    }
+    while (hud->getCoinsEarned() == 0) hud->scoreHighlight(engine::Vec2(960, 560));
+    coinRange = range;
+}
+
+void paused() {
+    if (auto* pause = dynamic_cast<Pause*>(Util::layerWithTag(Util::kPauseLayerTag))) pause->pause(pause);
+}
+
+// The game-over layer with a result of 27 kills; nothing is booked.
+void gameOver() {
+    if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer()))
+        if (hud->getScoreLabel()) hud->getScoreLabel()->setString("27");
+    if (auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag))) over->gameover(27, false);
+}
 
 // The first layer of a screen's scene.
 template <class Layer>
@@ -89,6 +143,11 @@ const std::vector<ScreenEntry>& screenEntries() {
         {"credits", "the main menu's credits page, scrolling",
          [] { return titleWith(&Title::showCreditsPage); }, 9},
         {"game", "the game scene, a round starting", [] { return ZarketaAssault::createScene(); }},
+        {"hud", "a game under way: a coin flying, the shield on",
+         [] { return gameWith(1.6f, hudMidGame); }},
+        {"pause", "the game paused: the pause menu", [] { return gameWith(1.0f, paused); }},
+        {"gameover", "the game-over layer with a result (nothing booked)",
+         [] { return gameWith(1.0f, gameOver); }},
         {"loadout", "the loadout screen before a game (store or play)", [] { return Intermediate::createScene(); }},
         {"tutorial", "the how-to-play tutorial with its one fighter", [] { return HowToPlay::createScene(); }},
         {"rank", "the rank screen: rank, career kills, the next mission", [] { return Rank::createScene(); }},

@@ -155,7 +155,7 @@ TEST_F(HowToPlayTest, TheFighterRestartsEveryFiveSecondsCountedInTheProcessWideT
     }
     EXPECT_NEAR(frames + 1, 301, 1) << "the first frame whose sum exceeds 5 s (one frame ran when it opened)";
     EXPECT_TRUE(enemy->getIsUp());
-    EXPECT_EQ(enemy->getShotsFired(), 0) << "his shots cost nothing";
+    EXPECT_TRUE(enemy->getNoPenalty()) << "his shots cost nothing";
     driver->step();
     EXPECT_TRUE(showsFrame(enemy, "bh/0000")) << "the rise starts again";
 }

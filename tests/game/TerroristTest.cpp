@@ -1,4 +1,5 @@
-// One fighter on a plain scene: rise, aim, shot, duck, death, and the flags.
+// One fighter of a quiet battlefield (nothing else rises): rise, aim, shot,
+// duck, death and the flags; his shots reach the HUD.
 #include "ZarketaAssaultTestSupport.h"
 
 #include <cstdio>
@@ -9,12 +10,10 @@ class TerroristTest : public ZarketaAssaultFixture {
 protected:
     void SetUp() override {
         ZarketaAssaultFixture::SetUp();
-        scene = engine::Scene::create();
-        driver->director()->runWithScene(scene);
-        driver->step(1);
-        fighter = Terrorist::create();
+        ZarketaAssault* game = startQuietGame();
+        ASSERT_NE(game, nullptr);
+        fighter = game->getAllTerrorists()[0];
         ASSERT_NE(fighter, nullptr);
-        scene->addChild(fighter);
     }
 
     // Number of the "bh/%04d" frame the fighter shows, or -1.
@@ -27,7 +26,6 @@ protected:
         return -1;
     }
 
-    engine::Scene* scene = nullptr;
     Terrorist* fighter = nullptr;
 };
 
@@ -45,9 +43,9 @@ TEST_F(TerroristTest, UntouchedFighterFiresAfterUpTimeThenDucksAndGoesDown) {
     EXPECT_TRUE(fighter->getArmed());
 
     driver->advance(3.45f);
-    EXPECT_EQ(fighter->getShotsFired(), 0);
+    EXPECT_EQ(shotsTaken(), 0);
     driver->advance(0.1f);
-    EXPECT_EQ(fighter->getShotsFired(), 1);
+    EXPECT_EQ(shotsTaken(), 1);
     // Ducking: still up and not dying, so a tap would still kill him.
     EXPECT_TRUE(fighter->getIsUp());
     EXPECT_FALSE(fighter->getIsDying());
@@ -61,7 +59,7 @@ TEST_F(TerroristTest, UntouchedFighterFiresAfterUpTimeThenDucksAndGoesDown) {
     EXPECT_EQ(fighter->getNumberOfRunningActions(), 0u);
 
     driver->advance(5);
-    EXPECT_EQ(fighter->getShotsFired(), 1);  // once per raise
+    EXPECT_EQ(shotsTaken(), 1);  // once per raise
 }
 
 TEST_F(TerroristTest, RisesThenLoopsTheAimFrames) {
@@ -98,13 +96,13 @@ TEST_F(TerroristTest, TapAtThreePointFourSecondsNeverFires) {
     EXPECT_EQ(shownFrame(), 51);  // the last death frame stays
 
     driver->advance(5);
-    EXPECT_EQ(fighter->getShotsFired(), 0);
+    EXPECT_EQ(shotsTaken(), 0);
 }
 
 TEST_F(TerroristTest, TapWhileDuckingKillsAfterTheShotCounted) {
     fighter->start();
     driver->advance(3.7f);
-    ASSERT_EQ(fighter->getShotsFired(), 1);
+    ASSERT_EQ(shotsTaken(), 1);
     ASSERT_TRUE(fighter->getIsUp());
     fighter->wasTapped();
     driver->step(1);
@@ -112,7 +110,7 @@ TEST_F(TerroristTest, TapWhileDuckingKillsAfterTheShotCounted) {
     driver->advance(1.05f);
     EXPECT_FALSE(fighter->getIsUp());
     EXPECT_EQ(shownFrame(), 51);
-    EXPECT_EQ(fighter->getShotsFired(), 1);
+    EXPECT_EQ(shotsTaken(), 1);
 }
 
 TEST_F(TerroristTest, StopEarlyOnADyingFighterDucksInsteadAndClearsBothFlags) {
@@ -132,7 +130,31 @@ TEST_F(TerroristTest, StopEarlyOnADyingFighterDucksInsteadAndClearsBothFlags) {
     EXPECT_FALSE(fighter->getIsUp());
     EXPECT_FALSE(fighter->getIsDying());
     EXPECT_EQ(shownFrame(), 0);
-    EXPECT_EQ(fighter->getShotsFired(), 0);
+    EXPECT_EQ(shotsTaken(), 0);
+}
+
+// A death cut short by stopEarly leaves the dying mark until the duck ends;
+// a raise in that time must not leave the fighter up and untappable.
+TEST_F(TerroristTest, RaiseRightAfterACutShortDeathCanBeTapped) {
+    fighter->start();
+    driver->advance(1);
+    fighter->wasTapped();
+    driver->step(1);
+    fighter->stopEarly();
+    ASSERT_TRUE(fighter->getIsDying());
+    ASSERT_FALSE(fighter->getIsUp());
+
+    fighter->start();
+    EXPECT_TRUE(fighter->getIsUp());
+    EXPECT_FALSE(fighter->getIsDying());
+    driver->step(1);
+    driver->tap(centreOf(fighter));
+    driver->step(1);
+    EXPECT_TRUE(fighter->getIsDying());
+    EXPECT_EQ(score(), 1);
+    driver->advance(4);
+    EXPECT_FALSE(fighter->getIsUp());
+    EXPECT_EQ(shotsTaken(), 0);
 }
 
 TEST_F(TerroristTest, StopEarlyBeforeTheShotCostsNothing) {
@@ -140,13 +162,13 @@ TEST_F(TerroristTest, StopEarlyBeforeTheShotCostsNothing) {
     driver->advance(2);
     fighter->stopEarly();
     driver->advance(4);
-    EXPECT_EQ(fighter->getShotsFired(), 0);
+    EXPECT_EQ(shotsTaken(), 0);
     EXPECT_FALSE(fighter->getIsUp());
     // The next raise arms him again.
     fighter->start();
     EXPECT_TRUE(fighter->getArmed());
     driver->advance(3.6f);
-    EXPECT_EQ(fighter->getShotsFired(), 1);
+    EXPECT_EQ(shotsTaken(), 1);
 }
 
 TEST_F(TerroristTest, NoPenaltyFighterDucksWithoutAShot) {
@@ -156,7 +178,7 @@ TEST_F(TerroristTest, NoPenaltyFighterDucksWithoutAShot) {
     EXPECT_TRUE(fighter->getIsUp());  // ducking
     driver->advance(1.2f);
     EXPECT_FALSE(fighter->getIsUp());
-    EXPECT_EQ(fighter->getShotsFired(), 0);
+    EXPECT_EQ(shotsTaken(), 0);
 }
 
 TEST_F(TerroristTest, RaisingAgainRestartsEverything) {
@@ -164,9 +186,9 @@ TEST_F(TerroristTest, RaisingAgainRestartsEverything) {
     driver->advance(3);
     fighter->start();  // the first up-time is dropped with the other actions
     driver->advance(3);  // 6 s after the first raise, 3 s after the second
-    EXPECT_EQ(fighter->getShotsFired(), 0);
+    EXPECT_EQ(shotsTaken(), 0);
     driver->advance(0.6f);
-    EXPECT_EQ(fighter->getShotsFired(), 1);
+    EXPECT_EQ(shotsTaken(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Util: the layer lookup by tag, sprite stretching and the frame animations.
 #include "ZarketaAssaultTestSupport.h"
 
+#include "Classes/HUD.h"
+
 #include "engine/actions/Animate.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Layer.h"
@@ -31,14 +33,14 @@ TEST_F(UtilTest, LayerWithTagAnswersOnlyWhileTheGameSceneRuns) {
     ASSERT_EQ(driver->director()->getRunningScene(), game);
     EXPECT_EQ(Util::layerWithTag(0), game->getChildByTag(0));
     EXPECT_EQ(Util::gameLayer(), game->getChildByTag(0));
-    ASSERT_NE(game->getChildByTag(5), nullptr);
-    EXPECT_EQ(Util::layerWithTag(5), game->getChildByTag(5));
+    for (int tag : {1, 3, 4, 5}) {
+        ASSERT_NE(game->getChildByTag(tag), nullptr) << "tag " << tag;
+        EXPECT_EQ(Util::layerWithTag(tag), game->getChildByTag(tag)) << "tag " << tag;
+    }
     EXPECT_EQ(Util::layerWithTag(7), nullptr);
-    // A layer tagged 1 in the game scene is the HUD the lookup hands out.
-    engine::Layer* hud = engine::Layer::create();
-    game->addChild(hud, 1, 1);
-    EXPECT_EQ(Util::layerWithTag(1), hud);
-    EXPECT_EQ(Util::hudLayer(), hud);
+    // The layer tagged 1 is the HUD the lookup hands out.
+    EXPECT_EQ(Util::hudLayer(), game->getChildByTag(1));
+    EXPECT_NE(dynamic_cast<HUD*>(Util::hudLayer()), nullptr);
 }
 
 TEST_F(UtilTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {

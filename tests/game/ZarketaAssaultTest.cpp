@@ -58,7 +58,7 @@ TEST_F(ZarketaAssaultTest, LaysOutThreeRowsOfSixBottomRowFirst) {
 }
 
 TEST_F(ZarketaAssaultTest, RaisesAtMostThreeAtFirstAndAtMostOneEveryHalfSecond) {
-    ZarketaAssault* game = startGame();
+    ZarketaAssault* game = startHarmlessGame();
     ASSERT_NE(game, nullptr);
     std::vector<int> raiseFrames;  // frames whose tick raised a fighter (the timer restarts at 0)
     bool timerRanOnWhileFull = false;
@@ -80,7 +80,7 @@ TEST_F(ZarketaAssaultTest, RaisesAtMostThreeAtFirstAndAtMostOneEveryHalfSecond) 
 }
 
 TEST_F(ZarketaAssaultTest, FullFieldWaitsAndRaisesOnTheFirstFrameWithAFreeSlot) {
-    ZarketaAssault* game = startGame();
+    ZarketaAssault* game = startHarmlessGame();
     ASSERT_NE(game, nullptr);
     // Three up after about 1.5 s; the first of them is down again at about 5.1 s.
     driver->advance(2);
@@ -99,7 +99,7 @@ TEST_F(ZarketaAssaultTest, FullFieldWaitsAndRaisesOnTheFirstFrameWithAFreeSlot) 
 }
 
 TEST_F(ZarketaAssaultTest, DifficultyStepsAtTheirTimesWithExactIntervals) {
-    ZarketaAssault* game = startGame();
+    ZarketaAssault* game = startHarmlessGame();
     ASSERT_NE(game, nullptr);
     struct Step {
         float at;        // seconds of game time
@@ -153,18 +153,18 @@ TEST_F(ZarketaAssaultTest, TouchKillsTheFirstFighterUpUnderThePointOnly) {
     driver->step(1);
     EXPECT_TRUE(a->getIsDying());
     EXPECT_FALSE(b->getIsDying());
-    EXPECT_EQ(game->getKillsScored(), 1);
+    EXPECT_EQ(score(), 1);
     EXPECT_EQ(driver->playedEffects(), std::vector<std::string>{"terrorist_killed.aac"});
 
     // A dying fighter is not hit again by a touch.
     driver->tap(centreOf(a));
     driver->step(1);
-    EXPECT_EQ(game->getKillsScored(), 1);
+    EXPECT_EQ(score(), 1);
     EXPECT_EQ(driver->playedEffects().size(), 1u);
 
     // A fighter that is down is not hit.
     driver->tap(centreOf(game->getAllTerrorists()[5]));
-    EXPECT_EQ(game->getKillsScored(), 1);
+    EXPECT_EQ(score(), 1);
 }
 
 TEST_F(ZarketaAssaultTest, BombArmedFiresOnEmptyGroundOnceAndOnlyOnce) {
@@ -203,11 +203,11 @@ TEST_F(ZarketaAssaultTest, BombCatchesFightersByTheirTopRightCorner) {
         t->start();
         driver->step(1);
         const engine::Rect box = t->getBoundingBox();
-        const int killsBefore = game->getKillsScored();
+        const int killsBefore = score();
         game->dropBomb(Vec2(box.getMaxX() - c.dx, box.getMaxY() - c.dy));
         driver->step(1);
         EXPECT_EQ(t->getIsDying(), c.caught);
-        EXPECT_EQ(game->getKillsScored() - killsBefore, c.caught ? 1 : 0);
+        EXPECT_EQ(score() - killsBefore, c.caught ? 1 : 0);
         t->stopEarly();
         driver->advance(1.2f);
         ASSERT_FALSE(t->getIsUp());
@@ -226,7 +226,7 @@ TEST_F(ZarketaAssaultTest, BombStrikesDyingFightersAgainAndSkipsThoseDown) {
     ASSERT_TRUE(t->getIsDying());
 
     game->dropBomb(centreOf(t));  // both corners lie in the square
-    EXPECT_EQ(game->getKillsScored(), 1);
+    EXPECT_EQ(score(), 1);
     EXPECT_FALSE(down->getIsUp());
     // The death restarts: he is down 1.0 s after the bomb, not after the first hit.
     driver->advance(0.8f);
@@ -236,7 +236,7 @@ TEST_F(ZarketaAssaultTest, BombStrikesDyingFightersAgainAndSkipsThoseDown) {
 }
 
 TEST_F(ZarketaAssaultTest, ShakabulaFortySecondsInResetsTheCurveAndStepsOnTheNextFrame) {
-    ZarketaAssault* game = startGame();
+    ZarketaAssault* game = startHarmlessGame();
     ASSERT_NE(game, nullptr);
     driver->advance(40);
     ASSERT_EQ(game->getTerroristsAtOnce(), 5);
@@ -255,7 +255,7 @@ TEST_F(ZarketaAssaultTest, ShakabulaFortySecondsInResetsTheCurveAndStepsOnTheNex
     EXPECT_EQ(game->getLevelUpTime(), 10.0f);
     EXPECT_EQ(game->getSpawnTimer(), spawnTimer);  // timers are not reset
     EXPECT_EQ(driver->countLog("terroristatonce= 3"), 1);
-    EXPECT_EQ(game->getKillsScored(), up);
+    EXPECT_EQ(score(), up);
     EXPECT_EQ(driver->playedEffects().back(), "shakabula.aac");
 
     driver->step(1);  // 10 s have passed since the last step: it steps at once
@@ -286,7 +286,7 @@ TEST_F(ZarketaAssaultTest, TapThatFiresAPowerUpStrikesItsFighterTwice) {
     game->setShakabula(true);
     driver->tap(centreOf(t));
     // Struck by the tap and, not yet marked dying, again by the Shakabula.
-    EXPECT_EQ(game->getKillsScored(), 2);
+    EXPECT_EQ(score(), 2);
     EXPECT_EQ(driver->playedEffects(), (std::vector<std::string>{"terrorist_killed.aac", "shakabula.aac"}));
     EXPECT_EQ(t->getNumberOfRunningActions(), 1u);  // one death sequence, restarted
     driver->step(1);
@@ -300,7 +300,7 @@ TEST_F(ZarketaAssaultTest, TapThatFiresAPowerUpStrikesItsFighterTwice) {
     driver->step(1);
     game->setBomb(true);
     driver->tap(centreOf(u));
-    EXPECT_EQ(game->getKillsScored(), 4);
+    EXPECT_EQ(score(), 4);
 }
 
 TEST_F(ZarketaAssaultTest, NoTouchesBeforeTheBattlefieldIsBuilt) {

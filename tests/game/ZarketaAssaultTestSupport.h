@@ -2,12 +2,15 @@
 // A headless engine with the generated assets, the sprite sheet loaded (as
 // the splash screen does), an in-process app side for the bridge, and
 // helpers to run the game scene frame by frame.
+#include "Classes/HUD.h"
+#include "Classes/Missions.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "engine/app/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "services/inventory/InventoryService.h"
 #include "tests/game/GameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +22,17 @@ class ZarketaAssaultFixture : public BridgedEngineTest {
 protected:
     void SetUp() override {
         BridgedEngineTest::SetUp();
+        // The career count is loaded from this test's own settings.
+        Missions::destroyInstance();
         ASSERT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist"))
             << "the generated assets are missing: build the zk_assets target";
+    }
+
+    void TearDown() override {
+        // The balances live in the driver's folder: close them before it goes.
+        services::InventoryService::destroyInstance();
+        Missions::destroyInstance();
+        BridgedEngineTest::TearDown();
     }
 
     // Runs a new game scene; after the first frame the battlefield is built
@@ -38,12 +50,37 @@ protected:
         return layer;
     }
 
+    // A game whose fighters' shots cost nothing (as the tutorial's), so that
+    // it runs as long as a test likes; kills still score.
+    ZarketaAssault* startHarmlessGame() {
+        ZarketaAssault* layer = startGame();
+        if (!layer) return nullptr;
+        for (Terrorist* t : layer->getAllTerrorists()) {
+            t->start(true);  // the mark stays for every later raise
+            t->stopEarly();
+        }
+        return layer;
+    }
+
     // The same battlefield with its tick stopped: nothing rises but what a
     // test raises itself.
     ZarketaAssault* startQuietGame() {
         ZarketaAssault* layer = startGame();
         if (layer) layer->unscheduleUpdate();
         return layer;
+    }
+
+    // The running game's HUD, or null.
+    static HUD* hud() { return dynamic_cast<HUD*>(Util::hudLayer()); }
+    // The running game's score (kills by touch, bomb and Shakabula), or -1.
+    static int score() {
+        HUD* h = hud();
+        return h ? h->getScore() : -1;
+    }
+    // Shots that have cost a life in the running game (no shield, no extra lives).
+    static int shotsTaken() {
+        HUD* h = hud();
+        return h ? HUD::kBaseLives + number_of_lives - h->getLives() : -1;
     }
 
     static int upCount(const ZarketaAssault* layer) { return static_cast<int>(layer->getTerrorists(true).size()); }

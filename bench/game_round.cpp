@@ -1,0 +1,145 @@
+// A round's cost on the null renderer, with the HUD: one frame late in a
+// game (fifteen fighters allowed up, kills by touch every 0.4 s raising
+// "ARGH!" texts and flying coins), and ten minutes of simulated play with
+// shots costing lives and a replay after each game over.
+#include "Classes/GameOver.h"
+#include "Classes/HUD.h"
+#include "Classes/Missions.h"
+#include "Classes/Terrorist.h"
+#include "Classes/Util.h"
+#include "Classes/ZarketaAssault.h"
+#include "Classes/ZarketaStoreAssets.h"
+#include "engine/app/Director.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/testing/TestDriver.h"
+#include "services/bridge/NativeBridge.h"
+#include "services/inventory/SqliteInventoryService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr float kStep = engine::TestDriver::kFrameTime;
+
+struct Round {
+    std::unique_ptr<engine::TestDriver> driver;
+    ~Round() {
+        services::InventoryService::destroyInstance();
+        Missions::destroyInstance();
+        driver.reset();
+        services::NativeBridge::destroyInstance();
+    }
+};
+
+// A game scene with the inventory opened on the driver's folder.
+std::unique_ptr<Round> bootRound(unsigned seed) {
+    auto round = std::make_unique<Round>();
+    engine::TestDriver::Options options;
+    options.seed = seed;
+    round->driver = std::make_unique<engine::TestDriver>(options);
+    if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist")) return nullptr;
+    Missions::destroyInstance();
+    services::InventoryService::setInstance(
+        std::make_unique<services::SqliteInventoryService>(round->driver->writablePath() + "balances.db"));
+    auto* inventory = services::InventoryService::getInstance();
+    inventory->setCommonParams({{"customSecret", engine::Value(std::string(38, 'x'))}});
+    inventory->initShared(ZarketaStoreAssets::create(), {});
+    round->driver->director()->runWithScene(ZarketaAssault::createScene());
+    round->driver->step(1);
+    return round;
+}
+
+// Taps the first fighter that is up and not yet hit, at most every 0.4 s.
+void tapper(engine::TestDriver& driver, int frame) {
+    if (frame % 24 != 0) return;
+    ZarketaAssault* game = Util::gameLayer();
+    if (!game) return;
+    for (Terrorist* t : game->getAllTerrorists()) {
+        if (t->getIsUp() && !t->getIsDying()) {
+            const engine::Rect box = t->getBoundingBox();
+            driver.tap(engine::Vec2(box.getMidX(), box.getMidY()));
+            return;
+        }
+    }
+}
+
+void BM_RoundFrameLateInGame(benchmark::State& state) {
+    auto round = bootRound(7);
+    if (!round) {
+        state.SkipWithError("sprite2.plist not found: build the zk_assets target");
+        return;
+    }
+    engine::TestDriver& driver = *round->driver;
+    // Shots cost nothing here, so the game runs past its last difficulty step.
+    for (Terrorist* t : Util::gameLayer()->getAllTerrorists()) {
+        t->start(true);
+        t->stopEarly();
+    }
+    engine::Director* director = driver.director();
+    int frame = 0;
+    for (; frame < 790 * 60; ++frame) {
+        tapper(driver, frame);
+        director->mainLoop(kStep);
+    }
+    HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+    const int scoreBefore = hud->getScore();
+    for (auto _ : state) {
+        tapper(driver, frame++);
+        director->mainLoop(kStep);
+    }
+    state.counters["fighters_up"] = static_cast<double>(Util::gameLayer()->getTerrorists(true).size());
+    state.counters["hud_nodes"] = static_cast<double>(hud->getChildrenCount());
+    state.counters["kills_in_run"] = hud->getScore() - scoreBefore;
+    state.counters["coins"] = hud->getCoinsEarned();
+}
+BENCHMARK(BM_RoundFrameLateInGame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_TenMinutesOfRounds(benchmark::State& state) {
+    constexpr int kFrames = 10 * 60 * 60;
+    int games = 0, kills = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto round = bootRound(11);
+        if (!round) {
+            state.SkipWithError("sprite2.plist not found: build the zk_assets target");
+            return;
+        }
+        state.ResumeTiming();
+        engine::TestDriver& driver = *round->driver;
+        engine::Director* director = driver.director();
+        games = 0;
+        kills = 0;
+        const engine::Scene* ended = nullptr;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+            if (over && over->isShown()) {
+                if (driver.runningScene() != ended) {
+                    ended = driver.runningScene();
+                    ++games;
+                    kills += dynamic_cast<HUD*>(Util::hudLayer())->getScore();
+                    over->replay();
+                }
+            } else {
+                tapper(driver, frame);
+            }
+            director->mainLoop(kStep);
+        }
+        state.PauseTiming();
+        round.reset();
+        state.ResumeTiming();
+    }
+    state.counters["games_over"] = games;
+    state.counters["kills"] = kills;
+    // Simulated seconds per second of wall time.
+    state.counters["sim_per_wall"] =
+        benchmark::Counter(600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TenMinutesOfRounds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
