@@ -56,7 +56,7 @@ TEST(HostSignals, TermAndIntStopEveryModeCleanly) {
         const Mode modes[] = {
             {"headless", {"--headless", "--seconds", "604800", "--seed", "3"}, {}, "zarketa: start:",
              "zarketa: stopped by ", 0},
-            {"screenshot", {"--screenshot", dir.file("shot.png"), "--after", "3600", "--verbose"}, {},
+            {"screenshot", {"--screenshot", dir.file("shot.png"), "--after", "604800", "--verbose"}, {},
              "profile service running in-process", "before the screenshot; nothing written", 1},
             // The GL driver SDL loads for the window keeps allocations in modules it
             // unloads again, which a leak check would count against the game.
