@@ -275,12 +275,13 @@ TEST_F(ShopLayoutTest, FreeCoinsAsBuilt) {
         {"innertransparentbg2.png", F, 960, -banner, .5f, .5f, 1, 1, 1, true},
     });
 
-    // The list: 0.35 w by 0.3 h around (w/2, 0.38 h), its rows one row
-    // height apart from the top.
+    // The list: 0.35 w by 0.3 h around (w/2, 0.38 h), added after the back
+    // button at the default depth, its rows one row height apart from the top.
     engine::ui::ScrollView* list = nullptr;
     for (engine::Node* child : points->getChildren())
         if (auto* view = dynamic_cast<engine::ui::ScrollView*>(child)) list = view;
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getLocalZOrder(), 0);
     EXPECT_EQ(list->getContentSize(), engine::Size(0.35f * 1920, 0.3f * 1080));
     EXPECT_EQ(list->getAnchorPoint(), engine::Vec2(.5f, .5f));
     EXPECT_EQ(list->getPosition(), engine::Vec2(960, 0.38f * 1080));
