@@ -8,6 +8,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "desktop/Host.h"
+#include "desktop/Replay.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/base/Log.h"
@@ -125,7 +126,7 @@ int highscore() { return engine::UserDefault::getInstance()->getIntegerForKey(HU
 
 }  // namespace
 
-int runHeadless(const Options& options) {
+int runHeadless(const Options& options, const Replay* replay) {
     unsigned seed = 0;
     if (!startHost(options, seed)) return 1;
     std::string error;
@@ -136,14 +137,20 @@ int runHeadless(const Options& options) {
     int status = 0;
     {
         GameApplication app;
+        SessionDriver session;
         if (!app.applicationDidFinishLaunching()) {
             std::fprintf(stderr, "zarketa: the game did not launch\n");
             status = 1;
-        } else if (!openFirstScreen("game", error)) {
+        } else if (!openFirstScreen(options.screen.empty() ? "game" : options.screen, error) ||
+                   !session.begin(options, seed, director->getOpenGLView(), error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
         } else {
-            std::printf("zarketa: headless games, seed %u\n", seed);
+            if (replay)
+                std::printf("zarketa: headless replay of %s, seed %u, %ld frames\n", options.replay.c_str(), seed,
+                            replay->steps);
+            else
+                std::printf("zarketa: headless games, seed %u\n", seed);
             std::printf("zarketa: start: coins %d, heart %d, shield %d, bomb %d, shakabula %d, highscore %d, career %d\n",
                         balance("coins"), balance("heart"), balance("shield"), balance("bomb"), balance("shakabula"),
                         highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
@@ -156,15 +163,32 @@ int runHeadless(const Options& options) {
             const engine::Scene* booked = nullptr;  // the game scene whose end is printed
             const auto started = std::chrono::steady_clock::now();
             long frame = 1;
-            for (; frame <= frames && !director->hasEnded(); ++frame) {
-                const double now = static_cast<double>(frame - 1) * kStep;
-                bot.think(Util::gameLayer(), director->getOpenGLView(), now);
-                const std::string used = bot.takePowerUpUsed();
-                if (!used.empty()) {
-                    std::printf("power-up: %s\n", used.c_str());
-                    std::fflush(stdout);
+            double simulated = 0;
+            int replayTaps = 0;
+            std::size_t next = 0;  // the replay record to play next
+            for (; (replay || frame <= frames) && !director->hasEnded(); ++frame) {
+                float dt = static_cast<float>(kStep);
+                if (replay) {
+                    // The frame's input from the recording, then its time step.
+                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP) {
+                        const ReplayRecord& r = replay->records[next++];
+                        if (r.kind == ReplayRecord::Kind::TOUCH && r.phase == engine::InputObserver::TouchPhase::BEGAN)
+                            ++replayTaps;
+                        deliverReplayRecord(r, director->getOpenGLView());
+                    }
+                    if (next >= replay->records.size()) break;
+                    dt = static_cast<float>(replay->records[next++].seconds);
+                } else {
+                    const double now = static_cast<double>(frame - 1) * kStep;
+                    bot.think(Util::gameLayer(), director->getOpenGLView(), now);
+                    const std::string used = bot.takePowerUpUsed();
+                    if (!used.empty()) {
+                        std::printf("power-up: %s\n", used.c_str());
+                        std::fflush(stdout);
+                    }
                 }
-                director->mainLoop(static_cast<float>(kStep));
+                session.step(dt);
+                simulated += static_cast<double>(dt);
 
                 auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
                 HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
@@ -178,14 +202,17 @@ int runHeadless(const Options& options) {
                 std::printf("game %d: score %d, coins %d, hearts used %d, best %d\n", games, hud->getScore(),
                             hud->getCoinsEarned(), number_of_lives, highscore());
                 std::fflush(stdout);
-                if (options.games > 0 && games >= options.games) break;
+                if (!replay && options.games > 0 && games >= options.games) break;
             }
-            const double simulated = static_cast<double>(std::min(frame, frames)) * kStep;
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (!session.end(error)) {
+                std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+                status = 1;
+            }
             std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
-                        "%.0f s simulated in %.2f s, %d taps\n",
+                        "%.0f s simulated in %.3f s (%.0f times real time), %d taps\n",
                         games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(), simulated,
-                        wall, bot.taps());
+                        wall, wall > 0 ? simulated / wall : 0.0, replay ? replayTaps : bot.taps());
         }
         shutdownHost();
     }

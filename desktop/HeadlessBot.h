@@ -22,6 +22,8 @@ class ZarketaAssault;
 
 namespace desktop {
 
+struct Replay;
+
 class HeadlessBot {
 public:
     struct Settings {
@@ -63,7 +65,8 @@ private:
 // Plays complete games headless with the bot until options.games games are
 // over or options.seconds of simulated time have passed; prints a line with
 // the balances at the start, one per power-up fired, one per game and a
-// summary. Returns the process exit status.
-int runHeadless(const Options& options);
+// summary. Returns the process exit status. With a replay, its records play
+// instead of the bot, for as long as the recording lasts.
+int runHeadless(const Options& options, const Replay* replay = nullptr);
 
 }  // namespace desktop
