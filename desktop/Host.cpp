@@ -111,7 +111,7 @@ bool canWriteIn(const std::string& folder, std::string& error) {
         std::string shown = folder;
         while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
         error = "the data folder \"" + shown + "\" cannot be written (making a file there failed: " + std::strerror(why) +
-                "); pass --data-dir DIR with a folder you can write";
+                "); pass --data-dir DIR with a folder you can write to keep your progress";
         return false;
     }
     close(fd);
@@ -135,8 +135,12 @@ bool prepareHost(const Options& options, std::string& error) {
         error = "no usable data folder (tried \"" + writable + "\"); pass --data-dir DIR";
         return false;
     }
-    // Said at once and plainly, rather than as the first store that fails.
-    if (!canWriteIn(writable, error)) return false;
+    // Said at once and plainly, rather than as the first store that fails. The
+    // game still plays: the stores read what the folder holds and keep this
+    // run's changes in memory, and the online parts stay offline.
+    std::string unwritable;
+    if (!canWriteIn(writable, unwritable))
+        std::fprintf(stderr, "zarketa: %s; playing on, but nothing this run changes is kept\n", unwritable.c_str());
     // Files an earlier version left readable by others (with their journals,
     // copies moved aside and kept copies): the stored id signs the player in.
     if (int changed = engine::FileUtils::makeFilesOwnerOnly(
