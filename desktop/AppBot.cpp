@@ -251,7 +251,10 @@ void AppBot::enter(const std::string& screen, double now) {
     note(screen);
     _lines.push_back("screen: " + screen);
     rest(now, 0.6, 2.0);  // a look at the screen before the first press
-    if (screen == "store") _buysLeft = std::uniform_int_distribution<int>(0, 2)(_rng);
+    if (screen == "store") {  // the first visit always tries a purchase
+        const bool tried = seen("purchase") || seen("purchase refused");
+        _buysLeft = std::uniform_int_distribution<int>(tried ? 0 : 1, 2)(_rng);
+    }
     if (screen == "leaderboard") rest(now, 1.5, 3.5);  // the page comes from the service
 }
 
