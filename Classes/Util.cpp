@@ -5,6 +5,7 @@
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Animation.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
@@ -33,13 +34,22 @@ void Util::scaleSprite(engine::Node* sprite) {
 }
 
 engine::Animate* Util::getAnimationWithFrames(int first, int last) {
+    // Fighters ask for the same few runs of frames over and over: each is
+    // built once and kept in the animation cache (only when every frame was
+    // found, so a sheet loaded later still counts).
+    char key[48];
+    std::snprintf(key, sizeof key, "bh/%04d-%04d", first, last);
+    auto* cache = engine::AnimationCache::getInstance();
+    if (engine::Animation* known = cache->getAnimation(key)) return engine::Animate::create(known);
     engine::Animation* animation = engine::Animation::create();
     char name[32];
+    bool complete = true;
     for (int i = first; i <= last; ++i) {
         std::snprintf(name, sizeof name, "bh/%04d", i);
-        animation->addSpriteFrameWithName(name);  // a missing frame is logged and skipped
+        complete = animation->addSpriteFrameWithName(name) && complete;  // a missing frame is logged and skipped
     }
     animation->setDelayPerUnit(kSecondsPerFrame);
     animation->setLoops(1);
+    if (complete) cache->addAnimation(animation, key);
     return engine::Animate::create(animation);
 }

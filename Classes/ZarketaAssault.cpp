@@ -122,7 +122,9 @@ void ZarketaAssault::tick(float dt) {
     levelUpTimer += dt;
 
     if (spawnTimer >= spawnInterval) {
-        if (static_cast<int>(getTerrorists(true).size()) < terroristsAtOnce) {
+        int up = 0;  // counted without building a list on every frame
+        for (Terrorist* t : terrorists) up += t->getIsUp() ? 1 : 0;
+        if (up < terroristsAtOnce) {
             showTerrorist();
             spawnTimer = 0;
         }

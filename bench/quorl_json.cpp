@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -87,6 +88,37 @@ void BM_RapidjsonDocumentParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RapidjsonDocumentParse);
+
+// The two parses in turn in one loop, so that a drift in the machine's speed
+// moves both: "ratio" is the toolkit's parse over rapidjson's document parse
+// (the target is at most 2.0).
+void BM_QuorlVsRapidjsonParse(benchmark::State& state) {
+    const std::string& text = graphAnswer();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration quorlTime{}, rapidjsonTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        {
+            engine::Value v = quorl::utils::JsonUtils::parse(text);
+            benchmark::DoNotOptimize(v);
+        }
+        auto t1 = Clock::now();
+        {
+            rapidjson::Document document;
+            document.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(document);
+        }
+        auto t2 = Clock::now();
+        quorlTime += t1 - t0;
+        rapidjsonTime += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["quorl_us"] = std::chrono::duration<double, std::micro>(quorlTime).count() / n;
+    state.counters["rapidjson_us"] = std::chrono::duration<double, std::micro>(rapidjsonTime).count() / n;
+    state.counters["ratio"] =
+        std::chrono::duration<double>(quorlTime).count() / std::chrono::duration<double>(rapidjsonTime).count();
+}
+BENCHMARK(BM_QuorlVsRapidjsonParse);
 
 // rapidjson with the exact number reading the toolkit uses.
 void BM_RapidjsonDocumentParseFullPrecision(benchmark::State& state) {

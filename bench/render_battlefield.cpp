@@ -2,7 +2,12 @@
 // next to the floor: a plain SDL loop that makes the same SDL calls (the
 // same textures at the same places, recorded from one engine frame) with
 // nothing else around it. The ratio of the two times is what the node tree,
-// the render queue and the quad set-up cost on top of SDL itself.
+// the render queue and the quad set-up cost on top of SDL itself; since the
+// engine draws upright images from copies scaled once to the output (plain
+// copies, opaque ones without blending, the clear skipped under an opaque
+// full-screen image), it comes out well below the floor. BM_EngineVsFloor
+// runs the two in turn in one loop and reports their ratio; the target is at
+// most 0.3.
 #include "Classes/ZarketaAssault.h"
 #include "engine/app/Director.h"
 #include "engine/render/SdlRenderer.h"
@@ -13,6 +18,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -56,8 +62,41 @@ void BM_BattlefieldFrameOffscreen(benchmark::State& state) {
     state.counters["quads"] = stats.quads;
     state.counters["calls"] = stats.drawCalls;
     state.counters["uploads"] = stats.uploads;
+    state.counters["skipped_clears"] = stats.skippedClears;
 }
 BENCHMARK(BM_BattlefieldFrameOffscreen)->Unit(benchmark::kMillisecond);
+
+// The SDL calls of one engine frame as asked for (each image at the place
+// and size it is drawn), recorded once.
+std::vector<engine::SdlRenderer::DrawRecord> recordFrame(Battlefield& field) {
+    std::vector<engine::SdlRenderer::DrawRecord> records;
+    field.offscreen->setRecorder(&records);
+    field.offscreen->draw(field.scene);
+    field.offscreen->setRecorder(nullptr);
+    return records;
+}
+
+// Replays them with nothing around: a clear, then one SDL call per quad.
+void plainSdlFrame(SDL_Renderer* r, const std::vector<engine::SdlRenderer::DrawRecord>& records) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const auto& d : records) {
+        if (d.copy && d.texture) {
+            SDL_SetTextureBlendMode(d.texture, d.blend);
+            SDL_SetTextureColorMod(d.texture, d.color.r, d.color.g, d.color.b);
+            SDL_SetTextureAlphaMod(d.texture, d.color.a);
+            SDL_RenderCopyF(r, d.texture, &d.src, &d.dst);
+        } else if (d.copy) {
+            SDL_SetRenderDrawBlendMode(r, d.blend);
+            SDL_SetRenderDrawColor(r, d.color.r, d.color.g, d.color.b, d.color.a);
+            SDL_RenderFillRectF(r, &d.dst);
+        } else {
+            if (d.texture) SDL_SetTextureBlendMode(d.texture, d.blend);
+            SDL_RenderGeometry(r, d.texture, d.vertices.data(), static_cast<int>(d.vertices.size()),
+                               d.indices.data(), static_cast<int>(d.indices.size()));
+        }
+    }
+}
 
 void BM_PlainSdlFloor(benchmark::State& state) {
     Battlefield field;
@@ -65,35 +104,41 @@ void BM_PlainSdlFloor(benchmark::State& state) {
         state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
         return;
     }
-    // Exactly the SDL calls the engine makes for this frame, replayed.
-    std::vector<engine::SdlRenderer::DrawRecord> records;
-    field.offscreen->setRecorder(&records);
-    field.offscreen->draw(field.scene);
-    field.offscreen->setRecorder(nullptr);
+    const auto records = recordFrame(field);
     SDL_Renderer* r = field.offscreen->getSdlRenderer();
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        for (const auto& d : records) {
-            if (d.copy && d.texture) {
-                SDL_SetTextureBlendMode(d.texture, d.blend);
-                SDL_SetTextureColorMod(d.texture, d.color.r, d.color.g, d.color.b);
-                SDL_SetTextureAlphaMod(d.texture, d.color.a);
-                SDL_RenderCopyF(r, d.texture, &d.src, &d.dst);
-            } else if (d.copy) {
-                SDL_SetRenderDrawBlendMode(r, d.blend);
-                SDL_SetRenderDrawColor(r, d.color.r, d.color.g, d.color.b, d.color.a);
-                SDL_RenderFillRectF(r, &d.dst);
-            } else {
-                if (d.texture) SDL_SetTextureBlendMode(d.texture, d.blend);
-                SDL_RenderGeometry(r, d.texture, d.vertices.data(), static_cast<int>(d.vertices.size()),
-                                   d.indices.data(), static_cast<int>(d.indices.size()));
-            }
-        }
-    }
+    for (auto _ : state) plainSdlFrame(r, records);
     state.counters["quads"] = static_cast<double>(records.size());
 }
 BENCHMARK(BM_PlainSdlFloor)->Unit(benchmark::kMillisecond);
+
+// The engine frame and the floor in turn, in one loop on one target, so that
+// a drift in the machine's speed moves both: "ratio" is engine / floor.
+void BM_EngineVsFloor(benchmark::State& state) {
+    Battlefield field;
+    if (!field.boot()) {
+        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
+        return;
+    }
+    const auto records = recordFrame(field);
+    SDL_Renderer* r = field.offscreen->getSdlRenderer();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration engineTime{}, floorTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        field.offscreen->draw(field.scene);
+        auto t1 = Clock::now();
+        plainSdlFrame(r, records);
+        auto t2 = Clock::now();
+        engineTime += t1 - t0;
+        floorTime += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = std::chrono::duration<double, std::milli>(engineTime).count() / n;
+    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floorTime).count() / n;
+    state.counters["ratio"] = std::chrono::duration<double>(engineTime).count() /
+                              std::chrono::duration<double>(floorTime).count();
+}
+BENCHMARK(BM_EngineVsFloor)->Unit(benchmark::kMillisecond);
 
 // The frame through the director (updates, actions and the draw), for scale.
 void BM_BattlefieldMainLoopOffscreen(benchmark::State& state) {

@@ -17,5 +17,15 @@ find_package(CURL REQUIRED)
 if(ZK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
-find_package(JNI)
+# PNG files are decoded straight into the software renderer's textures.
+find_package(PNG REQUIRED)
+# The JNI half needs a JDK: without JAVA_HOME, the one the javac on the path
+# belongs to, so that JNI is looked for once, where it is.
 find_package(Java COMPONENTS Development)
+if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME} AND Java_JAVAC_EXECUTABLE)
+  get_filename_component(_zk_javac "${Java_JAVAC_EXECUTABLE}" REALPATH)
+  get_filename_component(_zk_jdk "${_zk_javac}" DIRECTORY)
+  get_filename_component(_zk_jdk "${_zk_jdk}" DIRECTORY)
+  set(JAVA_HOME "${_zk_jdk}")
+endif()
+find_package(JNI COMPONENTS JVM)

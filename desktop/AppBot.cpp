@@ -545,10 +545,10 @@ int runHeadlessApp(const Options& options) {
             for (const auto& [what, count] : bot.visits())
                 seen += (seen.empty() ? "" : ", ") + what + " " + std::to_string(count);
             std::printf("zarketa: visited: %s\n", seen.c_str());
-            std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, %d purchases (%d refused), "
-                        "best %d, career %d; %.0f s simulated in %.2f s, %d taps\n",
-                        games, kills, coins, hearts, bot.purchases(), bot.refusals(), highscore(),
-                        Missions::getInstance()->getAllGamesKill(), simulated, wall, bot.taps());
+            std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
+                        "%d purchases (%d refused); %.0f s simulated in %.2f s, %d taps\n",
+                        games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(),
+                        bot.purchases(), bot.refusals(), simulated, wall, bot.taps());
         }
         shutdownHost();
     }

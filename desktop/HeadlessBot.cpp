@@ -10,6 +10,7 @@
 #include "Classes/ZarketaAssault.h"
 #include "desktop/AppBot.h"
 #include "desktop/Host.h"
+#include "desktop/Replay.h"
 #include "engine/app/TransitionScene.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
@@ -139,7 +140,7 @@ int highscore() { return engine::UserDefault::getInstance()->getIntegerForKey(HU
 
 }  // namespace
 
-int runHeadless(const Options& options) {
+int runHeadless(const Options& options, const Replay* replay) {
     unsigned seed = 0;
     if (!startHost(options, seed)) return 1;
     std::string error;
@@ -150,20 +151,31 @@ int runHeadless(const Options& options) {
     int status = 0;
     {
         GameApplication app;
+        SessionDriver session;
         if (!app.applicationDidFinishLaunching()) {
             std::fprintf(stderr, "zarketa: the game did not launch\n");
             status = 1;
-        } else if (!openFirstScreen("game", error)) {
+        } else if (!openFirstScreen(options.screen.empty() ? "game" : options.screen, error) ||
+                   !session.begin(options, seed, director->getOpenGLView(), error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
         } else {
-            std::printf("zarketa: headless games, seed %u\n", seed);
+            if (replay)
+                std::printf("zarketa: headless replay of %s, seed %u, %ld frames\n", options.replay.c_str(), seed,
+                            replay->steps);
+            else
+                std::printf("zarketa: headless games, seed %u\n", seed);
             std::printf("zarketa: start: coins %d, heart %d, shield %d, bomb %d, shakabula %d, highscore %d, career %d\n",
                         balance("coins"), balance("heart"), balance("shield"), balance("bomb"), balance("shakabula"),
                         highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
             std::fflush(stdout);
 
-            HeadlessBot bot(seed ^ 0x9e3779b9u);
+            // The next game after a store visit is started by the host, not by an
+            // input a recording holds: a recorded run does not shop, so that its
+            // replay follows it.
+            HeadlessBot::Settings habits;
+            if (!options.record.empty()) habits.shopChance = 0;
+            HeadlessBot bot(seed ^ 0x9e3779b9u, habits);
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             int games = 0, kills = 0, coins = 0, hearts = 0;
@@ -173,38 +185,56 @@ int runHeadless(const Options& options) {
             int buysLeft = 0, purchases = 0, refused = 0;
             const auto started = std::chrono::steady_clock::now();
             long frame = 1;
-            for (; frame <= frames && !director->hasEnded(); ++frame) {
-                const double now = static_cast<double>(frame - 1) * kStep;
-                engine::Scene* scene = director->getRunningScene();
-                Store* store = scene && !director->hasPendingSceneChange() &&
-                                       !dynamic_cast<engine::TransitionScene*>(scene) && !scene->getChildren().empty()
-                                   ? dynamic_cast<Store*>(scene->getChildren().front())
-                                   : nullptr;
-                if (!store) {
-                    shopAt = -1;
-                } else if (shopAt < 0) {  // in the store: one or two presses, then the next game
-                    shopAt = now + 0.5;
-                    buysLeft = std::uniform_int_distribution<int>(1, 2)(shopper);
-                } else if (now >= shopAt) {
-                    shopAt = now + 0.5;
-                    if (buysLeft-- > 0) {
-                        const std::string line = buyInStore(store, director->getOpenGLView(), shopper, 0);
-                        if (!line.empty()) {
-                            ++(line.rfind("purchase refused", 0) == 0 ? refused : purchases);
-                            std::printf("%s\n", line.c_str());
-                            std::fflush(stdout);
+            double simulated = 0;
+            int replayTaps = 0;
+            std::size_t next = 0;  // the replay record to play next
+            for (; (replay || frame <= frames) && !director->hasEnded(); ++frame) {
+                float dt = static_cast<float>(kStep);
+                if (replay) {
+                    // The frame's input from the recording, then its time step.
+                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP) {
+                        const ReplayRecord& r = replay->records[next++];
+                        if (r.kind == ReplayRecord::Kind::TOUCH && r.phase == engine::InputObserver::TouchPhase::BEGAN)
+                            ++replayTaps;
+                        deliverReplayRecord(r, director->getOpenGLView());
+                    }
+                    if (next >= replay->records.size()) break;
+                    dt = static_cast<float>(replay->records[next++].seconds);
+                } else {
+                    const double now = static_cast<double>(frame - 1) * kStep;
+                    engine::Scene* scene = director->getRunningScene();
+                    Store* store = scene && !director->hasPendingSceneChange() &&
+                                           !dynamic_cast<engine::TransitionScene*>(scene) &&
+                                           !scene->getChildren().empty()
+                                       ? dynamic_cast<Store*>(scene->getChildren().front())
+                                       : nullptr;
+                    if (!store) {
+                        shopAt = -1;
+                    } else if (shopAt < 0) {  // in the store: one or two presses, then the next game
+                        shopAt = now + 0.5;
+                        buysLeft = std::uniform_int_distribution<int>(1, 2)(shopper);
+                    } else if (now >= shopAt) {
+                        shopAt = now + 0.5;
+                        if (buysLeft-- > 0) {
+                            const std::string line = buyInStore(store, director->getOpenGLView(), shopper, 0);
+                            if (!line.empty()) {
+                                ++(line.rfind("purchase refused", 0) == 0 ? refused : purchases);
+                                std::printf("%s\n", line.c_str());
+                                std::fflush(stdout);
+                            }
+                        } else if (engine::Scene* game = ZarketaAssault::createScene()) {
+                            director->replaceScene(game);
                         }
-                    } else if (engine::Scene* game = ZarketaAssault::createScene()) {
-                        director->replaceScene(game);
+                    }
+                    bot.think(Util::gameLayer(), director->getOpenGLView(), now);
+                    const std::string used = bot.takePowerUpUsed();
+                    if (!used.empty()) {
+                        std::printf("power-up: %s\n", used.c_str());
+                        std::fflush(stdout);
                     }
                 }
-                bot.think(Util::gameLayer(), director->getOpenGLView(), now);
-                const std::string used = bot.takePowerUpUsed();
-                if (!used.empty()) {
-                    std::printf("power-up: %s\n", used.c_str());
-                    std::fflush(stdout);
-                }
-                director->mainLoop(static_cast<float>(kStep));
+                session.step(dt);
+                simulated += static_cast<double>(dt);
 
                 auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
                 HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
@@ -218,14 +248,17 @@ int runHeadless(const Options& options) {
                 std::printf("game %d: score %d, coins %d, hearts used %d, best %d\n", games, hud->getScore(),
                             hud->getCoinsEarned(), number_of_lives, highscore());
                 std::fflush(stdout);
-                if (options.games > 0 && games >= options.games) break;
+                if (!replay && options.games > 0 && games >= options.games) break;
             }
-            const double simulated = static_cast<double>(std::min(frame, frames)) * kStep;
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, %d purchases (%d refused), "
-                        "best %d, career %d; %.0f s simulated in %.2f s, %d taps\n",
-                        games, kills, coins, hearts, purchases, refused, highscore(), Missions::getInstance()->getAllGamesKill(), simulated,
-                        wall, bot.taps());
+            if (!session.end(error)) {
+                std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+                status = 1;
+            }
+            std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
+                        "%d purchases (%d refused); %.0f s simulated in %.3f s (%.0f times real time), %d taps\n",
+                        games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(), purchases, refused,
+                        simulated, wall, wall > 0 ? simulated / wall : 0.0, replay ? replayTaps : bot.taps());
         }
         shutdownHost();
     }

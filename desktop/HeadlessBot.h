@@ -23,6 +23,8 @@ class ZarketaAssault;
 
 namespace desktop {
 
+struct Replay;
+
 class HeadlessBot {
 public:
     struct Settings {
@@ -70,7 +72,9 @@ private:
 // the balances at the start, one per power-up fired, one per game, one per
 // purchase tried in the store between games ("purchase: ITEM" or "purchase
 // refused: ITEM") and a summary. From the store the next game is started
-// directly, as there is no loadout below it in this mode. Returns the process exit status.
-int runHeadless(const Options& options);
+// directly, as no loadout lies below it in this mode. Returns the process
+// exit status. With a replay, its records play
+// instead of the bot, for as long as the recording lasts.
+int runHeadless(const Options& options, const Replay* replay = nullptr);
 
 }  // namespace desktop

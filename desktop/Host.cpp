@@ -28,7 +28,10 @@
 #include "services/bridge/NativeBridge.h"
 #include "services/phone/SimulatedPhone.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -50,12 +53,32 @@ std::vector<std::string> resourceSearchPaths() {
     return paths;
 }
 
+bool canWriteIn(const std::string& folder, std::string& error) {
+    std::string probe = folder;
+    if (!probe.empty() && probe.back() != '/') probe += '/';
+    probe += ".zarketa-write-check-XXXXXX";
+    std::vector<char> name(probe.begin(), probe.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        const int why = errno;
+        std::string shown = folder;
+        while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+        error = "the data folder \"" + shown + "\" cannot be written (making a file there failed: " + std::strerror(why) +
+                "); pass --data-dir DIR with a folder you can write";
+        return false;
+    }
+    close(fd);
+    unlink(name.data());
+    return true;
+}
+
 bool prepareHost(const Options& options, std::string& error) {
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths(resourceSearchPaths());
     if (!options.dataDir.empty()) {
         if (!engine::FileUtils::createDirectory(options.dataDir)) {
-            error = "cannot create the data folder \"" + options.dataDir + "\"";
+            error = "cannot create the data folder \"" + options.dataDir + "\"; pass --data-dir DIR with a folder you can write";
             return false;
         }
         files->setWritablePath(options.dataDir);
@@ -65,6 +88,8 @@ bool prepareHost(const Options& options, std::string& error) {
         error = "no usable data folder (tried \"" + writable + "\"); pass --data-dir DIR";
         return false;
     }
+    // Said at once and plainly, rather than as the first store that fails.
+    if (!canWriteIn(writable, error)) return false;
     // The desktop's social network is the simulated one; game code cannot tell it
     // from the phone's.
     auto network = std::make_unique<services::SimulatedSocialNetwork>(options.social);

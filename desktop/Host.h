@@ -16,6 +16,10 @@ namespace desktop {
 // assets folder of the build.
 std::vector<std::string> resourceSearchPaths();
 
+// True when a file can be made in folder; otherwise false with a message
+// that names the folder and the reason.
+bool canWriteIn(const std::string& folder, std::string& error);
+
 // Search paths and the player data folder (created when missing). False
 // with a message when the folder cannot be made.
 bool prepareHost(const Options& options, std::string& error);

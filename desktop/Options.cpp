@@ -201,9 +201,37 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 error = "--social " + setting + ": " + (why.empty() ? "wants KEY=VALUE" : why);
                 return false;
             }
+        } else if (name == "--fps") {
+            if (!noValue()) return false;
+            options.fps = true;
+        } else if (name == "--record") {
+            if (!takeValue(options.record)) return false;
+            if (options.record.empty()) {
+                error = "--record needs a file name";
+                return false;
+            }
+        } else if (name == "--replay") {
+            if (!takeValue(options.replay)) return false;
+            if (options.replay.empty()) {
+                error = "--replay needs a file name";
+                return false;
+            }
         } else {
             error = "unknown option \"" + arg + "\"";
             return false;
+        }
+    }
+    options.args = args;
+    if (!options.replay.empty()) {
+        // What shapes the game comes from the file.
+        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--after", "--record"}) {
+            for (const std::string& arg : args) {
+                if (arg == taken || arg.rfind(std::string(taken) + "=", 0) == 0) {
+                    error = std::string(taken) + " does not go with --replay: the replay takes the seed, the options "
+                            "and the length from its file";
+                    return false;
+                }
+            }
         }
     }
     if (options.afterGiven && options.screenshot.empty()) {
@@ -212,6 +240,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     }
     if (options.app && !options.headless) {
         error = "--app goes with --headless";
+        return false;
+    }
+    if (options.app && (!options.record.empty() || !options.replay.empty() || !options.screen.empty())) {
+        error = "--app starts the whole app from launch: it does not go with --record, --replay or --screen";
         return false;
     }
     if (options.quiet && options.verbose) {
@@ -241,8 +273,9 @@ std::string usageText(const std::string& program) {
            "Zarketa Assault on the desktop.\n"
            "\n"
            "  --headless        run without a window: a bot plays complete games (game,\n"
-           "                    game over, now and then a purchase in the store, replay),\n"
-           "                    one line per game and purchase, a summary at the end\n"
+           "                    game over, now and then a purchase in the store when not\n"
+           "                    recording, replay), one line per game and purchase, a\n"
+           "                    summary at the end\n"
            "  --app             with --headless: the bot drives the whole app from launch\n"
            "                    (splash, poster, title, loadout, store, games with pause and\n"
            "                    game over, leaderboard after the social login, free coins,\n"
@@ -275,8 +308,16 @@ std::string usageText(const std::string& program) {
            "  --after SECONDS   simulated seconds before the screenshot (default 5)\n"
            "  --screen NAME     open one screen directly (with a window or --screenshot):\n"
            + screenList() +
+           "  --fps             draw the frame time and rate in a corner of the window\n"
            "Mouse press, drag and release are touches; Escape and Backspace are Back;\n"
            "A plays an advertisement view, as the phone app reports one.\n"
+           "\n"
+           "Recording and replaying a session (any mode):\n"
+           "  --record FILE     write the seed, the options, every input and every frame's\n"
+           "                    time step to FILE\n"
+           "  --replay FILE     play FILE again (in the window, or with --headless or\n"
+           "                    --screenshot OUT for the last frame); the player data is\n"
+           "                    --data-dir DIR, else a fresh temporary folder\n"
            "\n"
            "  -h, --help        this text\n";
 }

@@ -41,6 +41,14 @@ struct Options {
     std::string screen;
     // The simulated social network's settings ("--social key=value", repeatable).
     services::SimulatedSocialSettings social;
+    // Frame time and rate drawn in a corner of the window.
+    bool fps = false;
+    // The session written to this file as it is played (--record FILE).
+    std::string record;
+    // A recorded session played again instead of a player or the bot (--replay FILE).
+    std::string replay;
+    // The arguments as given (a recording keeps the ones that shape the game).
+    std::vector<std::string> args;
 };
 
 // Fills options from argv; on a bad argument returns false with a message.

@@ -3,6 +3,8 @@
 #include "Classes/GameApplication.h"
 #include "desktop/Host.h"
 #include "desktop/Logging.h"
+#include "desktop/Replay.h"
+#include "engine/scene/Label.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/audio/AudioEngine.h"
@@ -40,9 +42,42 @@ bool launch(GameApplication& app, const Options& options, std::string& error) {
     return openFirstScreen(options.screen, error);
 }
 
+
+// Frame time and rate over the last half second, in a corner of the window.
+class FpsReadout {
+public:
+    explicit FpsReadout(engine::SdlRenderer* renderer) : _renderer(renderer) {
+        _label = engine::Label::createWithTTF("", "Vanilla.ttf", 28);
+        if (!_label) return;
+        _label->setAnchorPoint(engine::Vec2(0, 1));
+        _label->setTextColor(engine::Color4B(255, 255, 96, 255));
+        _label->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
+        renderer->setOverlay(_label);
+    }
+    void frame(double seconds) {
+        if (!_label) return;
+        _sum += seconds;
+        ++_count;
+        if (_sum < 0.5) return;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f ms  %.0f fps", _sum / _count * 1000, _count / _sum);
+        _label->setString(text);
+        const engine::Size design = engine::Director::getInstance()->getWinSize();
+        _label->setPosition(12, design.height - 8);
+        _sum = 0;
+        _count = 0;
+    }
+
+private:
+    engine::SdlRenderer* _renderer;
+    engine::Label* _label = nullptr;  // kept by the renderer
+    double _sum = 0;
+    int _count = 0;
+};
+
 }  // namespace
 
-int runWindowed(const Options& options) {
+int runWindowed(const Options& options, const Replay* replay) {
     startLogging(options);
     std::string why;
     if (!engine::SdlWindowView::isDisplayAvailable(&why)) {
@@ -67,10 +102,17 @@ int runWindowed(const Options& options) {
         shutdownHost();
         return 1;
     }
+    // A replay's input comes from its file: the window's own is ignored, and
+    // the frame keeps the recorded size (the picture still fills the window).
+    if (replay) {
+        view->setPlaybackOnly(true);
+        view->setFrameSize(replay->frameWidth, replay->frameHeight);
+    }
     engine::Director* director = engine::Director::getInstance();
     director->setOpenGLView(view);
     auto renderer = view->createRenderer();
-    std::string driver = renderer->getDriverName();
+    const std::string driver = renderer->getDriverName();
+    engine::WindowRenderer* windowRenderer = renderer.get();
     director->setRenderer(std::move(renderer));
     if (options.mute) engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SilentAudioBackend>());
     else engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlAudioBackend>());
@@ -78,33 +120,90 @@ int runWindowed(const Options& options) {
     int status = 0;
     {
         GameApplication app;
-        if (!launch(app, options, error)) {
+        SessionDriver session;
+        if (!launch(app, options, error) || !session.begin(options, seed, view, error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
         } else {
-            std::printf("zarketa: %dx%d window (%s renderer), seed %u\n", options.windowWidth, options.windowHeight,
-                        driver.c_str(), seed);
+            int w = 0, h = 0;
+            SDL_GetWindowSize(view->getWindow(), &w, &h);
+            const bool fullscreen = (SDL_GetWindowFlags(view->getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            bool vsync = windowRenderer->hasVsync();
+            std::printf("zarketa: %dx%d %s (%s renderer, %s), seed %u%s\n", w, h,
+                        fullscreen ? "full-screen window" : "window", driver.c_str(),
+                        vsync ? "paced by the display" : "capped at 60 frames a second", seed,
+                        replay ? (", replaying " + options.replay).c_str() : "");
             std::fflush(stdout);
+            std::unique_ptr<FpsReadout> fps;
+            if (options.fps) fps = std::make_unique<FpsReadout>(windowRenderer);
             using Clock = std::chrono::steady_clock;
-            const auto frameTime = std::chrono::duration<double>(director->getAnimationInterval());
+            const auto cap = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
             auto last = Clock::now();
+            auto deadline = last + cap;
+            std::size_t next = 0;  // the replay record to play next
+            // A driver that claims vsync but does not wait for the display (a
+            // virtual display, software GL) is found out over the first frames:
+            // faster than 83 a second, the cap takes over. (Displays faster
+            // than that are capped at 60 too.)
+            int vsyncFrames = 0;
+            const auto vsyncStart = Clock::now();
+            auto pace = [&]() {
+                if (vsync && ++vsyncFrames == 30) {
+                    const double mean = std::chrono::duration<double>(Clock::now() - vsyncStart).count() / 30;
+                    if (mean < 0.012) {
+                        vsync = false;
+                        deadline = Clock::now() + cap;
+                        engine::log("desktop: presenting does not wait for the display; capping at 60 frames a second");
+                    }
+                }
+                // Without vsync the loop waits for the next 1/60 s mark; one
+                // that has fallen behind starts counting again from now.
+                if (vsync) return;
+                const auto now = Clock::now();
+                if (now < deadline) std::this_thread::sleep_until(deadline);
+                deadline = std::max(deadline + cap, Clock::now());
+            };
             // "A" plays an advertisement view, as the phone app reports one.
-            view->setHostKeyHandler([](SDL_Keycode key) {
-                if (key == SDLK_a && phone()) phone()->playAdView();
-            });
+            if (!replay)
+                view->setHostKeyHandler([](SDL_Keycode key) {
+                    if (key == SDLK_a && phone()) phone()->playAdView();
+                });
             while (!view->windowShouldClose() && !director->hasEnded()) {
+                if (replay) {
+                    view->pollEvents(0);
+                    if (next >= replay->records.size()) break;
+                    // Everything up to and with the next frame step, then wait out that step.
+                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP)
+                        deliverReplayRecord(replay->records[next++], view);
+                    if (next >= replay->records.size()) break;
+                    const float dt = static_cast<float>(replay->records[next++].seconds);
+                    const auto frameStart = Clock::now();
+                    session.step(dt);
+                    if (fps) fps->frame(std::chrono::duration<double>(frameStart - last).count());
+                    last = frameStart;
+                    std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                                   std::chrono::duration<double>(dt)));
+                    continue;
+                }
                 // In the background the loop is stopped: wait for the window (or
                 // the phone's trip to another app) to come back.
                 view->pollEvents(director->isAnimating() ? 0 : 20);
                 auto now = Clock::now();
                 double dt = std::chrono::duration<double>(now - last).count();
                 last = now;
-                updateHost(static_cast<float>(std::min(dt, 0.25)));
-                if (!director->isAnimating()) continue;
+                session.hostPass(static_cast<float>(std::min(dt, 0.25)));
+                if (!director->isAnimating()) {
+                    deadline = now + cap;
+                    continue;
+                }
+                if (fps) fps->frame(dt);
                 // A long stall (a dragged window, a debugger) counts as one slow frame.
-                director->mainLoop(static_cast<float>(std::min(dt, 0.25)));
-                auto spent = Clock::now() - now;
-                if (spent < frameTime) std::this_thread::sleep_for(frameTime - spent);
+                session.step(static_cast<float>(std::min(dt, 0.25)));
+                pace();
+            }
+            if (!session.end(error)) {
+                std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+                status = 1;
             }
         }
         shutdownHost();
@@ -112,7 +211,7 @@ int runWindowed(const Options& options) {
     return status;
 }
 
-int runScreenshot(const Options& options) {
+int runScreenshot(const Options& options, const Replay* replay) {
     unsigned seed = 0;
     if (!startHost(options, seed)) return 1;
     std::string error;
@@ -126,29 +225,56 @@ int runScreenshot(const Options& options) {
     int status = 0;
     {
         GameApplication app;
-        if (!launch(app, options, error)) {
+        SessionDriver session;
+        if (!launch(app, options, error) || !session.begin(options, seed, director->getOpenGLView(), error)) {
             std::fprintf(stderr, "zarketa: %s\n", error.c_str());
             status = 1;
         } else {
             constexpr float kStep = 1.0f / 60;
-            const long frames = std::max(1L, static_cast<long>(options.after * 60 + 0.5));
-            for (long frame = 1; frame < frames && !director->hasEnded(); ++frame) {
+            // The frames to run, each with its records before it; the last one is drawn.
+            long frames = 0;
+            double simulated = 0;
+            if (replay) {
+                frames = replay->steps;
+            } else {
+                frames = std::max(1L, static_cast<long>(options.after * 60 + 0.5));
+            }
+            std::size_t next = 0;
+            auto runFrame = [&]() {
+                // Replays: the records before this frame's step, then the step.
+                float dt = kStep;
+                if (replay) {
+                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP)
+                        deliverReplayRecord(replay->records[next++], director->getOpenGLView());
+                    if (next >= replay->records.size()) return;
+                    dt = static_cast<float>(replay->records[next++].seconds);
+                } else {
+                    session.hostPass(kStep);
+                }
                 // Frames run faster than real time here; an exchange with the
                 // profile service gets a little real time per frame, so the
                 // picture shows what a player on a quick network would see.
                 if (engine::HttpClient::hasInstance() && engine::HttpClient::getInstance()->getPendingCount() > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                updateHost(kStep);
-                director->mainLoop(kStep);
-            }
+                session.step(dt);
+                simulated += static_cast<double>(dt);
+            };
+            for (long frame = 1; frame < frames && !director->hasEnded(); ++frame) runFrame();
             auto offscreen = engine::OffscreenRenderer::create(options.windowWidth, options.windowHeight);
             if (!offscreen) {
                 std::fprintf(stderr, "zarketa: cannot render offscreen\n");
                 status = 1;
+            } else if (replay && replay->steps == 0) {
+                std::fprintf(stderr, "zarketa: the replay holds no frame to draw\n");
+                status = 1;
             } else {
                 engine::OffscreenRenderer* target = offscreen.get();
                 director->setRenderer(std::move(offscreen));
-                director->mainLoop(kStep);
+                runFrame();
+                // What the recording holds after its last frame still counts for the player data.
+                if (replay)
+                    while (next < replay->records.size())
+                        deliverReplayRecord(replay->records[next++], director->getOpenGLView());
                 if (director->hasEnded()) {
                     std::fprintf(stderr, "zarketa: the game ended before the screenshot\n");
                     status = 1;
@@ -158,8 +284,12 @@ int runScreenshot(const Options& options) {
                     status = 1;
                 } else {
                     std::printf("zarketa: wrote %s (%dx%d, after %.2f s, seed %u)\n", options.screenshot.c_str(),
-                                options.windowWidth, options.windowHeight, static_cast<double>(frames) * kStep, seed);
+                                options.windowWidth, options.windowHeight, simulated, seed);
                 }
+            }
+            if (!session.end(error)) {
+                std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+                status = 1;
             }
         }
         shutdownHost();

@@ -5,14 +5,16 @@
 
 namespace desktop {
 
+struct Replay;
+
 // Opens the window and runs the game until the window is closed or the game
 // ends. Without a display it says so in one line (naming the options that
 // need none) and returns 1.
-int runWindowed(const Options& options);
+int runWindowed(const Options& options, const Replay* replay = nullptr);
 
 // Runs the game offscreen for options.after simulated seconds at 60 frames
 // a second, writes the last frame to options.screenshot as a PNG and
 // returns the exit status.
-int runScreenshot(const Options& options);
+int runScreenshot(const Options& options, const Replay* replay = nullptr);
 
 }  // namespace desktop

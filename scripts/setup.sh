@@ -12,13 +12,22 @@ for pkg in "${wanted[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "setup: installing ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "setup: need root or sudo to install packages" >&2; exit 1; }
+  if ! command -v sudo >/dev/null; then
+    # What is needed first, then the one command that installs it.
+    echo "setup: the build needs these Debian packages, which are not installed:" >&2
+    echo "  ${missing[*]}" >&2
+    echo "setup: there is no root or sudo here to install them; as root, run:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
   sudo=(sudo)
 fi
+echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# debconf says it delays configuration when apt-utils is missing: not news.
+quiet_apt() { "$@" 2> >(grep -v "delaying package configuration" >&2); }
+quiet_apt "${sudo[@]}" apt-get update -qq
+quiet_apt "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "setup: done"

@@ -53,7 +53,11 @@ void Animate::forgetTarget() {
 }
 
 void Animate::update(float t) {
-    auto* sprite = dynamic_cast<Sprite*>(_target);
+    if (_target != _spriteTarget) {  // looked up once per target, not on every step
+        _spriteTarget = _target;
+        _sprite = dynamic_cast<Sprite*>(_target);
+    }
+    Sprite* sprite = _sprite;
     std::size_t count = _splitTimes.size();
     if (!sprite || count == 0) return;
     if (t < 1) {
@@ -68,8 +72,11 @@ void Animate::update(float t) {
     }
     std::size_t index = count - 1;
     if (t < 1) {
+        // Time moves forward within a loop: the search starts at the frame shown.
         index = 0;
-        for (std::size_t i = 1; i < count && _splitTimes[i] <= t; ++i) index = i;
+        if (_currentFrame > 0 && static_cast<std::size_t>(_currentFrame) < count && _splitTimes[_currentFrame] <= t)
+            index = static_cast<std::size_t>(_currentFrame);
+        for (std::size_t i = index + 1; i < count && _splitTimes[i] <= t; ++i) index = i;
     }
     if (static_cast<int>(index) != _currentFrame) {
         _currentFrame = static_cast<int>(index);

@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class Sprite;
 
 class Animate : public ActionInterval {
 public:
@@ -35,6 +36,8 @@ private:
     int _currentFrame = -1;
     unsigned _executedLoops = 0;
     RefPtr<SpriteFrame> _originalFrame;  // held while running, when restoring
+    Node* _spriteTarget = nullptr;          // the target _sprite was looked up for
+    Sprite* _sprite = nullptr;              // that target as a sprite, or null
 };
 
 }  // namespace engine

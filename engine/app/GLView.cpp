@@ -26,6 +26,7 @@ GLView* GLView::createWithFrameSize(const std::string& name, const Size& frameSi
 GLView::~GLView() = default;
 
 void GLView::setFrameSize(float width, float height) {
+    if (_observer) _observer->onFrameSize(width, height);
     _frameSize = Size(width, height);
     updateScale();
 }
@@ -106,10 +107,22 @@ void GLView::dispatchTouch(int id, const Vec2& framePoint, int phase) {
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
-void GLView::handleTouchBegan(int id, const Vec2& framePoint) { dispatchTouch(id, framePoint, BEGAN); }
-void GLView::handleTouchMoved(int id, const Vec2& framePoint) { dispatchTouch(id, framePoint, MOVED); }
-void GLView::handleTouchEnded(int id, const Vec2& framePoint) { dispatchTouch(id, framePoint, ENDED); }
-void GLView::handleTouchCancelled(int id, const Vec2& framePoint) { dispatchTouch(id, framePoint, CANCELLED); }
+void GLView::handleTouchBegan(int id, const Vec2& framePoint) {
+    if (_observer) _observer->onTouch(InputObserver::TouchPhase::BEGAN, id, framePoint);
+    dispatchTouch(id, framePoint, BEGAN);
+}
+void GLView::handleTouchMoved(int id, const Vec2& framePoint) {
+    if (_observer) _observer->onTouch(InputObserver::TouchPhase::MOVED, id, framePoint);
+    dispatchTouch(id, framePoint, MOVED);
+}
+void GLView::handleTouchEnded(int id, const Vec2& framePoint) {
+    if (_observer) _observer->onTouch(InputObserver::TouchPhase::ENDED, id, framePoint);
+    dispatchTouch(id, framePoint, ENDED);
+}
+void GLView::handleTouchCancelled(int id, const Vec2& framePoint) {
+    if (_observer) _observer->onTouch(InputObserver::TouchPhase::CANCELLED, id, framePoint);
+    dispatchTouch(id, framePoint, CANCELLED);
+}
 
 void GLView::cancelAllTouches() {
     std::vector<std::pair<int, Vec2>> live;
@@ -118,11 +131,13 @@ void GLView::cancelAllTouches() {
 }
 
 void GLView::handleKeyPressed(KeyCode key) {
+    if (_observer) _observer->onKey(true, key);
     EventKeyboard event(key, true);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 void GLView::handleKeyReleased(KeyCode key) {
+    if (_observer) _observer->onKey(false, key);
     EventKeyboard event(key, false);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }

@@ -24,6 +24,19 @@ enum class ResolutionPolicy {
     SHOW_ALL,
 };
 
+// Sees every input the view delivers to the engine, in order, before it is
+// dispatched: for recording sessions to play them again.
+class InputObserver {
+public:
+    enum class TouchPhase { BEGAN, MOVED, ENDED, CANCELLED };
+    virtual ~InputObserver() = default;
+    virtual void onTouch(TouchPhase phase, int id, const Vec2& framePoint) = 0;
+    virtual void onKey(bool pressed, KeyCode key) = 0;
+    virtual void onFrameSize(float width, float height) = 0;
+    // The application sent to the background (true) or brought back.
+    virtual void onApplicationState(bool background) = 0;
+};
+
 class GLView : public Ref {
 public:
     // A headless view with a 1920 x 1080 frame.
@@ -61,6 +74,15 @@ public:
     // Ends every touch in progress as cancelled (say, when the app goes to the background).
     void cancelAllTouches();
 
+    // Null to stop observing; the observer must outlive its use.
+    void setInputObserver(InputObserver* observer) { _observer = observer; }
+    InputObserver* getInputObserver() const { return _observer; }
+    // Backends call these as they send the application to the background
+    // and bring it back, so that observers see it.
+    void noteApplicationState(bool background) {
+        if (_observer) _observer->onApplicationState(background);
+    }
+
     // Window backends: process platform events, present the frame, close.
     virtual void pollEvents() {}
     virtual void swapBuffers() {}
@@ -81,6 +103,7 @@ protected:
     float _scaleX = 1, _scaleY = 1;
     Rect _viewPort{0, 0, 1920, 1080};
     RefMap<int, Touch> _touches;  // by id
+    InputObserver* _observer = nullptr;
 };
 
 // The engine calls its view "GLView"; View is the same thing.

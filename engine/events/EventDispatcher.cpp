@@ -177,16 +177,24 @@ RefVector<EventListener> EventDispatcher::orderedListeners(EventListener::Type t
         // Rank the running scene's nodes topmost first; nodes outside it get no
         // events. Hidden nodes are ranked too (a touch they claimed still ends
         // there); touch-began skips them.
-        std::vector<Node*> drawOrder;
+        // The listeners' nodes, sorted, are looked up as the draw order is
+        // walked: no map of every node is built on each event.
+        thread_local std::vector<Node*> drawOrder;
+        drawOrder.clear();
         Scene* running = Director::getInstance()->getRunningScene();
         collectInDrawOrder(running, false, drawOrder);
-        std::unordered_map<const Node*, std::size_t> rank;
-        rank.reserve(drawOrder.size());
-        for (std::size_t i = 0; i < drawOrder.size(); ++i) rank[drawOrder[i]] = drawOrder.size() - 1 - i;
+        std::vector<std::pair<const Node*, EventListener*>> byNode;
+        byNode.reserve(sceneGraph.size());
+        for (EventListener* l : sceneGraph) byNode.emplace_back(l->_node, l);
+        std::sort(byNode.begin(), byNode.end(),
+                  [](const auto& a, const auto& b) { return std::less<const Node*>()(a.first, b.first); });
         std::vector<std::pair<std::size_t, EventListener*>> ranked;
-        for (EventListener* l : sceneGraph) {
-            auto it = rank.find(l->_node);
-            if (it != rank.end()) ranked.emplace_back(it->second, l);
+        for (std::size_t i = 0; i < drawOrder.size(); ++i) {
+            const Node* node = drawOrder[i];
+            auto it = std::lower_bound(byNode.begin(), byNode.end(), node, [](const auto& entry, const Node* n) {
+                return std::less<const Node*>()(entry.first, n);
+            });
+            for (; it != byNode.end() && it->first == node; ++it) ranked.emplace_back(drawOrder.size() - 1 - i, it->second);
         }
         std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first < b.first : a.second->_order < b.second->_order;

@@ -22,15 +22,47 @@ namespace engine {
 
 namespace {
 
-// The SDL copy of a texture, destroyed with the Texture2D unless the
-// renderer that made it (and with it the copy) is already gone.
-struct SdlTextureData : Texture2D::BackendData {
+// A copy of a region of a texture scaled to the size it is drawn at, so that
+// the software renderer draws it as a plain (unscaled) copy.
+struct ScaledCopy {
     SDL_Texture* texture = nullptr;
-    std::weak_ptr<int> owner;
-    ~SdlTextureData() override {
-        if (texture && !owner.expired()) SDL_DestroyTexture(texture);
+    bool opaque = false;     // every pixel fully opaque
+    long lastUsed = 0;       // frame number
+    unsigned generation = 0; // the renderer's output scale it was made for
+};
+
+struct ScaledKey {
+    int x, y, w, h, dw, dh;
+    bool operator==(const ScaledKey& o) const {
+        return x == o.x && y == o.y && w == o.w && h == o.h && dw == o.dw && dh == o.dh;
     }
 };
+
+struct ScaledKeyHash {
+    std::size_t operator()(const ScaledKey& k) const {
+        std::size_t h = 0;
+        for (int v : {k.x, k.y, k.w, k.h, k.dw, k.dh}) h = h * 1000003u ^ static_cast<std::size_t>(v);
+        return h;
+    }
+};
+
+}  // namespace
+
+// The SDL copy of a texture (and its scaled copies), destroyed with the
+// Texture2D unless the renderer that made it (and with it the copies) is
+// already gone.
+struct SdlRenderer::TextureData : Texture2D::BackendData {
+    SDL_Texture* texture = nullptr;
+    std::weak_ptr<int> owner;
+    std::unordered_map<ScaledKey, ScaledCopy, ScaledKeyHash> scaled;
+    ~TextureData() override {
+        if (owner.expired()) return;
+        for (auto& entry : scaled) SDL_DestroyTexture(entry.second.texture);
+        if (texture) SDL_DestroyTexture(texture);
+    }
+};
+
+namespace {
 
 Uint8 mul(Uint8 a, Uint8 b) { return static_cast<Uint8>((a * b + 127) / 255); }
 
@@ -62,6 +94,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer), _token(s
 
 SdlRenderer::~SdlRenderer() { releaseDeviceResources(); }
 
+void SdlRenderer::setOverlay(Node* node) { _overlay = node; }
+
 void SdlRenderer::releaseDeviceResources() {
     // The particle fallback texture's SDL copy goes while the renderer lives.
     _particleTexture.reset();
@@ -75,21 +109,124 @@ Size SdlRenderer::getOutputSize() const {
 }
 
 SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
-    if (!texture || !texture->getSurface()) return nullptr;
-    auto* data = dynamic_cast<SdlTextureData*>(texture->getBackendData());
-    if (data && data->owner.lock() == _token) return data->texture;
-    SDL_Texture* sdl = SDL_CreateTextureFromSurface(_renderer, texture->getSurface());
+    _lastData = nullptr;
+    if (!texture) return nullptr;
+    auto* data = dynamic_cast<TextureData*>(texture->getBackendData());
+    if (data && data->owner.lock() == _token) {
+        _lastData = data;
+        return data->texture;
+    }
+    SDL_Texture* sdl = nullptr;
+    if (_software) {
+        // Streaming, so that its pixels can be read back for scaled copies;
+        // the image is decoded straight into it.
+        const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+        if (w <= 0 || h <= 0) return nullptr;
+        sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (sdl && SDL_LockTexture(sdl, nullptr, &pixels, &pitch) == 0) {
+            bool ok = texture->copyPixelsTo(pixels, pitch);
+            SDL_UnlockTexture(sdl);
+            if (!ok) {
+                SDL_DestroyTexture(sdl);
+                return nullptr;
+            }
+        }
+    } else {
+        // A PNG goes up in bands of rows, so its pixels are never all held
+        // on this side as well as the driver's.
+        const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+        if (!texture->hasSurface() && w > 0 && h > 0) {
+            sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+            bool uploaded = false;
+            if (sdl)
+                uploaded = texture->decodeInBands(64, [&](const unsigned char* rows, int first, int count, int pitch) {
+                    SDL_Rect band{0, first, w, count};
+                    return SDL_UpdateTexture(sdl, &band, rows, pitch) == 0;
+                });
+            if (!uploaded && sdl) {
+                SDL_DestroyTexture(sdl);
+                sdl = nullptr;
+            }
+        }
+        if (!sdl) {
+            SDL_Surface* surface = texture->getSurface();
+            if (!surface) return nullptr;
+            sdl = SDL_CreateTextureFromSurface(_renderer, surface);
+        }
+    }
     if (!sdl) {
         logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
         return nullptr;
     }
     SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
-    auto fresh = std::make_unique<SdlTextureData>();
+    auto fresh = std::make_unique<TextureData>();
     fresh->texture = sdl;
     fresh->owner = _token;
+    _lastData = fresh.get();
     texture->setBackendData(std::move(fresh));
+    // The renderer holds the pixels now; an image file's decoded copy goes.
+    texture->releaseSurface();
     ++_stats.uploads;
     return sdl;
+}
+
+SDL_Texture* SdlRenderer::scaledCopyFor(SDL_Texture* texture, const SDL_Rect& src, int dw, int dh, bool* opaque) {
+    TextureData* data = _lastData;
+    if (!data || data->texture != texture) return nullptr;
+    ScaledKey key{src.x, src.y, src.w, src.h, dw, dh};
+    auto it = data->scaled.find(key);
+    if (it != data->scaled.end() && it->second.generation == _scaleGeneration) {
+        it->second.lastUsed = _frame;
+        *opaque = it->second.opaque;
+        return it->second.texture;
+    }
+    // Copies not drawn for a while (or made for another output scale) go.
+    for (auto e = data->scaled.begin(); e != data->scaled.end();) {
+        if (e->second.generation != _scaleGeneration || _frame - e->second.lastUsed > kScaledCopyLifetime) {
+            SDL_DestroyTexture(e->second.texture);
+            e = data->scaled.erase(e);
+        } else {
+            ++e;
+        }
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return nullptr;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Texture* copy = nullptr;
+    bool allOpaque = false;
+    if (whole && scaled) {
+        SDL_SetSurfaceBlendMode(whole, SDL_BLENDMODE_NONE);
+        SDL_Rect from = src;
+        if (SDL_BlitScaled(whole, &from, scaled, nullptr) == 0) {
+            allOpaque = true;
+            for (int y = 0; y < dh && allOpaque; ++y) {
+                const auto* row = static_cast<const Uint8*>(scaled->pixels) + static_cast<std::ptrdiff_t>(y) * scaled->pitch;
+                for (int x = 0; x < dw; ++x)
+                    if (row[x * 4 + 3] != 255) {
+                        allOpaque = false;
+                        break;
+                    }
+            }
+            copy = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, dw, dh);
+            if (copy && SDL_UpdateTexture(copy, nullptr, scaled->pixels, scaled->pitch) != 0) {
+                SDL_DestroyTexture(copy);
+                copy = nullptr;
+            }
+        }
+    }
+    if (scaled) SDL_FreeSurface(scaled);
+    if (whole) SDL_FreeSurface(whole);
+    SDL_UnlockTexture(texture);
+    if (!copy) return nullptr;
+    data->scaled[key] = ScaledCopy{copy, allOpaque, _frame, _scaleGeneration};
+    *opaque = allOpaque;
+    return copy;
 }
 
 SdlRenderer::Kind SdlRenderer::kindOf(Node* node) {
@@ -131,9 +268,29 @@ void SdlRenderer::updateMapping() {
     float kx = out.width / frame.width, ky = out.height / frame.height;
     float sx = viewport.size.width / design.width * kx;
     float sy = viewport.size.height / design.height * ky;
+    if (sx != _pixelScale.x || sy != _pixelScale.y || out.width != _outputSize.width || out.height != _outputSize.height)
+        ++_scaleGeneration;  // scaled copies are remade at the new scale
+    _outputSize = out;
     _pixelScale = Vec2(sx, sy);
     // x' = vx + sx * x;  y' = vy + sy * (designH - y)
     _designToPixels = AffineTransform{sx, 0, 0, -sy, viewport.origin.x * kx, viewport.origin.y * ky + sy * design.height};
+}
+
+void SdlRenderer::clearIfPending() {
+    if (!_clearPending) return;
+    _clearPending = false;
+    SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    SDL_RenderClear(_renderer);
+}
+
+void SdlRenderer::coverOutput(const SDL_FRect& dst) {
+    // Only the first drawing of a frame can stand in for the clear, and only
+    // where nothing clips it.
+    if (!_clearPending || _clipOn) return;
+    if (dst.x <= 0 && dst.y <= 0 && dst.x + dst.w >= _outputSize.width && dst.y + dst.h >= _outputSize.height) {
+        _clearPending = false;
+        ++_stats.skippedClears;
+    }
 }
 
 Vec2 SdlRenderer::designToPixel(const Vec2& designPoint) const { return _designToPixels.apply(designPoint); }
@@ -154,8 +311,11 @@ void SdlRenderer::draw(Scene* scene, Node* overlay) {
     SDL_RenderSetClipRect(_renderer, nullptr);
     _clipOn = false;
     _clipParent = nullptr;
-    SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    SDL_RenderClear(_renderer);
+    ++_frame;
+    _lastData = nullptr;
+    // The clear waits for the first drawing: an opaque image over the whole
+    // output makes it unneeded.
+    _clearPending = true;
     _queue.build(scene);
     for (const RenderItem& item : _queue.items()) {
         ++_stats.items;
@@ -168,7 +328,13 @@ void SdlRenderer::draw(Scene* scene, Node* overlay) {
             drawItem(item);
         }
     }
+    // The host's own overlay (say, the frame rate) goes over everything.
+    if (_overlay) {
+        _overlayQueue.buildFrom(_overlay.get());
+        for (const RenderItem& item : _overlayQueue.items()) drawItem(item);
+    }
     flush();
+    clearIfPending();
     SDL_RenderSetClipRect(_renderer, nullptr);
     _clipOn = false;
 }
@@ -217,6 +383,7 @@ void SdlRenderer::setClip(const RenderItem& item) {
 
 void SdlRenderer::flush() {
     if (_vertices.empty()) return;
+    clearIfPending();
     if (_batchTexture) SDL_SetTextureBlendMode(_batchTexture, _batchBlend);
     else SDL_SetRenderDrawBlendMode(_renderer, _batchBlend);
     if (SDL_RenderGeometry(_renderer, _batchTexture, _vertices.data(), static_cast<int>(_vertices.size()),
@@ -256,6 +423,8 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
             record = &_recorder->back();
         }
         if (!texture) {
+            if (color.a == 255 || blend == SDL_BLENDMODE_NONE) coverOutput(dst);
+            clearIfPending();
             SDL_SetRenderDrawBlendMode(_renderer, blend);
             SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
             SDL_RenderFillRectF(_renderer, &dst);
@@ -266,12 +435,31 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
                          static_cast<int>(std::lround(u1 - u0)), static_cast<int>(std::lround(v1 - v0))};
             if (src.w <= 0 || src.h <= 0) return;
             if (record) record->src = src;
-            SDL_SetTextureBlendMode(texture, blend);
-            SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-            SDL_SetTextureAlphaMod(texture, color.a);
-            SDL_RenderCopyF(_renderer, texture, &src, &dst);
-            SDL_SetTextureColorMod(texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(texture, 255);
+            // Scaling on every frame is what costs in software: draw a copy
+            // made once at the drawn size instead, and an opaque one without
+            // blending.
+            SDL_Texture* from = texture;
+            SDL_Rect region = src;
+            bool opaque = false;
+            const int dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
+            if ((dw != src.w || dh != src.h) && static_cast<long>(dw) * dh <= kMaxScaledCopyPixels) {
+                if (SDL_Texture* copy = scaledCopyFor(texture, src, dw, dh, &opaque)) {
+                    from = copy;
+                    region = SDL_Rect{0, 0, dw, dh};
+                }
+            }
+            SDL_BlendMode mode = blend;
+            if (opaque && color.a == 255 && blend == SDL_BLENDMODE_BLEND) {
+                mode = SDL_BLENDMODE_NONE;
+                if (color.r == 255 && color.g == 255 && color.b == 255) coverOutput(dst);
+            }
+            clearIfPending();
+            SDL_SetTextureBlendMode(from, mode);
+            SDL_SetTextureColorMod(from, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(from, color.a);
+            SDL_RenderCopyF(_renderer, from, &region, &dst);
+            SDL_SetTextureColorMod(from, 255, 255, 255);
+            SDL_SetTextureAlphaMod(from, 255);
         }
         ++_stats.drawCalls;
         return;

@@ -41,6 +41,7 @@ public:
         int quads = 0;      // rectangles drawn
         int drawCalls = 0;  // SDL_RenderGeometry calls
         int uploads = 0;    // textures uploaded this frame
+        int skippedClears = 0;  // 1 when an opaque image over the whole output stood in for the clear
     };
 
     // Draws with `renderer` (not owned; it must outlive this object).
@@ -81,6 +82,11 @@ public:
         std::vector<SDL_Vertex> vertices;  // triangles, when not a copy
         std::vector<int> indices;
     };
+    // A node drawn over every frame, outside the scene (say, a frame-rate
+    // readout), positioned in design units; retained. Null: none.
+    void setOverlay(Node* node);
+    Node* getOverlay() const { return _overlay.get(); }
+
     // Records every quad of the following frames into `out` (null: stop).
     void setRecorder(std::vector<DrawRecord>* out) { _recorder = out; }
 
@@ -91,6 +97,18 @@ protected:
     void releaseDeviceResources();
 
 private:
+    struct TextureData;
+    // Scaled copies not drawn for this many frames are dropped.
+    static constexpr long kScaledCopyLifetime = 300;
+    // Larger regions are scaled as they are drawn.
+    static constexpr long kMaxScaledCopyPixels = 4096L * 4096L;
+    // A copy of a region of `texture` (the one textureFor returned last) at
+    // dw x dh pixels, made on first use; null when it cannot be made.
+    SDL_Texture* scaledCopyFor(SDL_Texture* texture, const SDL_Rect& src, int dw, int dh, bool* opaque);
+    void clearIfPending();
+    // An opaque drawing over dst: when it is the frame's first and covers the
+    // whole output, the clear is skipped.
+    void coverOutput(const SDL_FRect& dst);
     enum class Kind { NONE, SPRITE, LABEL, SCALE9, PARTICLES, LAYER_COLOR, FADE };
     Kind kindOf(Node* node);
     void updateMapping();
@@ -124,6 +142,11 @@ private:
     // Design -> output pixels.
     AffineTransform _designToPixels;
     Vec2 _pixelScale{1, 1};
+    Size _outputSize;
+    unsigned _scaleGeneration = 0;
+    long _frame = 0;
+    bool _clearPending = false;
+    TextureData* _lastData = nullptr;  // of the texture textureFor returned last
 
     // The batch being collected.
     std::vector<SDL_Vertex> _vertices;
@@ -137,6 +160,8 @@ private:
     Rect _clipParentRect;
 
     RefPtr<Texture2D> _particleTexture;
+    RefPtr<Node> _overlay;
+    RenderQueue _overlayQueue;
     std::vector<DrawRecord>* _recorder = nullptr;
 };
 

@@ -73,10 +73,26 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
         _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!_renderer) return fail("cannot draw into the window (" + std::string(SDL_GetError()) + ")");
-    int w = 0, h = 0;
-    SDL_GetWindowSize(_window, &w, &h);
-    setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    SDL_SetWindowMinimumSize(_window, kMinimumWidth, kMinimumHeight);
+    // A switch to full screen takes effect once the window system has
+    // answered: the frame is the window as it is then.
+    SDL_PumpEvents();
+    refreshFrameSize();
     return true;
+}
+
+void SdlWindowView::refreshFrameSize(int w, int h) {
+    if (w <= 0 || h <= 0) SDL_GetWindowSize(_window, &w, &h);
+    int pw = 0, ph = 0;
+    if (_renderer) SDL_GetRendererOutputSize(_renderer, &pw, &ph);
+    // Without a window manager, a window asked to fill the screen may keep
+    // its size while SDL reports the screen's: the drawable tells the truth.
+    if (pw > 0 && ph > 0 && pw < w && ph < h) {
+        w = pw;
+        h = ph;
+    }
+    if (w > 0 && h > 0 && (w != static_cast<int>(_frameSize.width) || h != static_cast<int>(_frameSize.height)))
+        setFrameSize(static_cast<float>(w), static_cast<float>(h));
 }
 
 SdlWindowView::~SdlWindowView() {
@@ -122,16 +138,22 @@ void SdlWindowView::enterBackground() {
         _mouseDown = false;
     }
     cancelAllTouches();
+    noteApplicationState(true);
     if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
 }
 
 void SdlWindowView::enterForeground() {
     if (!_background) return;
     _background = false;
+    noteApplicationState(false);
     if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
 }
 
 void SdlWindowView::handleEvent(const SDL_Event& event) {
+    if (_playbackOnly) {
+        if (event.type == SDL_QUIT) _shouldClose = true;
+        return;
+    }
     switch (event.type) {
     case SDL_QUIT:
         _shouldClose = true;
@@ -176,8 +198,7 @@ void SdlWindowView::handleEvent(const SDL_Event& event) {
             enterForeground();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (event.window.data1 > 0 && event.window.data2 > 0)
-                setFrameSize(static_cast<float>(event.window.data1), static_cast<float>(event.window.data2));
+            refreshFrameSize(event.window.data1, event.window.data2);
             break;
         case SDL_WINDOWEVENT_LEAVE:
             // A drag that leaves the window ends there, as a finger leaving the screen would.
@@ -203,7 +224,11 @@ void SdlWindowView::pollEvents(int waitMs) {
 
 WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRenderer()), _view(view) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(view->getSdlRenderer(), &info) == 0 && info.name) _driverName = info.name;
+    if (SDL_GetRendererInfo(view->getSdlRenderer(), &info) == 0) {
+        if (info.name) _driverName = info.name;
+        // SDL's software renderer takes the flag but does not wait for the display.
+        _vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    }
 }
 
 WindowRenderer::~WindowRenderer() {

@@ -58,6 +58,17 @@ public:
     // True between a minimise (or hide) and the restore.
     bool isInBackground() const { return _background; }
 
+    // Playing a recording: touches, keys, resizes and minimising are left
+    // out (closing the window still works), so that only the recording's
+    // input reaches the game.
+    void setPlaybackOnly(bool on) { _playbackOnly = on; }
+    // The smallest window size accepted.
+    static constexpr int kMinimumWidth = 480, kMinimumHeight = 270;
+    // Sets the frame size from the window as it is now (after a switch to
+    // full screen) or from a resize's new size, and no larger than what can
+    // be drawn (the drawable), so that the picture fills the window.
+    void refreshFrameSize(int width = 0, int height = 0);
+
     SDL_Window* getWindow() const { return _window; }
     SDL_Renderer* getSdlRenderer() const { return _renderer; }
     // The key code the game gets for an SDL key, KEY_NONE for keys it ignores.
@@ -78,6 +89,7 @@ private:
     bool _shouldClose = false;
     bool _mouseDown = false;
     bool _background = false;
+    bool _playbackOnly = false;
     std::function<void(SDL_Keycode)> _hostKeys;
 };
 
@@ -87,6 +99,8 @@ public:
     explicit WindowRenderer(SdlWindowView* view);
     ~WindowRenderer() override;
     const std::string& getDriverName() const { return _driverName; }
+    // True when presenting waits for the display (vsync the driver honours).
+    bool hasVsync() const { return _vsync; }
 
 protected:
     void present() override;
@@ -94,6 +108,7 @@ protected:
 private:
     RefPtr<SdlWindowView> _view;
     std::string _driverName;
+    bool _vsync = false;
 };
 
 }  // namespace engine

@@ -3,7 +3,6 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
-#include <SDL_image.h>
 
 #include <vector>
 
@@ -25,13 +24,8 @@ Texture2D* TextureCache::addImage(const std::string& file) {
         return nullptr;
     }
     if (Texture2D* known = _textures.at(full)) return known;
-    SDL_Surface* surface = IMG_Load(full.c_str());
-    if (!surface) {
-        logWarning("TextureCache: cannot decode \"%s\": %s", full.c_str(), IMG_GetError());
-        return nullptr;
-    }
     auto* texture = new Texture2D();
-    if (!texture->initWithSurface(surface, full)) {
+    if (!texture->initWithFile(full)) {
         texture->release();
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Loads each image file once (SDL2_image; works headless) and keeps it.
+// Keeps one texture per image file: measured when first asked for, its
+// pixels decoded (SDL2_image) only when a drawing backend needs them.
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Texture2D.h"
 

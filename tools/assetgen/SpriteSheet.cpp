@@ -67,10 +67,11 @@ bool SpriteSheet::pack(int maxSize, std::string& error) {
         if (A.height() != B.height()) return A.height() > B.height();
         return pending_[a].f.name < pending_[b].f.name;
     });
-    // Try narrow textures first and keep the one with the smallest area.
+    // Try every width in steps of 16 pixels and keep the one with the
+    // smallest area: the texture is no larger than the frames need.
     int bestW = 0, bestH = 0;
     std::vector<std::pair<int, int>> bestPos;
-    for (int width = 256; width <= maxSize; width *= 2) {
+    for (int width = 256; width <= maxSize; width += 16) {
         std::vector<std::pair<int, int>> pos(pending_.size());
         int x = kPadding, y = kPadding, shelf = 0;
         bool ok = true;

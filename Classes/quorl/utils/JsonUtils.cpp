@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include <rapidjson/memorystream.h>
+#include <rapidjson/stream.h>
 #include <rapidjson/reader.h>
 
 #include "engine/base/Log.h"
@@ -20,15 +20,16 @@ using engine::Value;
 
 namespace {
 
-// Builds a rapidjson document from the reader's events, reading every number
-// from its own text: integers as rapidjson classes them (Int, Uint, Int64,
+// Hands the reader's events on to a handler (a value converter), reading
+// every number from its own text: integers as rapidjson classes them (Int, Uint, Int64,
 // Uint64, else a double), decimals correctly rounded. rapidjson 1.1.0's own
 // exact mode misreads integers of more than 19 digits, and its default mode
 // may miss by a few units in the last place, which would make a double
 // written with 16 decimals drift each time it is read and written again.
-class ExactNumberBuilder {
+template <class Target>
+class ExactNumbers {
 public:
-    explicit ExactNumberBuilder(rapidjson::Document& document) : _document(document) {}
+    explicit ExactNumbers(Target& target) : _document(target) {}
 
     bool Null() { return _document.Null(); }
     bool Bool(bool b) { return _document.Bool(b); }
@@ -105,33 +106,36 @@ private:
         return magnitude + exponent <= 0;
     }
 
-    rapidjson::Document& _document;
+    Target& _document;
 };
 
 // The iterative reader keeps its nesting on the heap, so no text can exhaust
-// the stack while parsing; numbers arrive as text for ExactNumberBuilder.
+// the stack while parsing; numbers arrive as text for ExactNumbers. The
+// events build the dynamic value directly, with no document in between.
 constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag;
+
+// Texts up to this size leave their working copy for the next parse.
+constexpr std::size_t kKeptBufferBytes = 256 * 1024;
 
 bool parseText(const std::string& text, Value& out) {
     // rapidjson takes a zero byte for the end of the text and would accept
     // whatever follows it; no JSON text holds one.
     if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
-    rapidjson::Document document;
-    bool parsed = false;
-    auto generator = [&text, &parsed](rapidjson::Document& target) {
-        ExactNumberBuilder builder(target);
-        // The bytes are read as they stand: a byte-order mark is no white
-        // space, so a text that starts with one fails like any stray byte.
-        rapidjson::MemoryStream input(text.data(), text.size());
-        rapidjson::Reader reader;
-        parsed = !reader.Parse<kParseFlags>(input, builder).IsError();
-        return parsed;
-    };
-    document.Populate(generator);
-    if (!parsed) return false;
-    if (!document.IsObject() && !document.IsArray()) return false;
     JsonValueConverter converter;
-    if (!document.Accept(converter)) return false;  // nested too deep
+    ExactNumbers<JsonValueConverter> handler(converter);
+    // Strings are unescaped in place, in a copy of the text kept for the
+    // next parse on this thread (a fresh large block each time costs more
+    // than the parse). The bytes are read as they stand: a byte-order mark
+    // is no white space, so a text that starts with one fails like any
+    // stray byte.
+    thread_local std::string buffer;
+    buffer.assign(text);
+    rapidjson::InsituStringStream input(buffer.data());
+    rapidjson::Reader reader;
+    const bool failed = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(input, handler).IsError();
+    if (buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
+    if (failed) return false;  // also: nested too deep
+    if (!converter.hasRoot()) return false;  // a scalar root
     out = converter.takeValue();
     return true;
 }
@@ -201,7 +205,7 @@ void JsonValueConverter::add(Value&& value) {
             top.pendingName = value.asString();
         } else {
             // A repeated name keeps the later value.
-            top.container.asValueMap().insert_or_assign(top.pendingName, std::move(value));
+            top.container.asValueMap().insert_or_assign(std::move(top.pendingName), std::move(value));
         }
         ++top.eventCount;
     } else {

@@ -67,6 +67,8 @@ public:
     bool StartArray();
     bool EndArray(SizeType elementCount);
 
+    // True once exactly one root container has been opened (and is kept).
+    bool hasRoot() const { return _stack.size() == 1; }
     // The finished root container.
     const engine::Value& getValue() const;
     // Hands the root over without copying it.

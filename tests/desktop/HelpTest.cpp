@@ -1,0 +1,41 @@
+// --help names the program as the player started it, and the README lists
+// every option --help lists.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+namespace {
+
+TEST(Help, NamesTheProgramAsStartedAndTheReadmeListsEveryOption) {
+    auto help = zktest::runZarketa({"--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_EQ(help.output.rfind(std::string("Usage: ") + ZK_ZARKETA + " ", 0), 0u) << help.output;
+
+    std::set<std::string> options;
+    const std::regex option(R"((^|\n)\s+(-h, )?(--[a-z-]+))");
+    for (std::sregex_iterator it(help.output.begin(), help.output.end(), option), end; it != end; ++it)
+        options.insert((*it)[3]);
+    ASSERT_GT(options.size(), 10u) << help.output;
+    const std::string readme = zktest::readFile(ZK_SOURCE_DIR "/README.md");
+    for (const std::string& name : options)
+        EXPECT_NE(readme.find("`" + name), std::string::npos) << name << " is not in the README";
+}
+
+TEST(Help, AStartingScriptGivesItsOwnName) {
+    setenv("ZARKETA_PROGRAM_NAME", "./play.sh", 1);
+    auto bad = zktest::runZarketa({"--no-such-option"});
+    unsetenv("ZARKETA_PROGRAM_NAME");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("Try './play.sh --help'."), std::string::npos) << bad.output;
+}
+
+TEST(Help, ADataFolderThatCannotBeWrittenIsSaidSo) {
+    auto run = zktest::runZarketa({"--headless", "--seconds", "1", "--data-dir", "/proc"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("the data folder \"/proc\" cannot be written"), std::string::npos) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Peak resident memory of the program in the modes that need no display:
+// headless (a bot plays, nothing is drawn, so no image is decoded) and one
+// offscreen screenshot of the battlefield at 1280 by 720 (eight seconds in). Figures are the
+// kernel's ru_maxrss of the child. Sanitizer builds use far more and skip.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(MemoryPeak, HeadlessStaysUnder40MB) {
+    if (kSanitized) GTEST_SKIP() << "sanitizer builds use far more memory";
+    const std::string dir = zktest::freshFolder("zk-mem-headless");
+    auto run = zktest::runZarketa({"--headless", "--seconds", "120", "--seed", "7", "--quiet", "--data-dir", dir});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_LE(run.peakKilobytes, 40 * 1024) << "peak " << run.peakKilobytes / 1024 << " MB";
+    std::filesystem::remove_all(dir);
+}
+
+TEST(MemoryPeak, OffscreenScreenshotStaysUnder100MB) {
+    if (kSanitized) GTEST_SKIP() << "sanitizer builds use far more memory";
+    const std::string dir = zktest::freshFolder("zk-mem-shot");
+    auto run = zktest::runZarketa(
+        {"--screenshot", dir + "/shot.png", "--screen", "game", "--after", "8", "--seed", "7", "--quiet", "--data-dir", dir});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_LE(run.peakKilobytes, 100 * 1024) << "peak " << run.peakKilobytes / 1024 << " MB";
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
