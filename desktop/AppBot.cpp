@@ -515,6 +515,8 @@ int runHeadlessApp(const Options& options) {
                 std::fflush(stdout);
             };
             for (; frame <= frames && !director->hasEnded(); ++frame) {
+                // A stop signal ends the director; its next frame is the last.
+                if (stopSignal()) director->end();
                 const double now = static_cast<double>(frame - 1) * kStep;
                 settleExchanges();
                 updateHost(static_cast<float>(kStep));
@@ -545,6 +547,7 @@ int runHeadlessApp(const Options& options) {
             for (const auto& [what, count] : bot.visits())
                 seen += (seen.empty() ? "" : ", ") + what + " " + std::to_string(count);
             std::printf("zarketa: visited: %s\n", seen.c_str());
+            if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
             std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
                         "%d purchases (%d refused); %.0f s simulated in %.2f s, %d taps\n",
                         games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(),
