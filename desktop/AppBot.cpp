@@ -18,6 +18,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/quorl/facebook/Session.h"
+#include "desktop/GameEndWatch.h"
 #include "desktop/Host.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
@@ -507,7 +508,7 @@ int runHeadlessApp(const Options& options) {
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             int games = 0, kills = 0, coins = 0, hearts = 0;
-            const engine::Scene* booked = nullptr;  // the game scene whose end is printed
+            GameEndWatch gameEnds;  // each game's end is printed once
             const auto started = std::chrono::steady_clock::now();
             long frame = 1;
             auto flush = [&bot] {
@@ -528,9 +529,7 @@ int runHeadlessApp(const Options& options) {
 
                 auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
                 HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
-                const engine::Scene* running = director->getRunningScene();
-                if (!over || !hud || !over->isShown() || running == booked) continue;
-                booked = running;
+                if (!gameEnds.ended(director->getRunningScene(), over && hud && over->isShown())) continue;
                 ++games;
                 kills += hud->getScore();
                 coins += hud->getCoinsEarned();

@@ -9,6 +9,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "desktop/AppBot.h"
+#include "desktop/GameEndWatch.h"
 #include "desktop/Host.h"
 #include "desktop/Replay.h"
 #include "engine/app/TransitionScene.h"
@@ -180,7 +181,7 @@ int runHeadless(const Options& options, const Replay* replay) {
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             int games = 0, kills = 0, coins = 0, hearts = 0;
-            const engine::Scene* booked = nullptr;  // the game scene whose end is printed
+            GameEndWatch gameEnds;  // each game's end is printed once
             std::mt19937 shopper(seed ^ 0x85ebca6bu);
             double shopAt = -1;  // the next press in the store (below 0: not in the store)
             int buysLeft = 0, purchases = 0, refused = 0;
@@ -241,9 +242,7 @@ int runHeadless(const Options& options, const Replay* replay) {
 
                 auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
                 HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
-                const engine::Scene* running = director->getRunningScene();
-                if (!over || !hud || !over->isShown() || running == booked) continue;
-                booked = running;
+                if (!gameEnds.ended(director->getRunningScene(), over && hud && over->isShown())) continue;
                 ++games;
                 kills += hud->getScore();
                 coins += hud->getCoinsEarned();
