@@ -469,6 +469,12 @@ void AppBot::think(double now) {
     }
     _loggedIn = open;
 
+    // No game runs now: the plans for the last one go (a later game may be
+    // built at its address).
+    if (!Util::gameLayer()) {
+        _pausePlannedFor = nullptr;
+        _player.forgetGame();
+    }
     const std::string screen = currentScreen();
     if (screen.empty()) return;  // a fade between screens: nothing to press
     enter(screen, now);

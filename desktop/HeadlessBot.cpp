@@ -77,6 +77,7 @@ bool HeadlessBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLVie
 }
 
 void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now) {
+    if (!layer) forgetGame();
     if (!layer || !view) return;
     if (layer != _game) {  // a new game: forget the plans of the last one
         _game = layer;
