@@ -4,6 +4,7 @@
 #include "Classes/quorl/facebook/GraphObject.h"
 #include "Classes/quorl/facebook/Request.h"
 #include "Classes/quorl/facebook/Session.h"
+#include "Classes/quorl/utils/LogPrivacy.h"
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -110,6 +111,15 @@ std::string textOf(const engine::ValueMap& map, const char* key) {
     return it == map.end() ? std::string() : it->second.asString();
 }
 
+// A reply member that is to be stored: "" (as if the reply had none) when it
+// fails the check, with a line naming the member and its length only.
+std::string checkedMember(const std::string& value, const char* what, bool (*usable)(const std::string&)) {
+    if (value.empty() || usable(value)) return value;
+    engine::logWarning("kovani profile manager: the reply's %s (%zu bytes) is not usable; it is ignored", what,
+                value.size());
+    return "";
+}
+
 void dispatch(const char* event, void* data = nullptr) {
     engine::Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(event, data);
 }
@@ -117,6 +127,39 @@ void dispatch(const char* event, void* data = nullptr) {
 }  // namespace
 
 // ---- process-wide settings ------------------------------------------------
+
+bool KovaniProfileManager::isUsableId(const std::string& id) {
+    if (id.empty() || id.size() > kMaxIdLength) return false;
+    for (unsigned char c : id) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_' || c == '.' || c == ':';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool KovaniProfileManager::isUsableName(const std::string& name) {
+    if (name.size() > kMaxNameLength) return false;
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7f) return false;
+        size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 99;
+        if (extra == 99 || i + extra >= name.size()) return false;
+        uint32_t code = extra == 0 ? c : c & (0x3f >> extra);
+        for (size_t k = 1; k <= extra; ++k) {
+            unsigned char next = static_cast<unsigned char>(name[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        // Overlong forms, surrogates, values past Unicode and C1 controls.
+        static const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[extra] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff ||
+            (code >= 0x80 && code < 0xa0))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
 
 bool KovaniProfileManager::isKovaniInitialized() { return state().started; }
 void KovaniProfileManager::setKovaniInitialized(bool started) { state().started = started; }
@@ -275,7 +318,7 @@ void KovaniProfileManager::uploadGooglePlayProfile(const engine::ValueMap& dicti
     profileFields(body, getGameID(), p);
     field(body, "&gp_id=", playerId);
     field(body, "&gp_token=", "playgames_token");
-    engine::log("Google Play: %s", body.c_str());
+    engine::log("Google Play: %s", quorl::utils::LogPrivacy::describeForm(body).c_str());
     engine::log("Making profile update request");
     post(getProfileUrl(), body, false);
 }
@@ -299,14 +342,14 @@ void KovaniProfileManager::doAfterFBLogin() {
 
 void KovaniProfileManager::fetchDetailsFBCallback(int error, quorl::facebook::GraphObject* user) {
     if (!user) return;
-    engine::log("After login callback: %s", user->getDescription().c_str());
+    engine::log("After login callback: %s", quorl::utils::LogPrivacy::describe(user->getValue()).c_str());
     UserProfile& p = *_userProfile;
-    p.setFirstName(user->getString("first_name"));
-    p.setLastName(user->getString("last_name"));
-    p.setUserName(user->getString("name"));
+    p.setFirstName(checkedMember(user->getString("first_name"), "first name", isUsableName));
+    p.setLastName(checkedMember(user->getString("last_name"), "last name", isUsableName));
+    p.setUserName(checkedMember(user->getString("name"), "name", isUsableName));
     p.setEmail(user->getString("email"));
     p.setGender(user->getString("gender"));
-    p.setFacebookID(user->getString("id"));
+    p.setFacebookID(checkedMember(user->getString("id"), "social id", isUsableId));
     if (user->get("location").getType() == engine::Value::Type::MAP) {
         p.setLocation(user->getString("location/name"));
     }
@@ -345,11 +388,23 @@ void KovaniProfileManager::onHttpRequestCompleted(engine::HttpClient* client, en
     }
 }
 
-void KovaniProfileManager::handleAnonProfileResponse(const std::string& body) {
+bool KovaniProfileManager::readReply(const std::string& body, ReplyFields* fields) {
+    *fields = ReplyFields{};
     rapidjson::Document doc;
-    if (!parseReply(body, doc) || !isSuccess(doc)) return;
-    const std::string userId = textMember(doc, "userId");
-    const std::string userName = textMember(doc, "userName");
+    if (!parseReply(body, doc)) return false;
+    fields->success = isSuccess(doc);
+    fields->userId = textMember(doc, "userId");
+    fields->userName = textMember(doc, "userName");
+    fields->newUserId = textMember(doc, "newUserId");
+    fields->hasNewUserId = doc.HasMember("newUserId");
+    return true;
+}
+
+void KovaniProfileManager::handleAnonProfileResponse(const std::string& body) {
+    ReplyFields reply;
+    if (!readReply(body, &reply) || !reply.success) return;
+    const std::string userId = checkedMember(reply.userId, "user id", isUsableId);
+    const std::string userName = checkedMember(reply.userName, "user name", isUsableName);
     if (!userId.empty()) _userProfile->setID(userId);
     if (!userName.empty()) _userProfile->setUserName(userName);
     _userProfile->saveData();
@@ -357,13 +412,15 @@ void KovaniProfileManager::handleAnonProfileResponse(const std::string& body) {
 }
 
 void KovaniProfileManager::handleProfileUpdate(const std::string& body) {
-    rapidjson::Document doc;
-    if (!parseReply(body, doc) || !isSuccess(doc)) return;
-    if (!doc.HasMember("newUserId")) {
+    ReplyFields reply;
+    if (!readReply(body, &reply) || !reply.success) return;
+    const std::string& given = reply.newUserId;
+    // An id that fails the check counts as no id at all.
+    if (!reply.hasNewUserId || (!given.empty() && checkedMember(given, "new user id", isUsableId).empty())) {
         userLogin(true);
         return;
     }
-    const std::string newUserId = textMember(doc, "newUserId");
+    const std::string& newUserId = given;
     if (newUserId.empty()) return;
     _userProfile->setID(newUserId);
     _userProfile->saveData();
@@ -371,8 +428,8 @@ void KovaniProfileManager::handleProfileUpdate(const std::string& body) {
 }
 
 void KovaniProfileManager::handleUserLogin(const std::string& body) {
-    rapidjson::Document doc;
-    if (!parseReply(body, doc) || !isSuccess(doc)) return;
+    ReplyFields reply;
+    if (!readReply(body, &reply) || !reply.success) return;
     engine::log("Login successful");
     const bool upload = _uploadAfterLogin;
     _uploadAfterLogin = false;
@@ -380,8 +437,8 @@ void KovaniProfileManager::handleUserLogin(const std::string& body) {
 }
 
 void KovaniProfileManager::handleUpdateScore(const std::string& body) {
-    rapidjson::Document doc;
-    if (!parseReply(body, doc) || !isSuccess(doc)) return;
+    ReplyFields reply;
+    if (!readReply(body, &reply) || !reply.success) return;
     dispatch(kScoresUploadedEvent);
 }
 

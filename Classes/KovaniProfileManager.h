@@ -94,6 +94,25 @@ public:
     // Replies nested deeper than this are treated as unparsable.
     static constexpr int kMaxReplyDepth = 64;
 
+    // What an id or a name taken from a reply must be before it is stored
+    // (a stored id goes with every login, a name with every profile update):
+    // an id is 1 to kMaxIdLength letters, digits or "-_.:"; a name is UTF-8
+    // text of at most kMaxNameLength bytes without control characters.
+    static constexpr size_t kMaxIdLength = 128;
+    static constexpr size_t kMaxNameLength = 256;
+    static bool isUsableId(const std::string& id);
+    static bool isUsableName(const std::string& name);
+
+    // The members the client takes from a service reply (each "" when missing
+    // or not a string). False when the reply is not a JSON object, or nests
+    // deeper than kMaxReplyDepth.
+    struct ReplyFields {
+        bool success = false;  // "status" is "success"
+        std::string userId, userName, newUserId;
+        bool hasNewUserId = false;  // the member is there, whatever its type
+    };
+    static bool readReply(const std::string& body, ReplyFields* fields);
+
 private:
     friend class engine::Singleton<KovaniProfileManager>;
     KovaniProfileManager();

@@ -203,7 +203,7 @@ bool Points::init() {
         menu->setPosition(ox + 0.32f * w, oy + 0.13f * h);
         addChild(menu, 1);
     }
-    addChild(list, 1);
+    addChild(list);
 
     _banner = engine::Sprite::createWithSpriteFrameName(kRowFrame);
     if (_banner) {

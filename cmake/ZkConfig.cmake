@@ -15,6 +15,12 @@ function(zk_setting var cxx_name default description)
     set(value "${${var}}")
     set(development OFF)
     if(value STREQUAL "")
+      # A release build must carry the real secret, never the development one.
+      string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+      if(build_type STREQUAL "RELEASE")
+        message(FATAL_ERROR "${var} is not set, and a Release build cannot use the development value: "
+                            "configure with -D${var}=<the secret> (${description})")
+      endif()
       set(value "${default}")
       set(development ON)
       message(STATUS "${var} is not set: using the development value (not for release builds)")

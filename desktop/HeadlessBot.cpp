@@ -135,6 +135,7 @@ int runHeadless(const Options& options, const Replay* replay) {
     director->setRenderer(std::make_unique<engine::NullRenderer>());
 
     int status = 0;
+    std::string stoppedLine;  // printed once the stores are closed
     {
         GameApplication app;
         SessionDriver session;
@@ -167,6 +168,8 @@ int runHeadless(const Options& options, const Replay* replay) {
             int replayTaps = 0;
             std::size_t next = 0;  // the replay record to play next
             for (; (replay || frame <= frames) && !director->hasEnded(); ++frame) {
+                // A stop signal ends the director; its next frame is the last.
+                if (stopSignal()) director->end();
                 float dt = static_cast<float>(kStep);
                 if (replay) {
                     // The frame's input from the recording, then its time step.
@@ -209,13 +212,22 @@ int runHeadless(const Options& options, const Replay* replay) {
                 std::fprintf(stderr, "zarketa: %s\n", error.c_str());
                 status = 1;
             }
-            std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
-                        "%.0f s simulated in %.3f s (%.0f times real time), %d taps\n",
-                        games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(), simulated,
-                        wall, wall > 0 ? simulated / wall : 0.0, replay ? replayTaps : bot.taps());
+            if (stopSignal()) {
+                char line[200];
+                std::snprintf(line, sizeof line, "zarketa: stopped by %s: %d games, %.0f s simulated in %.3f s, %d taps\n",
+                              signalName(stopSignal()).c_str(), games, simulated, wall,
+                              replay ? replayTaps : bot.taps());
+                stoppedLine = line;
+            } else {
+                std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
+                            "%.0f s simulated in %.3f s (%.0f times real time), %d taps\n",
+                            games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(), simulated,
+                            wall, wall > 0 ? simulated / wall : 0.0, replay ? replayTaps : bot.taps());
+            }
         }
         shutdownHost();
     }
+    if (!stoppedLine.empty()) std::fputs(stoppedLine.c_str(), stdout);
     return status;
 }
 

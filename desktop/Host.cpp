@@ -28,6 +28,13 @@
 #include "services/bridge/NativeBridge.h"
 #include "services/phone/SimulatedPhone.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +49,47 @@ namespace {
 // The reference profile and score service, when this run started one.
 std::unique_ptr<zk::server::ReferenceService> s_service;
 std::string s_serviceUrl;
+// A loopback port held bound but never listening while the game plays
+// offline: every connection to it is refused at once.
+int s_refusingSocket = -1;
+volatile std::sig_atomic_t s_stopSignal = 0;
+
+void noteStopSignal(int signal) { s_stopSignal = signal; }
+
+// The base URL of a loopback port that refuses every connection, or "".
+std::string refusingServiceUrl() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "";
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(fd);
+        return "";
+    }
+    s_refusingSocket = fd;
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+}
 std::unique_ptr<services::SimulatedPhone> s_phone;
 }  // namespace
+
+void installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+int stopSignal() { return static_cast<int>(s_stopSignal); }
+
+std::string signalName(int signal) {
+    if (signal == SIGTERM) return "SIGTERM";
+    if (signal == SIGINT) return "SIGINT";
+    return "signal " + std::to_string(signal);
+}
 
 std::vector<std::string> resourceSearchPaths() {
     std::vector<std::string> paths;
@@ -65,7 +111,7 @@ bool canWriteIn(const std::string& folder, std::string& error) {
         std::string shown = folder;
         while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
         error = "the data folder \"" + shown + "\" cannot be written (making a file there failed: " + std::strerror(why) +
-                "); pass --data-dir DIR with a folder you can write";
+                "); pass --data-dir DIR with a folder you can write to keep your progress";
         return false;
     }
     close(fd);
@@ -77,19 +123,29 @@ bool prepareHost(const Options& options, std::string& error) {
     auto* files = engine::FileUtils::getInstance();
     files->setSearchPaths(resourceSearchPaths());
     if (!options.dataDir.empty()) {
-        if (!engine::FileUtils::createDirectory(options.dataDir)) {
+        // Creates the folder (owner-only) when it is missing.
+        files->setWritablePath(options.dataDir);
+        if (!engine::FileUtils::isDirectoryExist(options.dataDir)) {
             error = "cannot create the data folder \"" + options.dataDir + "\"; pass --data-dir DIR with a folder you can write";
             return false;
         }
-        files->setWritablePath(options.dataDir);
     }
     const std::string writable = files->getWritablePath();
     if (writable.empty() || !engine::FileUtils::isDirectoryExist(writable)) {
         error = "no usable data folder (tried \"" + writable + "\"); pass --data-dir DIR";
         return false;
     }
-    // Said at once and plainly, rather than as the first store that fails.
-    if (!canWriteIn(writable, error)) return false;
+    // Said at once and plainly, rather than as the first store that fails. The
+    // game still plays: the stores read what the folder holds and keep this
+    // run's changes in memory, and the online parts stay offline.
+    std::string unwritable;
+    if (!canWriteIn(writable, unwritable))
+        std::fprintf(stderr, "zarketa: %s; playing on, but nothing this run changes is kept\n", unwritable.c_str());
+    // Files an earlier version left readable by others (with their journals,
+    // copies moved aside and kept copies): the stored id signs the player in.
+    if (int changed = engine::FileUtils::makeFilesOwnerOnly(
+            writable, {"settings.db", "balances.db", "service.db", "kovani.txt", "push_ids.json"}))
+        engine::logWarning("desktop: made %d file(s) in the data folder \"%s\" owner-only", changed, writable.c_str());
     // The desktop's social network is the simulated one; game code cannot tell it
     // from the phone's.
     auto network = std::make_unique<services::SimulatedSocialNetwork>(options.social);
@@ -107,6 +163,7 @@ bool prepareHost(const Options& options, std::string& error) {
 
 bool startHost(const Options& options, unsigned& seed) {
     startLogging(options);
+    installStopSignals();
     std::string error;
     if (!prepareHost(options, error)) {
         std::fprintf(stderr, "zarketa: %s\n", error.c_str());
@@ -186,10 +243,15 @@ bool startOnlineServices(const std::string& url, std::string& error) {
     const std::string dbPath = engine::FileUtils::getInstance()->getWritablePath() + "service.db";
     const std::string base = s_service->start(dbPath);
     if (base.empty()) {
-        error = "cannot start the in-process profile service (" + s_service->lastError() +
-                "); pass --service-url URL to use another";
+        // The online parts are optional: the game plays offline.
+        const std::string why = s_service->lastError();
         s_service.reset();
-        return false;
+        KovaniProfileManager::setBaseUrl(refusingServiceUrl());
+        s_serviceUrl = KovaniProfileManager::getBaseUrl();
+        engine::logWarning("desktop: the in-process profile service cannot start (%s; its data file is %s); playing "
+                    "offline without the leaderboard (pass --service-url URL to use another service)",
+                    why.c_str(), dbPath.c_str());
+        return true;
     }
     KovaniProfileManager::setBaseUrl(base);
     s_serviceUrl = KovaniProfileManager::getBaseUrl();
@@ -205,6 +267,8 @@ void stopOnlineServices() {
     if (s_service) s_service->stop();
     s_service.reset();
     s_serviceUrl.clear();
+    if (s_refusingSocket >= 0) ::close(s_refusingSocket);
+    s_refusingSocket = -1;
     engine::plugin::PluginManager::destroyInstance();
     quorl::facebook::Platform::setInstance(nullptr);
     services::SocialNetwork::destroyInstance();

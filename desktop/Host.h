@@ -40,7 +40,10 @@ bool openFirstScreen(const std::string& name, std::string& error);
 // client is pointed at serviceUrl, or, when it is empty, at the reference
 // service started in-process on loopback with its data ("service.db") in the
 // player data folder. False with a message when the URL is not an http(s)
-// URL or the reference service cannot start.
+// URL. When the reference service cannot start (its database damaged,
+// unreadable, in a read-only folder, a full disk) the game still plays
+// offline: one line says why and where the file is, and the client's calls
+// go to a loopback port that refuses them, as a service that is down does.
 bool startOnlineServices(const std::string& serviceUrl, std::string& error);
 // Checks a service URL: "http://" or "https://", a host, no spaces or
 // control characters. False with a message otherwise.
@@ -65,5 +68,14 @@ void updateHost(float dt);
 
 // Ends the director, drops every engine and service singleton and closes the log file.
 void shutdownHost();
+
+// SIGTERM and SIGINT ask every mode to stop cleanly: the handler (installed by
+// startHost) only notes the signal; each mode's loop checks stopSignal(), ends
+// the director, shuts the host down (stores closed) and prints its final line.
+void installStopSignals();
+// The signal that asked for a stop, or 0.
+int stopSignal();
+// "SIGTERM", "SIGINT" or the number.
+std::string signalName(int signal);
 
 }  // namespace desktop

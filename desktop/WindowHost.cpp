@@ -188,6 +188,12 @@ int runWindowed(const Options& options, const Replay* replay) {
                 // In the background the loop is stopped: wait for the window (or
                 // the phone's trip to another app) to come back.
                 view->pollEvents(director->isAnimating() ? 0 : 20);
+                if (stopSignal()) {
+                    // The director's end runs on its next frame, even in the background.
+                    director->end();
+                    director->mainLoop(0.0f);
+                    break;
+                }
                 auto now = Clock::now();
                 double dt = std::chrono::duration<double>(now - last).count();
                 last = now;
@@ -207,6 +213,7 @@ int runWindowed(const Options& options, const Replay* replay) {
             }
         }
         shutdownHost();
+        if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
     }
     return status;
 }
@@ -259,7 +266,15 @@ int runScreenshot(const Options& options, const Replay* replay) {
                 session.step(dt);
                 simulated += static_cast<double>(dt);
             };
-            for (long frame = 1; frame < frames && !director->hasEnded(); ++frame) runFrame();
+            for (long frame = 1; frame < frames && !director->hasEnded() && !stopSignal(); ++frame) runFrame();
+            if (stopSignal()) {
+                director->end();
+                director->mainLoop(kStep);
+                std::fprintf(stderr, "zarketa: stopped by %s before the screenshot; nothing written\n",
+                             signalName(stopSignal()).c_str());
+                shutdownHost();
+                return 1;
+            }
             auto offscreen = engine::OffscreenRenderer::create(options.windowWidth, options.windowHeight);
             if (!offscreen) {
                 std::fprintf(stderr, "zarketa: cannot render offscreen\n");

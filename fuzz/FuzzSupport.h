@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the fuzz targets.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -89,6 +90,25 @@ inline engine::Value withoutNulls(const engine::Value& value) {
             if (!element.isNull()) out.push_back(withoutNulls(element));
         return Value(std::move(out));
     }
+    return value;
+}
+
+// The tree with every non-finite double made null (as the writer writes it).
+inline engine::Value finiteOnly(const engine::Value& value) {
+    using engine::Value;
+    if (value.getType() == Value::Type::MAP) {
+        engine::ValueMap out;
+        for (const auto& [key, element] : value.asValueMap()) out.emplace(key, finiteOnly(element));
+        return Value(std::move(out));
+    }
+    if (value.getType() == Value::Type::VECTOR) {
+        engine::ValueVector out;
+        for (const Value& element : value.asValueVector()) out.push_back(finiteOnly(element));
+        return Value(std::move(out));
+    }
+    if ((value.getType() == Value::Type::DOUBLE && !std::isfinite(value.asDouble())) ||
+        (value.getType() == Value::Type::FLOAT && !std::isfinite(value.asFloat())))
+        return Value();
     return value;
 }
 

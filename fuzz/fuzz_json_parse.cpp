@@ -35,16 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(rootType == Value::Type::MAP || rootType == Value::Type::VECTOR, "the root is a container", text);
     if (rootType == Value::Type::MAP) check(map == first.asValueMap(), "the map form holds the object", text);
 
-    const std::string text1 = JsonUtils::toJsonString(first);
     bool ok2 = false;
-    const Value second = JsonUtils::parse(text1, &ok2);
-    check(ok2, "written text parses", text + "\n--->\n" + text1);
+    const Value second = JsonUtils::parse(JsonUtils::toJsonString(first), &ok2);
+    check(ok2, "written text parses", text + "\n--->\n" + JsonUtils::toJsonString(first));
+    // A number beyond the double range reads as infinity, is written as null
+    // and read back as nothing: compare with the tree as that leaves it.
+    const Value expected = zk_fuzz::withoutNulls(zk_fuzz::finiteOnly(first));
+    const std::string text1 = JsonUtils::toJsonString(expected);
     const std::string text2 = JsonUtils::toJsonString(second);
 
     check(text1.size() == text2.size(), "the two texts have the same length", text1 + "\n--->\n" + text2);
-    check(zk_fuzz::canonical(first) == zk_fuzz::canonical(second), "the two texts carry the same content",
+    check(zk_fuzz::canonical(expected) == zk_fuzz::canonical(second), "the two texts carry the same content",
           text1 + "\n--->\n" + text2);
-    if (!zk_fuzz::hasWideMap(first)) check(text1 == text2, "the two texts are equal", text1 + "\n--->\n" + text2);
+    if (!zk_fuzz::hasWideMap(expected)) check(text1 == text2, "the two texts are equal", text1 + "\n--->\n" + text2);
 
     bool ok3 = false;
     const Value third = JsonUtils::parse(text2, &ok3);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -113,6 +115,35 @@ bool hasLineBreak(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+// The line with every line break and zero byte taken out: it stays one header
+// line (a device's user agent may hold such characters).
+std::string withoutLineBreaks(const std::string& line) {
+    std::string out;
+    for (char c : line)
+        if (c != '\r' && c != '\n' && c != '\0') out += c;
+    return out;
+}
+
+// True when every line of a cookie file is blank, a comment or a cookie of
+// the Netscape format (six or seven tab-separated fields, as libcurl writes
+// them). libcurl skips what it cannot read, and would drop it on the next write.
+bool cookieFileIsSound(const std::string& text) {
+    if (text.find('\0') != std::string::npos) return false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("#HttpOnly_", 0) == 0) line = line.substr(10);
+        else if (line.empty() || line[0] == '#') continue;
+        size_t fields = static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
+        if (fields != 6 && fields != 7) return false;
+    }
+    return true;
+}
+
 // libcurl drops a header line whose value is empty ("Name:"), and drops its
 // own header of that name with it. Written "Name;" it goes out as "Name:"
 // with an empty value, as the caller wrote it.
@@ -136,6 +167,7 @@ struct HttpClient::Worker {
     std::vector<std::uint64_t> cancelled;
     std::vector<Result> completed;
     std::vector<std::string> notes;  // warnings, logged on the main thread
+    bool warnedLineBreak = false;    // the header clean-up is logged once
     bool stop = false;
 
     // Worker thread only.
@@ -242,6 +274,7 @@ struct HttpClient::Worker {
     bool useJar(const std::string& file) {
         if (jar && file == jarFile) return true;
         closeJar();
+        keepDamagedCookieFile(file);
         share = curl_share_init();
         jar = curl_easy_init();
         if (!share || !jar) {
@@ -255,6 +288,22 @@ struct HttpClient::Worker {
         curl_easy_setopt(jar, CURLOPT_COOKIELIST, "RELOAD");
         jarFile = file;
         return true;
+    }
+
+    // A cookie file libcurl cannot read in full would lose its unreadable
+    // part at the next write: a copy is kept beside it first, with one line.
+    void keepDamagedCookieFile(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cookieFileIsSound(text)) return;
+        const std::string copy = file + ".bad";
+        int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        bool kept = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                    ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) ::close(fd);
+        note(kept ? "HttpClient: the cookie file " + file + " could not be read in full; kept a copy as " + copy
+                  : "HttpClient: the cookie file " + file + " could not be read in full, nor a copy kept as " + copy);
     }
 
     void flushJar() {
@@ -287,10 +336,12 @@ struct HttpClient::Worker {
     }
 
     void start(Job job) {
-        for (const std::string& line : job.headers) {
-            if (hasLineBreak(line)) {
-                fail(job.id, "a header line holds a line break or a zero byte; the request was not sent");
-                return;
+        for (std::string& line : job.headers) {
+            if (!hasLineBreak(line)) continue;
+            line = withoutLineBreaks(line);
+            if (!warnedLineBreak) {
+                warnedLineBreak = true;
+                note("HttpClient: a header line held a line break or a zero byte; it is sent with them removed");
             }
         }
         auto t = std::make_unique<Transfer>();

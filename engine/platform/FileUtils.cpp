@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +141,12 @@ bool FileUtils::createDirectory(const std::string& path) {
 bool FileUtils::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 std::string FileUtils::getWritablePath() const {
+    std::string dir = writableFolderName();
+    makeFolderOwnerOnly(dir);
+    return dir;
+}
+
+std::string FileUtils::writableFolderName() const {
     std::string dir;
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -155,8 +162,58 @@ std::string FileUtils::getWritablePath() const {
         else
             dir = "./zarketa/";
     }
-    createDirectory(dir);
     return dir;
+}
+
+void FileUtils::makeFolderOwnerOnly(const std::string& dir) const {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_privateFolder == dir && isDirectoryExist(dir)) return;
+    }
+    std::string bare = dir;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    if (!isDirectoryExist(bare)) {
+        // Made owner-only from the start; its parents as usual.
+        size_t slash = bare.rfind('/');
+        if (slash != std::string::npos && slash > 0) createDirectory(bare.substr(0, slash));
+        if (::mkdir(bare.c_str(), 0700) != 0 && errno != EEXIST) {
+            log("FileUtils: cannot create folder \"%s\": %s", bare.c_str(), std::strerror(errno));
+            return;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _privateFolder = dir;
+    }
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0) return;
+    if (::chmod(dir.c_str(), 0700) == 0)
+        logWarning("FileUtils: the data folder \"%s\" was open to others (mode %03o); made it owner-only", dir.c_str(),
+            static_cast<unsigned>(st.st_mode & 0777));
+    else
+        logWarning("FileUtils: the data folder \"%s\" is open to others (mode %03o) and cannot be made owner-only: %s",
+            dir.c_str(), static_cast<unsigned>(st.st_mode & 0777), std::strerror(errno));
+}
+
+int FileUtils::makeFilesOwnerOnly(const std::string& dir, const std::vector<std::string>& prefixes) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return 0;
+    int changed = 0;
+    while (dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        bool ours = false;
+        for (const std::string& prefix : prefixes) ours = ours || name.rfind(prefix, 0) == 0;
+        if (!ours) continue;
+        const std::string path = withSlash(dir) + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) == 0) continue;
+        if (::chmod(path.c_str(), 0600) == 0)
+            ++changed;
+        else
+            logWarning("FileUtils: cannot make \"%s\" owner-only: %s", path.c_str(), std::strerror(errno));
+    }
+    ::closedir(folder);
+    return changed;
 }
 
 void FileUtils::setWritablePath(const std::string& dir) {
@@ -165,7 +222,7 @@ void FileUtils::setWritablePath(const std::string& dir) {
         std::lock_guard<std::mutex> lock(_mutex);
         _writablePath = p;
     }
-    if (!p.empty()) createDirectory(p);
+    if (!p.empty()) makeFolderOwnerOnly(p);
 }
 
 std::string FileUtils::getStringFromFile(const std::string& name) const {
@@ -207,7 +264,10 @@ bool FileUtils::writeDataToFile(const void* data, size_t size, const std::string
 
     static std::atomic<unsigned> counter{0};
     const std::string temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Player data is the owner's alone.
+    const std::string writable = writableFolderName();
+    const mode_t mode = target.rfind(writable, 0) == 0 ? 0600 : 0644;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
         logError("FileUtils: cannot write \"%s\": %s", target.c_str(), std::strerror(errno));
         return false;

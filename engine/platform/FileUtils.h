@@ -30,9 +30,15 @@ public:
     static bool removeFile(const std::string& path);
 
     // The folder for player data, ending in "/": the one the host set, else
-    // $XDG_DATA_HOME/zarketa/, else ~/.local/share/zarketa/. Created on demand.
+    // $XDG_DATA_HOME/zarketa/, else ~/.local/share/zarketa/. Created on demand,
+    // owner-only (0700): it holds the player's credential and personal data.
+    // A folder an earlier version left open to others is tightened (one log
+    // line); where that fails the line says so and the game carries on.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
+    // Makes the files in dir whose names start with one of prefixes owner-only
+    // (0600) where they are open to others; returns how many were changed.
+    static int makeFilesOwnerOnly(const std::string& dir, const std::vector<std::string>& prefixes);
 
     // Whole-file reads through fullPathForFilename; empty when the file is
     // missing or unreadable (logged).
@@ -42,16 +48,20 @@ public:
     // Replaces the file at path (relative paths are taken inside the writable
     // folder) by writing a temp file beside it, syncing it and renaming it
     // over the old one, so a crash leaves either the old or the new content.
+    // A file in the writable folder is made owner-only (0600).
     bool writeStringToFile(const std::string& text, const std::string& path) const;
     bool writeDataToFile(const void* data, size_t size, const std::string& path) const;
 
 private:
     FileUtils() = default;
     std::string resolveWritePath(const std::string& path) const;
+    void makeFolderOwnerOnly(const std::string& dir) const;
+    std::string writableFolderName() const;  // without creating it
 
     mutable std::mutex _mutex;
     std::vector<std::string> _searchPaths;
     std::string _writablePath;  // "" until set by the host
+    mutable std::string _privateFolder;  // the writable folder last made owner-only
 };
 
 }  // namespace engine

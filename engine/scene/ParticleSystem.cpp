@@ -1,5 +1,7 @@
 #include "engine/scene/ParticleSystem.h"
 
+#include <climits>
+
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -25,6 +27,17 @@ float numberEither(const ValueMap& map, const char* key, const char* other) {
     return number(map, other);
 }
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+// A whole number from a file's number: NaN reads as 0 and values beyond the
+// int range as its ends (a plain cast of those is undefined).
+int wholeNumber(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0f) return INT_MAX;
+    if (v <= -2147483648.0f) return INT_MIN;
+    return static_cast<int>(v);
+}
+// More particles than any effect uses; a file asking for more gets this many
+// instead of an allocation that ends the game.
+constexpr int kMostParticles = 100000;
 constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
 }  // namespace
 
@@ -64,12 +77,16 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& baseDir) {
-    int maxParticles = static_cast<int>(number(d, "maxParticles"));
+    int maxParticles = wholeNumber(number(d, "maxParticles"));
+    if (maxParticles > kMostParticles) {
+        logWarning("ParticleSystem: the file asks for %d particles; it gets %d", maxParticles, kMostParticles);
+        maxParticles = kMostParticles;
+    }
     if (!initWithTotalParticles(maxParticles)) return false;
 
     _duration = number(d, "duration", DURATION_INFINITY);
-    _blendSrc = static_cast<int>(number(d, "blendFuncSource", 770));
-    _blendDst = static_cast<int>(number(d, "blendFuncDestination", 771));
+    _blendSrc = wholeNumber(number(d, "blendFuncSource", 770));
+    _blendDst = wholeNumber(number(d, "blendFuncDestination", 771));
     _startColor = {number(d, "startColorRed"), number(d, "startColorGreen"), number(d, "startColorBlue"),
                    number(d, "startColorAlpha")};
     _startColorVar = {number(d, "startColorVarianceRed"), number(d, "startColorVarianceGreen"),
@@ -91,8 +108,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& ba
     _endSpinVar = number(d, "rotationEndVariance");
     _life = number(d, "particleLifespan");
     _lifeVar = number(d, "particleLifespanVariance");
-    _mode = static_cast<int>(number(d, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
-    int positionType = static_cast<int>(number(d, "positionType"));
+    _mode = wholeNumber(number(d, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
+    int positionType = wholeNumber(number(d, "positionType"));
     _positionType = positionType == 1 ? PositionType::RELATIVE
                     : positionType == 2 ? PositionType::GROUPED
                                         : PositionType::FREE;

@@ -89,7 +89,10 @@ Value parse(const std::string& xml, std::string* error) {
         if (error) *error = "no property list element";
         return Value();
     }
-    return readNode(top, 0);
+    Value value = readNode(top, 0);
+    // A top element of no property-list kind is a failure too, with its reason.
+    if (value.isNull() && error) *error = std::string("the top element <") + top.name() + "> is not a property-list value";
+    return value;
 }
 
 ValueMap readDictionary(const std::string& file) {

@@ -13,8 +13,9 @@ namespace engine {
 struct SqliteError {
     int code = 0;          // SQLite result code, 0 when fine
     std::string message;   // readable cause
-    // True when the file itself is bad (not a database, damaged, unreadable)
-    // as opposed to a passing condition such as a lock held by another process.
+    // True only when the file itself is bad (not a database, or damaged), as
+    // opposed to one that cannot be read or written (permissions, folder,
+    // owner) or a passing condition such as a lock held by another process.
     bool fileIsBad = false;
 };
 
@@ -53,11 +54,15 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     // Opens or creates path, turns on the WAL journal and synchronous=FULL and
-    // runs a quick integrity check. On failure the database is closed and the
-    // file is left as it was.
+    // runs a quick integrity check. A healthy file that cannot be written
+    // (read-only file or folder, another owner) is opened read-only instead:
+    // open() succeeds, isReadOnly() is true and error->message says why. On
+    // failure the database is closed and the file is left as it was.
     bool open(const std::string& path, SqliteError* error);
     void close();
     bool isOpen() const { return _db != nullptr; }
+    bool isReadOnly() const { return _readOnly; }
+
     const std::string& path() const { return _path; }
     sqlite3* handle() const { return _db; }
 
@@ -68,8 +73,31 @@ public:
     int lastErrorCode() const;
 
 private:
+    bool openReadOnly(SqliteError& err, const std::string& why);
+
     sqlite3* _db = nullptr;
     std::string _path;
+    bool _readOnly = false;
+};
+
+// One transaction that rolls back unless commit() is called and succeeds.
+// BEGIN IMMEDIATE takes the write lock at once, so a read inside it sees what
+// the commit will build on.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase& db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // False when BEGIN failed (the database's last error says why).
+    bool active() const { return _active; }
+    bool commit();
+    void rollback();
+
+private:
+    SqliteDatabase& _db;
+    bool _active = false;
 };
 
 // Moves a bad database file (and its -wal and -shm files) aside to

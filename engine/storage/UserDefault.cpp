@@ -36,9 +36,22 @@ void UserDefault::open() {
     const std::string path = getDatabasePath();
 
     SqliteError err;
-    bool ok = _db.open(path, &err) && _db.exec(kSchema, &err);
+    bool opened = _db.open(path, &err);
+    if (opened && _db.isReadOnly()) {
+        // A healthy file that cannot be written keeps the player's settings:
+        // read them, keep changes in memory and leave the file as it is.
+        std::string why = err.message;
+        load();
+        _db.close();
+        logWarning("UserDefault: settings database \"%s\" cannot be written (%s); its settings are read and changes are "
+            "kept in memory for this run",
+            path.c_str(), why.c_str());
+        return;
+    }
+    bool ok = opened && _db.exec(kSchema, &err);
     if (ok) {
         load();
+        prepareWrites();
         return;
     }
     _db.close();
@@ -61,6 +74,7 @@ void UserDefault::open() {
             "with default settings",
             path.c_str(), err.message.c_str(), aside.c_str());
         load();
+        prepareWrites();
     } else {
         _db.close();
         logError("UserDefault: settings database \"%s\" is unusable (%s); moved it to \"%s\", but a fresh one cannot be "
@@ -81,6 +95,9 @@ void UserDefault::load() {
     }
     if (rc != SQLITE_DONE) logError("UserDefault: cannot read settings from \"%s\": %s", _db.path().c_str(),
                                _db.lastErrorMessage().c_str());
+}
+
+void UserDefault::prepareWrites() {
     _upsert = _db.prepare(
         "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     _delete = _db.prepare("DELETE FROM settings WHERE key = ?1");
@@ -94,7 +111,9 @@ void UserDefault::store(const std::string& key, const Stored& value) {
         _upsert.bind(2, *i);
     else
         _upsert.bind(2, std::get<std::string>(value));
-    if (!_upsert.run())
+    // Each set is its own committed (fully synced) transaction.
+    SqliteTransaction transaction(_db);
+    if (!transaction.active() || !_upsert.run() || !transaction.commit())
         logError("UserDefault: cannot store \"%s\" in \"%s\": %s", key.c_str(), _db.path().c_str(),
             _db.lastErrorMessage().c_str());
 }
@@ -129,7 +148,8 @@ void UserDefault::deleteValueForKey(const std::string& key) {
     _values.erase(key);
     if (!_db.isOpen()) return;
     _delete.bind(1, key);
-    if (!_delete.run())
+    SqliteTransaction transaction(_db);
+    if (!transaction.active() || !_delete.run() || !transaction.commit())
         logError("UserDefault: cannot delete \"%s\" from \"%s\": %s", key.c_str(), _db.path().c_str(),
             _db.lastErrorMessage().c_str());
 }

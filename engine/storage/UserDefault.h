@@ -32,7 +32,8 @@ public:
     // nothing left to write; it is kept for callers that mark save points.
     void flush();
 
-    // False when the database could not be used and values live in memory only.
+    // False when the database could not be used (or cannot be written) and
+    // changes live in memory only.
     bool isPersistent() const { return _db.isOpen(); }
 
 private:
@@ -42,6 +43,7 @@ private:
     UserDefault();
     void open();
     void load();
+    void prepareWrites();
     void store(const std::string& key, const Stored& value);
 
     SqliteDatabase _db;

@@ -98,21 +98,25 @@ bool parseCount(const std::string& text, std::int64_t max, std::int64_t* out) {
     return true;
 }
 
-std::string sessionToken(const httplib::Request& req) {
+// Every session cookie of the request, in order (a client may hold a stale
+// one beside the valid one, say for another path); at most a few are looked at.
+std::vector<std::string> sessionTokens(const httplib::Request& req) {
+    constexpr std::size_t kMaxTokens = 8;
     const std::string prefix = std::string(ReferenceService::kSessionCookie) + "=";
-    for (std::size_t i = 0, n = req.get_header_value_count("Cookie"); i < n; ++i) {
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0, n = req.get_header_value_count("Cookie"); i < n && tokens.size() < kMaxTokens; ++i) {
         std::string header = req.get_header_value("Cookie", i);
         std::size_t pos = 0;
-        while (pos < header.size()) {
+        while (pos < header.size() && tokens.size() < kMaxTokens) {
             std::size_t end = header.find(';', pos);
             if (end == std::string::npos) end = header.size();
             std::size_t start = header.find_first_not_of(' ', pos);
             if (start != std::string::npos && start < end && header.compare(start, prefix.size(), prefix) == 0)
-                return header.substr(start + prefix.size(), end - start - prefix.size());
+                tokens.push_back(header.substr(start + prefix.size(), end - start - prefix.size()));
             pos = end + 1;
         }
     }
-    return {};
+    return tokens;
 }
 
 }  // namespace
@@ -120,7 +124,7 @@ std::string sessionToken(const httplib::Request& req) {
 struct ReferenceService::Impl {
     ServiceOptions options;
     ServiceStore store;
-    SessionTable sessions;
+    SessionTable sessions{store};
     std::unique_ptr<httplib::Server> http;
     std::thread thread;
     std::atomic<bool> running{false};
@@ -164,8 +168,17 @@ struct ReferenceService::Impl {
     }
 
     // The player of the request's session; replies 401 when there is none.
+    // The player of the first valid session cookie of the request, or "".
+    std::string sessionPlayer(const httplib::Request& req) {
+        for (const std::string& token : sessionTokens(req)) {
+            std::string userId = sessions.find(token);
+            if (!userId.empty()) return userId;
+        }
+        return {};
+    }
+
     bool sessionUser(const httplib::Request& req, httplib::Response& res, std::string* userId) {
-        *userId = sessions.find(sessionToken(req));
+        *userId = sessionPlayer(req);
         if (!userId->empty()) return true;
         sendError(res, 401, "not logged in (no valid session cookie)");
         return false;
@@ -213,7 +226,8 @@ struct ReferenceService::Impl {
         }
         if ((!pushId.empty() || !pushRegId.empty()) && !store.updatePushIds(userId, pushId, pushRegId, &why))
             return storeFailure(res, why);
-        std::string token = sessions.open(user.id);
+        std::string token = sessions.open(user.id, &why);
+        if (token.empty()) return storeFailure(res, why);
         res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; Max-Age=" +
                                          std::to_string(sessions.lifetime().count()) + "; HttpOnly; SameSite=Lax");
         rapidjson::StringBuffer buffer;
@@ -299,7 +313,7 @@ struct ReferenceService::Impl {
 
         std::string why;
         std::int64_t rank = 0;
-        std::string userId = sessions.find(sessionToken(req));
+        std::string userId = sessionPlayer(req);
         if (!userId.empty() && !store.rankOf(gameId, userId, &rank, &why)) return storeFailure(res, why);
         std::vector<ServiceStore::Row> rows;
         if (!store.leaderboard(gameId, offset, limit, &rows, &why)) return storeFailure(res, why);
@@ -382,6 +396,7 @@ std::string ReferenceService::start(const std::string& dbPath, const ServiceOpti
     Impl& m = *_impl;
     m.error.clear();
     m.options = options;
+    m.sessions.setLifetime(options.sessionLifetime);
     if (!m.store.open(dbPath, &m.error)) return {};
     m.http = std::make_unique<httplib::Server>();
     m.routes();

@@ -12,6 +12,7 @@
 //
 // Every reply is a JSON object with "status": "success", or "status": "error"
 // with a "message" and a 4xx/5xx status code.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ struct ServiceOptions {
     // names its social id: for development set-ups only. Off, the social id
     // stays with the profile that has it and no new id is given.
     bool mergeOnSocialId = false;
+    // How long a login session lasts (kept in the database across restarts).
+    std::chrono::seconds sessionLifetime = std::chrono::hours(24 * 30);
     // One line per exchange (method, path, status); never bodies or cookies.
     std::function<void(const std::string& line)> log;
 };

@@ -5,12 +5,14 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <sys/stat.h>
 
 namespace zk::server {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: login sessions live in the database, so a restart keeps them.
+constexpr int kSchemaVersion = 2;
 
 const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS users(
@@ -42,6 +44,12 @@ CREATE TABLE IF NOT EXISTS scores(
 CREATE INDEX IF NOT EXISTS scores_order ON scores(game_id, best DESC, seq ASC);
 CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);
 INSERT OR IGNORE INTO counters(name, value) VALUES('score_seq', 0);
+CREATE TABLE IF NOT EXISTS sessions(
+  token_hash TEXT PRIMARY KEY NOT NULL,
+  user_id TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions(expires_at);
 )sql";
 
 // One prepared statement; finalised when it goes out of scope.
@@ -120,6 +128,51 @@ void ServiceStore::close() {
     }
 }
 
+bool ServiceStore::openSession(const std::string& tokenHash, const std::string& userId, std::int64_t expiresAt,
+                               std::size_t capacity, std::string* error) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return setError(error, lastError()), false;
+    Transaction t(_db);
+    if (!t.began()) return setError(error, lastError()), false;
+    const std::int64_t current = now();
+    {
+        Statement drop(_db, "DELETE FROM sessions WHERE expires_at <= ?1");
+        if (!drop.bind(1, current).run()) return setError(error, lastError()), false;
+    }
+    {
+        // Full: the sessions that end soonest make room.
+        Statement trim(_db,
+                       "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+                       "ORDER BY expires_at ASC LIMIT max(0, (SELECT count(*) FROM sessions) - ?1 + 1))");
+        if (!trim.bind(1, static_cast<std::int64_t>(capacity)).run()) return setError(error, lastError()), false;
+    }
+    {
+        Statement add(_db, "INSERT OR REPLACE INTO sessions(token_hash, user_id, expires_at) VALUES(?1, ?2, ?3)");
+        if (!add.bind(1, tokenHash).bind(2, userId).bind(3, expiresAt).run())
+            return setError(error, lastError()), false;
+    }
+    if (!t.commit()) return setError(error, lastError()), false;
+    return true;
+}
+
+bool ServiceStore::findSession(const std::string& tokenHash, std::string* userId, std::string* error) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    userId->clear();
+    if (!_db) return setError(error, lastError()), false;
+    Statement st(_db, "SELECT user_id FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+    int rc = st.bind(1, tokenHash).bind(2, now()).step();
+    if (rc == SQLITE_ROW) *userId = st.text(0);
+    else if (rc != SQLITE_DONE) return setError(error, lastError()), false;
+    return true;
+}
+
+std::size_t ServiceStore::sessionCount() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_db) return 0;
+    Statement st(_db, "SELECT count(*) FROM sessions WHERE expires_at > ?1");
+    return st.bind(1, now()).step() == SQLITE_ROW ? static_cast<std::size_t>(st.integer(0)) : 0;
+}
+
 std::string ServiceStore::lastError() const { return _db ? sqlite3_errmsg(_db) : "the database is not open"; }
 
 bool ServiceStore::exec(const char* sql, std::string* error) {
@@ -134,6 +187,8 @@ bool ServiceStore::open(const std::string& path, std::string* error) {
     close();
     std::lock_guard<std::mutex> lock(_mutex);
     sqlite3* db = nullptr;
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -142,6 +197,8 @@ bool ServiceStore::open(const std::string& path, std::string* error) {
         return false;
     }
     _db = db;
+    // Profiles hold e-mail addresses and names: a new file is the owner's alone.
+    if (!existed) ::chmod(path.c_str(), 0600);
     sqlite3_busy_timeout(_db, 5000);
     auto refuse = [&](const std::string& why) {
         setError(error, path + ": " + why + " (the file was left as it is)");
@@ -163,7 +220,7 @@ bool ServiceStore::open(const std::string& path, std::string* error) {
     }
     if (version > kSchemaVersion) return refuse("made by a newer version of the service");
     if (version == 0) {
-        Statement st(_db, "SELECT count(*) FROM sqlite_master WHERE name NOT IN ('users','scores','counters')");
+        Statement st(_db, "SELECT count(*) FROM sqlite_master WHERE name NOT IN ('users','scores','counters','sessions')");
         if (st.step() == SQLITE_ROW && st.integer(0) > 0) return refuse("a database of something else");
     }
     std::string why;

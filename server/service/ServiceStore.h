@@ -1,7 +1,8 @@
 #pragma once
-// The reference service's data: profiles and best scores in one SQLite file
+// The reference service's data: profiles, best scores and login sessions in one SQLite file
 // (WAL journal, full sync). Every value reaches SQL as a bound parameter.
 // Safe to call from several threads: one connection behind a mutex.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -73,6 +74,15 @@ public:
                      std::string* error);
     // The player's place in that order (1 = top); 0 without a score.
     bool rankOf(const std::string& gameId, const std::string& userId, std::int64_t* rank, std::string* error);
+
+    // Login sessions, by a hash of their token (the token itself is never
+    // stored). Opening one drops the expired ones and, when capacity are
+    // live, those that end soonest.
+    bool openSession(const std::string& tokenHash, const std::string& userId, std::int64_t expiresAt,
+                     std::size_t capacity, std::string* error);
+    // The player of a live session ("" when there is none).
+    bool findSession(const std::string& tokenHash, std::string* userId, std::string* error);
+    std::size_t sessionCount();
 
 private:
     bool exec(const char* sql, std::string* error);

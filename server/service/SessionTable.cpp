@@ -1,52 +1,45 @@
 #include "server/service/SessionTable.h"
 
 #include "server/service/SecureRandom.h"
+#include "server/service/ServiceStore.h"
+
+#include <openssl/sha.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace zk::server {
 
-SessionTable::SessionTable(std::chrono::seconds lifetime, std::size_t capacity)
-    : _lifetime(lifetime), _capacity(std::max<std::size_t>(capacity, 1)) {}
+SessionTable::SessionTable(ServiceStore& store, std::chrono::seconds lifetime, std::size_t capacity)
+    : _store(store), _lifetime(lifetime), _capacity(std::max<std::size_t>(capacity, 1)) {}
 
-void SessionTable::dropExpired(Clock::time_point now) {
-    for (auto it = _sessions.begin(); it != _sessions.end();) {
-        if (it->second.expires <= now)
-            it = _sessions.erase(it);
-        else
-            ++it;
+std::string SessionTable::hashOf(const std::string& token) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
     }
+    return out;
 }
 
-std::string SessionTable::open(const std::string& userId) {
+std::string SessionTable::open(const std::string& userId, std::string* error) {
     std::string token = randomHex(32);  // 256 random bits
-    std::lock_guard<std::mutex> lock(_mutex);
-    Clock::time_point now = Clock::now();
-    if (_sessions.size() >= _capacity) dropExpired(now);
-    if (_sessions.size() >= _capacity) {
-        auto oldest = std::min_element(_sessions.begin(), _sessions.end(),
-                                       [](auto& a, auto& b) { return a.second.expires < b.second.expires; });
-        _sessions.erase(oldest);
-    }
-    _sessions[token] = Session{userId, now + _lifetime};
+    // Wall-clock time: the expiry must mean the same after a restart.
+    const std::int64_t expires = static_cast<std::int64_t>(std::time(nullptr)) + _lifetime.count();
+    if (!_store.openSession(hashOf(token), userId, expires, _capacity, error)) return {};
     return token;
 }
 
 std::string SessionTable::find(const std::string& token) {
     if (token.empty()) return {};
-    std::lock_guard<std::mutex> lock(_mutex);
-    auto it = _sessions.find(token);
-    if (it == _sessions.end()) return {};
-    if (it->second.expires <= Clock::now()) {
-        _sessions.erase(it);
-        return {};
-    }
-    return it->second.userId;
+    std::string userId;
+    if (!_store.findSession(hashOf(token), &userId, nullptr)) return {};
+    return userId;
 }
 
-std::size_t SessionTable::size() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _sessions.size();
-}
+std::size_t SessionTable::size() const { return _store.sessionCount(); }
 
 }  // namespace zk::server

@@ -96,24 +96,31 @@ void SqliteInventoryService::initShared(StoreAssets* assets, const engine::Value
     if (!_db.isOpen()) {
         if (_path.empty()) _path = engine::FileUtils::getInstance()->getWritablePath() + "balances.db";
         engine::SqliteError err;
-        bool ok = _db.open(_path, &err) && _db.exec(kSchema, &err);
+        bool ok = _db.open(_path, &err);
+        const bool readOnly = ok && _db.isReadOnly();
+        const std::string readOnlyWhy = readOnly ? err.message : std::string();
+        // A read-only file already holds the table, or it is not ours.
+        if (ok && !readOnly) ok = _db.exec(kSchema, &err);
         if (ok) {
             _select = _db.prepare("SELECT balance FROM balances WHERE item_id = ?1");
             _upsert = _db.prepare(
                 "INSERT INTO balances (item_id, balance) VALUES (?1, ?2) "
                 "ON CONFLICT(item_id) DO UPDATE SET balance = excluded.balance");
-            _begin = _db.prepare("BEGIN IMMEDIATE");
-            _commit = _db.prepare("COMMIT");
-            _rollback = _db.prepare("ROLLBACK");
-            ok = _select.valid() && _upsert.valid() && _begin.valid() && _commit.valid() && _rollback.valid();
+            ok = _select.valid() && _upsert.valid();
             if (!ok) err.message = "unexpected layout: " + _db.lastErrorMessage();
         }
         if (!ok) {
-            for (engine::SqliteStatement* st : {&_select, &_upsert, &_begin, &_commit, &_rollback})
-                *st = engine::SqliteStatement();
+            for (engine::SqliteStatement* st : {&_select, &_upsert}) *st = engine::SqliteStatement();
             _db.close();
             _storageProblem = "balance database \"" + _path + "\" cannot be used: " + err.message;
             engine::logError("InventoryService: %s; balances are unavailable and the file is left as it is",
+                        _storageProblem.c_str());
+        } else if (readOnly) {
+            // Same rule as the settings store: a healthy file that cannot be
+            // written is read and never replaced; changes are refused, so no
+            // balance exists only in memory.
+            _storageProblem = "balance database \"" + _path + "\" cannot be written: " + readOnlyWhy;
+            engine::logWarning("InventoryService: %s; balances are read from it and every change is refused for this run",
                         _storageProblem.c_str());
         } else {
             _storageProblem.clear();
@@ -230,29 +237,30 @@ bool SqliteInventoryService::writeBalance(const std::string& itemId, int64_t bal
     return true;
 }
 
-bool SqliteInventoryService::begin(InventoryError* error) {
-    if (!_begin.run()) {
+bool SqliteInventoryService::begin(engine::SqliteTransaction& transaction, InventoryError* error) {
+    if (_db.isReadOnly()) {
+        setError(error, InventoryError::Code::StorageUnavailable, _storageProblem);
+        return false;
+    }
+    if (!transaction.active()) {
         storageFailed("cannot start a transaction", error);
         return false;
     }
     return true;
 }
 
-bool SqliteInventoryService::commit(InventoryError* error) {
-    if (!_commit.run()) {
+bool SqliteInventoryService::commit(engine::SqliteTransaction& transaction, InventoryError* error) {
+    if (!transaction.commit()) {
         storageFailed("cannot commit", error);
         return false;
     }
     return true;
 }
 
-void SqliteInventoryService::rollback() {
-    if (_db.isOpen() && !sqlite3_get_autocommit(_db.handle())) _rollback.run();
-}
-
 void SqliteInventoryService::storageFailed(const std::string& what, InventoryError* error) {
     std::string message = what + " in \"" + _path + "\": " + _db.lastErrorMessage();
-    rollback();
+    // Nothing of the operation may stay: end its transaction before anyone hears.
+    if (_db.isOpen() && !sqlite3_get_autocommit(_db.handle())) _db.exec("ROLLBACK");
     engine::logError("InventoryService: %s; nothing was changed", message.c_str());
     setError(error, InventoryError::Code::StorageFailure, message);
     notify([&](InventoryEventHandler* h) { h->onUnexpectedErrorInStore(message); });
@@ -305,11 +313,11 @@ void SqliteInventoryService::buyItem(const std::string& itemId, InventoryError* 
                          "\", which is not a currency of the catalogue");
             return false;
         }
-        if (!begin(error)) return false;
+        engine::SqliteTransaction transaction(_db);
+        if (!begin(transaction, error)) return false;
         int64_t funds = 0, held = 0;
         if (!readBalance(currency->getItemId(), funds, error)) return false;
         if (funds < price) {
-            rollback();
             setError(error, InventoryError::Code::InsufficientFunds,
                      "not enough \"" + currency->getItemId() + "\" to buy \"" + itemId + "\": " +
                          std::to_string(price) + " needed, " + std::to_string(funds) + " held");
@@ -318,14 +326,13 @@ void SqliteInventoryService::buyItem(const std::string& itemId, InventoryError* 
         if (!readBalance(target.holder->getItemId(), held, error)) return false;
         const int64_t after = held + target.unitsPerItem;
         if (after > INT_MAX) {
-            rollback();
             setError(error, InventoryError::Code::InvalidAmount,
                      "the balance of \"" + target.holder->getItemId() + "\" would overflow");
             return false;
         }
         if (price > 0 && !writeBalance(currency->getItemId(), funds - price, error)) return false;
         if (!writeBalance(target.holder->getItemId(), after, error)) return false;
-        if (!commit(error)) return false;
+        if (!commit(transaction, error)) return false;
         if (price > 0) changes.push_back({currency, static_cast<int>(funds - price), static_cast<int>(-price)});
         changes.push_back({target.holder, static_cast<int>(after), static_cast<int>(target.unitsPerItem)});
         return true;
@@ -359,24 +366,23 @@ void SqliteInventoryService::change(const std::string& itemId, int amount, bool 
     const int64_t units = static_cast<int64_t>(amount) * target.unitsPerItem;
     const std::string& holderId = target.holder->getItemId();
 
-    if (!begin(error)) return;
+    engine::SqliteTransaction transaction(_db);
+    if (!begin(transaction, error)) return;
     int64_t held = 0;
     if (!readBalance(holderId, held, error)) return;
     const int64_t after = give ? held + units : held - units;
     if (after < 0) {
-        rollback();
         setError(error, InventoryError::Code::InsufficientBalance,
                  "cannot take " + std::to_string(units) + " of \"" + holderId + "\": " + std::to_string(held) +
                      " held");
         return;
     }
     if (after > INT_MAX) {
-        rollback();
         setError(error, InventoryError::Code::InvalidAmount, "the balance of \"" + holderId + "\" would overflow");
         return;
     }
     if (!writeBalance(holderId, after, error)) return;
-    if (!commit(error)) return;
+    if (!commit(transaction, error)) return;
     engine::RefPtr<VirtualItem> holder = target.holder;  // alive through the handlers
     report({{holder, static_cast<int>(after), static_cast<int>(give ? units : -units)}});
 }

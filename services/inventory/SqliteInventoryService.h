@@ -56,9 +56,8 @@ private:
     bool resolve(const std::string& itemId, Target& target, InventoryError* error) const;
     bool readBalance(const std::string& itemId, int64_t& balance, InventoryError* error);
     bool writeBalance(const std::string& itemId, int64_t balance, InventoryError* error);
-    bool begin(InventoryError* error);
-    bool commit(InventoryError* error);
-    void rollback();
+    bool begin(engine::SqliteTransaction& transaction, InventoryError* error);
+    bool commit(engine::SqliteTransaction& transaction, InventoryError* error);
     void change(const std::string& itemId, int amount, bool give, InventoryError* error);
     void storageFailed(const std::string& what, InventoryError* error);
     void report(const std::vector<Change>& changes);
@@ -70,7 +69,7 @@ private:
     bool _initialized = false;
     engine::SqliteDatabase _db;
     std::string _storageProblem;  // why the database is unavailable
-    engine::SqliteStatement _select, _upsert, _begin, _commit, _rollback;
+    engine::SqliteStatement _select, _upsert;
     engine::RefMap<std::string, VirtualItem> _items;
     engine::RefVector<InventoryEventHandler> _handlers;
     // The readiness event waiting for a handler: true = initialized,

@@ -32,10 +32,16 @@ TEST(Help, AStartingScriptGivesItsOwnName) {
     EXPECT_NE(bad.output.find("Try './play.sh --help'."), std::string::npos) << bad.output;
 }
 
-TEST(Help, ADataFolderThatCannotBeWrittenIsSaidSo) {
-    auto run = zktest::runZarketa({"--headless", "--seconds", "1", "--data-dir", "/proc"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find("the data folder \"/proc\" cannot be written"), std::string::npos) << run.output;
+// The folder is named first, and the game still plays with nothing kept:
+// stores that cannot write keep this run's changes in memory.
+TEST(Help, ADataFolderThatCannotBeWrittenIsSaidSoAndTheGameStillPlays) {
+    auto run = zktest::runZarketa({"--headless", "--games", "1", "--seed", "3", "--data-dir", "/proc"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const auto folder = run.output.find("the data folder \"/proc\" cannot be written");
+    EXPECT_NE(folder, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nothing this run changes is kept"), std::string::npos) << run.output;
+    EXPECT_LT(folder, run.output.find("profile service")) << run.output;
+    EXPECT_NE(run.output.find("game 1: score"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -107,3 +107,23 @@ TEST(ParticleSystemTest, EffectsDoNotDrawFromTheGamesRandomNumbers) {
     stage.driver.advance(0.5f);
     for (int v : expected) EXPECT_EQ(random(0, 1000), v);
 }
+
+// Counts and kinds beyond the int range, or NaN, read safely; a file asking
+// for more particles than any effect uses gets a bounded system and a line.
+TEST(ParticleSystemTest, OutOfRangeNumbersReadSafely) {
+    Stage stage;
+    struct Case {
+        float maxParticles;
+        int total;
+    };
+    for (const Case c : {Case{-5e38f, 0}, Case{NAN, 0}, Case{3e9f, 100000}, Case{1e30f, 100000}, Case{12.7f, 12}}) {
+        ValueMap d{{"maxParticles", Value(c.maxParticles)}, {"emitterType", Value(1e30f)},
+                   {"positionType", Value(-1e30f)}, {"blendFuncSource", Value(NAN)}, {"particleLifespan", Value(1.0f)}};
+        ParticleSystem* p = ParticleSystem::createWithTotalParticles(1);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->initWithDictionary(d)) << c.maxParticles;
+        EXPECT_EQ(p->getTotalParticles(), c.total) << c.maxParticles;
+        for (int i = 0; i < 5; ++i) p->update(0.1f);
+    }
+    EXPECT_TRUE(stage.driver.hasLog("it gets 100000"));
+}

@@ -129,6 +129,10 @@ TEST(PropertyListTest, ReadsEveryValueKind) {
 
     EXPECT_TRUE(PropertyList::parse("<plist><dict>", &error).isNull());
     EXPECT_FALSE(error.empty());
+    // A top element of no property-list kind fails with a reason too.
+    error.clear();
+    EXPECT_TRUE(PropertyList::parse("<plist><dcit><key>a</key></dcit></plist>", &error).isNull());
+    EXPECT_NE(error.find("<dcit>"), std::string::npos) << error;
 }
 
 TEST(PropertyListTest, ParsesGeometryTexts) {

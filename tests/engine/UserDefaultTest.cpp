@@ -3,12 +3,14 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/testing/LogCapture.h"
 #include "engine/testing/TempDir.h"
+#include "engine/testing/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +118,33 @@ TEST_F(UserDefaultTest, FlushedValueSurvivesKillNine) {
     EXPECT_TRUE(ud->getBoolForKey("facebook_like", false));
 }
 
+// Callers such as the career counts never flush: every set must be on disk
+// when it returns, so a store that buffers until flush() fails here.
+TEST_F(UserDefaultTest, UnflushedValueSurvivesKillNine) {
+    UserDefault::getInstance()->setIntegerForKey("all_games_kill", 1);
+    UserDefault::destroyInstance();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        UserDefault* ud = UserDefault::getInstance();
+        ud->setIntegerForKey("all_games_kill", 4322);
+        ud->setStringForKey("UserProfile", "{\"id\":10}");
+        ud->deleteValueForKey("facebook_like");
+        ud->setBoolForKey("sound", true);
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    UserDefault* ud = reopen();
+    EXPECT_EQ(ud->getIntegerForKey("all_games_kill", 0), 4322);
+    EXPECT_EQ(ud->getStringForKey("UserProfile"), "{\"id\":10}");
+    EXPECT_TRUE(ud->getBoolForKey("sound", false));
+}
+
 TEST_F(UserDefaultTest, GarbageFileIsMovedAsideAndAFreshStoreStarts) {
     std::string garbage(4096, '\0');
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
@@ -180,6 +209,91 @@ TEST_F(UserDefaultTest, UnopenablePathKeepsValuesInMemoryAndTouchesNothing) {
     EXPECT_EQ(readFile(root + "/plainfile"), "keep me");
     EXPECT_TRUE(fs::is_directory(root + "/adir/inside"));
     EXPECT_TRUE(asideFiles().empty());
+}
+
+// A healthy store the player may read but not write keeps its settings: they
+// are read and used, changes live in memory for the run, one line says why,
+// and the file is neither renamed nor replaced. The child runs unprivileged so
+// the modes bind even when the tests run as the superuser.
+TEST_F(UserDefaultTest, HealthyFileThatCannotBeWrittenIsReadAndLeftAlone) {
+    struct Case {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+        bool journalLeft;  // the last run was killed, so its journal is still there
+    };
+    const Case cases[] = {
+        {"read-only file", 0444, 0700, false},
+        {"read-only folder", 0600, 0500, false},
+        {"read-only folder with a journal left", 0600, 0500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::TempDir caseDir{"zk-userdefault-ro"};
+        const std::string folder = caseDir.file("data");
+        const std::string path = folder + "/settings.db";
+        fs::create_directories(folder);
+        UserDefault::destroyInstance();
+        UserDefault::setDatabasePath(path);
+        if (c.journalLeft) {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                UserDefault* ud = UserDefault::getInstance();
+                ud->setIntegerForKey("highscore", 77);
+                ud->setStringForKey("UserProfile", "{\"id\":\"player-1\"}");
+                ::raise(SIGKILL);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(fs::exists(path + "-wal"));
+        } else {
+            UserDefault* ud = UserDefault::getInstance();
+            ud->setIntegerForKey("highscore", 77);
+            ud->setStringForKey("UserProfile", "{\"id\":\"player-1\"}");
+            UserDefault::destroyInstance();
+        }
+        // Every file by name with its content (a hash, so a failure prints
+        // short); the shared-memory index is SQLite's scratch space, so only
+        // its presence counts.
+        auto snapshot = [&] {
+            std::vector<std::pair<std::string, size_t>> files;
+            for (const auto& e : fs::directory_iterator(folder)) {
+                std::string name = e.path().filename().string();
+                size_t hash = name.ends_with("-shm") ? 0 : std::hash<std::string>{}(readFile(e.path().string()));
+                files.emplace_back(name, hash);
+            }
+            std::sort(files.begin(), files.end());
+            return files;
+        };
+        const auto before = snapshot();
+
+        engine::testing::prepareForUnprivilegedChild(caseDir.path());
+        ::chmod(path.c_str(), c.fileMode);
+        ::chmod(folder.c_str(), c.folderMode);
+        logs.clear();
+        std::string problems = engine::testing::runUnprivileged([&] {
+            std::string out;
+            UserDefault::destroyInstance();
+            UserDefault* ud = UserDefault::getInstance();
+            if (ud->isPersistent()) out += "the store says it is persistent; ";
+            if (ud->getIntegerForKey("highscore", 0) != 77) out += "the high score was not read; ";
+            if (ud->getStringForKey("UserProfile") != "{\"id\":\"player-1\"}") out += "the profile was not read; ";
+            ud->setIntegerForKey("highscore", 90);
+            if (ud->getIntegerForKey("highscore", 0) != 90) out += "a change is not kept in memory; ";
+            UserDefault::destroyInstance();
+            if (logs.lines().size() != 1)
+                out += "expected one log line, got " + std::to_string(logs.lines().size()) + "; ";
+            else if (logs.lines()[0].find("cannot be written") == std::string::npos ||
+                     logs.lines()[0].find(path) == std::string::npos)
+                out += "unexpected log line: " + logs.lines()[0];
+            return out;
+        });
+        EXPECT_EQ(problems, "");
+        ::chmod(folder.c_str(), 0700);
+        EXPECT_EQ(snapshot(), before);  // no byte changed, nothing renamed or added
+    }
 }
 
 }  // namespace

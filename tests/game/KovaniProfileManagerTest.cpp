@@ -144,12 +144,21 @@ TEST_F(KovaniProfileManagerTest, ReferenceServiceKeepsTheIdentityFromTheFirstSta
 TEST_F(KovaniProfileManagerTest, AnonymousReplyIsReadMemberByMember) {
     struct Case {
         const char* name;
-        const char* reply;
+        std::string reply;
         const char* id;        // the profile id afterwards
         const char* userName;  // the user name afterwards
         bool login;            // a login follows
     };
+    const std::string hugeId(3 << 20, 'a');
     const Case cases[] = {
+        // An id or a name that fails the check is ignored like a missing one.
+        {"an id of 3 MB", R"({"status":"success","userId":")" + hugeId + R"(","userName":"Recruit 5"})", "",
+         "Recruit 5", true},
+        {"an id with a line break", R"({"status":"success","userId":"a-1\r\nX: y","userName":"R"})", "", "R", true},
+        {"a name with a control character", R"({"status":"success","userId":"a-6","userName":"R\u0007"})", "a-6", "",
+         true},
+        {"a name that is not UTF-8", "{\"status\":\"success\",\"userId\":\"a-7\",\"userName\":\"\xff\"}", "a-7", "",
+         true},
         {"id and name", R"({"status":"success","userId":"a-1","userName":"Recruit 1"})", "a-1", "Recruit 1", true},
         {"empty id", R"({"status":"success","userId":"","userName":"Recruit 2"})", "", "Recruit 2", true},
         {"members of other types", R"({"status":"success","userId":42,"userName":["x"]})", "", "", true},
@@ -169,10 +178,13 @@ TEST_F(KovaniProfileManagerTest, AnonymousReplyIsReadMemberByMember) {
             if (a.path == userPath()) r.body = reply;
             return r;
         });
+        driver->clearLog();
         KovaniProfileManager::getInstance();
         ASSERT_TRUE(settle());
         EXPECT_EQ(profile()->getID(), c.id);
         EXPECT_EQ(profile()->getUserName(), c.userName);
+        const bool ignored = std::string(c.name).rfind("an id ", 0) == 0 || std::string(c.name).rfind("a name", 0) == 0;
+        EXPECT_EQ(driver->hasLog("is not usable; it is ignored"), ignored);
         const auto logins = server->arrivalsAt(path("user/login"));
         ASSERT_EQ(logins.size(), c.login ? 1u : 0u);
         if (c.login) {
@@ -298,7 +310,7 @@ TEST_F(KovaniProfileManagerTest, LeaderboardPageIsDispatchedWhenItParses) {
 TEST_F(KovaniProfileManagerTest, ProfileUpdateReplyDecidesTheLoginAndTheScoreUpload) {
     struct Case {
         const char* name;
-        const char* reply;
+        std::string reply;
         const char* id;  // afterwards
         bool login;      // a login (with upload) follows
     };
@@ -308,6 +320,10 @@ TEST_F(KovaniProfileManagerTest, ProfileUpdateReplyDecidesTheLoginAndTheScoreUpl
         {"an empty new id", R"({"status":"success","newUserId":""})", "known-1", false},
         {"a new id of another type", R"({"status":"success","newUserId":17})", "known-1", false},
         {"not a success", R"({"status":"error","newUserId":"merged-9"})", "known-1", false},
+        // A new id that fails the check counts as none.
+        {"a new id of 3 MB", R"({"status":"success","newUserId":")" + std::string(3 << 20, '7') + "\"}", "known-1",
+         true},
+        {"a new id with a space", R"({"status":"success","newUserId":"merged 9"})", "known-1", true},
     };
     engine::UserDefault::getInstance()->setIntegerForKey("highscore", 321);
     for (const Case& c : cases) {
@@ -654,7 +670,12 @@ TEST_F(KovaniProfileManagerTest, GooglePlayProfileSetsTheProfileAndSendsBothUpda
     const std::string body = "gameId=" + kGameId +
                              "&firstName=Gee&lastName=Pee%20%26%20Co&email=gp%40example.com&picture=https%3A%2F%2Fg%2Fp.png"
                              "&userName=Gee%20Pee&gender=male&location=&gp_id=g-55&gp_token=playgames_token";
-    EXPECT_TRUE(driver->hasLog("Google Play: " + body));
+    // The line names the fields with the length of each, not the player's data.
+    EXPECT_TRUE(driver->hasLog("Google Play: gameId=<24 bytes>&firstName=<3 bytes>&lastName=<8 bytes>&email=<14 bytes>"
+                               "&picture=<15 bytes>&userName=<7 bytes>&gender=<4 bytes>&location=<0 bytes>"
+                               "&gp_id=<4 bytes>&gp_token=<15 bytes>"));
+    for (const char* personal : {"Gee", "gp%40example.com", "g-55", "https%3A"})
+        EXPECT_FALSE(driver->hasLog(personal)) << personal;
     EXPECT_TRUE(driver->hasLog("Making profile update request"));
     ASSERT_TRUE(settle());
     const auto updates = server->arrivalsAt(path("user"));

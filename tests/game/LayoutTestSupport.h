@@ -5,6 +5,7 @@
 // an image shown twice (a panorama's two copies, a button's pressed look) takes
 // one row per place it is expected.
 #include "engine/app/Director.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
@@ -110,6 +111,29 @@ inline ::testing::AssertionResult placed(const engine::Node* screen, const Eleme
     return ::testing::AssertionFailure() << "\"" << e.image << "\" expected at (" << e.x << ", " << e.y
                                          << "), scale " << e.scaleX << " by " << e.scaleY << ", z " << e.z
                                          << (e.visible ? ", shown" : ", hidden") << "; seen:" << seenText.str();
+}
+
+// The size a sprite frame shows at scale 1 (zero when the cache lacks it).
+inline engine::Size frameSize(const char* name) {
+    engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    return frame ? frame->getOriginalSize() : engine::Size::ZERO;
+}
+
+// Where a point of a label (in fractions of its size) stands on the screen,
+// as (x, y) within half a unit.
+inline ::testing::AssertionResult labelAt(const engine::Label* label, float x, float y, engine::Vec2 a) {
+    if (!label) return ::testing::AssertionFailure() << "no label";
+    const engine::Size s = label->getContentSize();
+    const engine::Vec2 at = label->convertToWorldSpace(engine::Vec2(a.x * s.width, a.y * s.height));
+    if (std::fabs(at.x - x) <= 0.5f && std::fabs(at.y - y) <= 0.5f) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << label->getString() << "\" at (" << at.x << ", " << at.y
+                                         << "), expected (" << x << ", " << y << ")";
+}
+
+// Where a label's own anchor point stands on the screen.
+inline ::testing::AssertionResult labelAt(const engine::Label* label, float x, float y) {
+    if (!label) return ::testing::AssertionFailure() << "no label";
+    return labelAt(label, x, y, label->getAnchorPoint());
 }
 
 inline void expectLayout(const engine::Node* screen, const std::vector<Element>& rows) {

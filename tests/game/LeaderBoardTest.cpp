@@ -186,6 +186,31 @@ TEST_F(LeaderBoardTest, AStoppedServiceLeavesTheScreenAsItIs) {
     EXPECT_TRUE(driver->hasLog("lets pop the scene"));
 }
 
+// The finger reaches the page and back buttons through the panel under them
+// and the layer's own swallowing listener (the session is closed: only the
+// offset moves).
+TEST_F(LeaderBoardTest, TheButtonsAnswerTheFinger) {
+    LeaderBoard* board = open();
+    driver->step(2);
+    const engine::Vec2 next{0.8f * 1920, 0.1f * 1080}, previous{0.2f * 1920, 0.1f * 1080};
+    const struct {
+        engine::Vec2 at;
+        int offset;
+    } taps[] = {{next, 8}, {next, 16}, {previous, 8}, {previous, 0}, {previous, 0}};
+    for (const auto& t : taps) {
+        driver->audio()->clear();
+        driver->tap(t.at);
+        driver->step();
+        EXPECT_EQ(played("click_button.aac"), 1) << t.at.x;
+        EXPECT_EQ(board->getOffset(), t.offset) << t.at.x;
+    }
+    engine::Scene* screen = driver->runningScene();
+    driver->tap({40, 1040});  // the back button hangs from the top-left corner
+    driver->step(2);
+    EXPECT_NE(driver->runningScene(), screen);
+    EXPECT_TRUE(driver->hasLog("lets pop the scene"));
+}
+
 TEST_F(LeaderBoardTest, WithTheSessionClosedNothingIsFetched) {
     serve([](const Arrival& a) { return pageFor(a); });
     startSession();

@@ -81,6 +81,30 @@ TEST_F(PointsTest, BuildingRegistersTheSelectorsAndCachesAnAdvertisement) {
     EXPECT_FALSE(bridge->selectors().has("setUserAgent"));
 }
 
+// The back button and the Back key (Back, Escape, Backspace) all leave with a click.
+TEST_F(PointsTest, TheBackButtonAndTheBackKeyLeaveWithAClick) {
+    const struct {
+        const char* how;
+        bool tap;
+        engine::KeyCode key;
+    } ways[] = {{"button", true, engine::KeyCode::KEY_BACK},
+                {"Back", false, engine::KeyCode::KEY_BACK},
+                {"Backspace", false, engine::KeyCode::KEY_BACKSPACE}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        open();
+        driver->audio()->clear();
+        if (way.tap) {
+            driver->tap({0.32f * 1920, 0.13f * 1080});
+        } else {
+            driver->releaseKey(way.key);
+        }
+        driver->step(2);
+        EXPECT_EQ(driver->runningScene(), base);
+        EXPECT_EQ(played("click_button.aac"), 1);
+    }
+}
+
 TEST_F(PointsTest, AdvertisementViewsPayAfterTheCoolDownCountedOnThisScreenOnly) {
     Points* points = open();
     adView();

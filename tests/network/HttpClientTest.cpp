@@ -1,6 +1,7 @@
 #include "NetworkTestSupport.h"
 
 #include "engine/network/FormEncoding.h"
+#include "engine/testing/LogCapture.h"
 
 #include <map>
 
@@ -96,7 +97,7 @@ TEST_F(EchoTest, CompletionRunsOnTheMainThreadInsideAFrameWithTheRequestAndReply
     EXPECT_EQ(client()->getPendingCount(), 0u);
 }
 
-TEST_F(EchoTest, HeaderLinesAreSentAndALineWithABreakIsNeverSent) {
+TEST_F(EchoTest, HeaderLinesAreSentAndALineWithABreakGoesOutWithoutIt) {
     auto outcome = complete(post(fixture.url("/echo"), "a=1", {"user-agent:Zarketa Test/1.0"}));
     ASSERT_TRUE(outcome->succeeded) << outcome->error;
     {
@@ -107,15 +108,25 @@ TEST_F(EchoTest, HeaderLinesAreSentAndALineWithABreakIsNeverSent) {
         EXPECT_EQ(it->second, "Zarketa Test/1.0");
         EXPECT_EQ(h.count("Expect"), 0u);
     }
-    int before = hits;
-    for (const std::string& bad : {std::string("user-agent:x\r\nX-Injected: 1"), std::string("user-agent:x\nY: 2"),
-                                   std::string("user-agent:x\0y", 14)}) {
-        auto refused = complete(post(fixture.url("/echo"), "a=1", {bad}));
-        EXPECT_FALSE(refused->succeeded);
-        EXPECT_NE(refused->error.find("line break"), std::string::npos) << refused->error;
+    // A stored user agent with a line break or a zero byte: the request goes
+    // out with those characters removed, as one header, and one line says so.
+    engine::LogCapture log;
+    struct Bad {
+        std::string line;
+        const char* sent;
+    };
+    for (const Bad& bad : {Bad{"user-agent:x\r\nX-Injected: 1", "xX-Injected: 1"}, Bad{"user-agent:x\nY: 2", "xY: 2"},
+                           Bad{std::string("user-agent:x\0y", 14), "xy"}}) {
+        auto sent = complete(post(fixture.url("/echo"), "a=1", {bad.line}));
+        ASSERT_TRUE(sent->succeeded) << sent->error;
+        std::lock_guard<std::mutex> lock(mutex);
+        std::multimap<std::string, std::string> h(headers.begin(), headers.end());
+        EXPECT_EQ(h.count("X-Injected") + h.count("Y"), 0u);
+        ASSERT_EQ(h.count("user-agent") + h.count("User-Agent"), 1u);
+        auto it = h.find("user-agent") != h.end() ? h.find("user-agent") : h.find("User-Agent");
+        EXPECT_EQ(it->second, bad.sent);
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(hits, before) << "a refused request reached the server";
+    EXPECT_EQ(log.countMentions("removed"), 1);
 }
 
 // Answers each connection with a short 200 reply and keeps the request heads

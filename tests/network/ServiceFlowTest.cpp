@@ -3,6 +3,8 @@
 // cookie kept in a cookie file.
 #include "NetworkTestSupport.h"
 
+#include "engine/testing/LogCapture.h"
+
 #include "engine/network/FormEncoding.h"
 #include "server/service/ReferenceService.h"
 
@@ -101,6 +103,37 @@ TEST_F(ServiceFlowTest, TheSessionCookieIsKeptInTheCookieFileAcrossARestartOfThe
     HttpClient::destroyInstance();
     ASSERT_EQ(::stat(cookieFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A cookie file with lines libcurl cannot read: a copy is kept beside it and
+// one line says so; the session in its readable lines still works.
+TEST_F(ServiceFlowTest, ADamagedCookieFileIsCopiedAsideWithOneLineAndItsSessionStillWorks) {
+    std::string id = createAnonymous();
+    ASSERT_TRUE(login(id)->succeeded);
+    HttpClient::destroyInstance();
+    std::string damaged;
+    {
+        std::ifstream file(cookieFile);
+        damaged.assign((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+    damaged += "garbage that is no cookie\n\x01\x02 half\tline\n";
+    std::ofstream(cookieFile, std::ios::binary | std::ios::trunc) << damaged;
+
+    engine::LogCapture log;
+    client()->enableCookies(cookieFile);
+    auto up = score(99);
+    ASSERT_TRUE(up->succeeded) << up->error << " " << up->body;
+    EXPECT_EQ(log.countMentions("could not be read in full; kept a copy as " + cookieFile + ".bad"), 1);
+    std::ifstream copy(cookieFile + ".bad", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>()), damaged);
+    struct stat st {};
+    ASSERT_EQ(::stat((cookieFile + ".bad").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A sound file (as written back) raises no second line.
+    HttpClient::destroyInstance();
+    client()->enableCookies(cookieFile);
+    ASSERT_TRUE(score(100)->succeeded);
+    EXPECT_EQ(log.countMentions("could not be read in full"), 1);
 }
 
 TEST_F(ServiceFlowTest, WithoutTheCookieTheServiceDoesNotKnowThePlayer) {

@@ -63,6 +63,12 @@ TEST_F(QuorlFileUtils, CreateFileWritesBytesAndReplacesOldContent) {
     EXPECT_TRUE(FileUtils::createFile(std::string("short"), path));
     EXPECT_EQ(readFile(path), "short");  // truncated, not overlaid
 
+    // Text is written up to its first zero byte; bytes are written whole.
+    EXPECT_TRUE(FileUtils::createFile(std::string("before\0after", 12), path));
+    EXPECT_EQ(readFile(path), "before");
+    EXPECT_TRUE(FileUtils::createFile(std::string("\0hidden", 7), path));
+    EXPECT_EQ(readFile(path), "");
+
     EXPECT_TRUE(FileUtils::createFile(nullptr, 0, path));
     EXPECT_EQ(readFile(path), "");
     EXPECT_TRUE(FileUtils::isFileExist(path));

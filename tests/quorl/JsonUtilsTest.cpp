@@ -57,6 +57,26 @@ TEST(QuorlJsonParse, RefusesWhatIsNotOneObjectOrArray) {
     }
 }
 
+// One number beyond the double range no longer drops the whole answer: it
+// reads as infinity, and the writer writes it as null, which reads as nothing.
+TEST(QuorlJsonParse, ANumberBeyondTheDoubleRangeKeepsTheRestAndWritesAsNull) {
+    bool ok = false;
+    const Value v = JsonUtils::parse(R"({"id":"7","score":1.8e308,"list":[1,-1.8e308,2]})", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(v.getType(), Value::Type::MAP);
+    const ValueMap& m = v.asValueMap();
+    EXPECT_EQ(m.at("id").asString(), "7");
+    EXPECT_TRUE(std::isinf(m.at("score").asDouble()));
+    const std::string text = JsonUtils::toJsonString(v);
+    EXPECT_NE(text.find("\"score\":null"), std::string::npos) << text;
+    EXPECT_NE(text.find("[1,null,2]"), std::string::npos) << text;
+    const Value back = JsonUtils::parse(text, &ok);
+    ASSERT_TRUE(ok) << text;
+    EXPECT_EQ(back.asValueMap().count("score"), 0u);
+    EXPECT_EQ(back.asValueMap().at("list").asValueVector().size(), 2u);
+    EXPECT_EQ(back.asValueMap().at("id").asString(), "7");
+}
+
 TEST(QuorlJsonParse, AcceptsRootsSurroundedByWhiteSpace) {
     EXPECT_EQ(parseOk(" {\"a\":1} \n"), Value(ValueMap{{"a", Value(1)}}));
     EXPECT_EQ(parseOk("\t[ ]\r\n"), Value(ValueVector{}));
@@ -131,11 +151,14 @@ TEST(QuorlJsonParse, NumbersAtTheEdgesOfTheDoubleRange) {
         {"4.9e-324", true, 4.9e-324},
         {"2.2250738585072011e-308", true, 2.2250738585072011e-308},
         {"1.7976931348623157e308", true, 1.7976931348623157e308},
-        // beyond the largest double: refused rather than read as infinity
-        {"1.8e308", false, 0},
+        // beyond the largest double: infinity, as the default reader reads it,
+        // unless the exponent alone is beyond its range
+        {"1.8e308", true, HUGE_VAL},
+        {"-1.8e308", true, -HUGE_VAL},
+        {"100000000000000000000e300", true, HUGE_VAL},
+        {"17976931348623159e292", true, HUGE_VAL},
         {"-1e309", false, 0},
         {"0.1e400", false, 0},
-        {"100000000000000000000e300", false, 0},
     };
     for (const Case& c : cases) {
         bool ok = false;

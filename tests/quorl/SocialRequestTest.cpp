@@ -119,7 +119,8 @@ TEST_F(SocialRequest, AnAnswerThatIsNotJsonGivesANullValue) {
         EXPECT_EQ(isNull, c.null) << c.text;
         EXPECT_EQ(error, 5) << "the error code is passed on unchanged";
     }
-    EXPECT_TRUE(logs.contains("RequestService::complete - Result = not json"));
+    // The answer's line shows its shape, never its content.
+    EXPECT_TRUE(logs.contains("RequestService::complete - Result = (not a JSON object or array, 8 bytes)"));
 }
 
 TEST_F(SocialRequest, ExecutingAPendingRequestAssertsAndSendsItAgain) {

@@ -143,12 +143,21 @@ TEST_F(SocialSession, OutOfRangeStatesAreReportedAndLoggedSafely) {
     EXPECT_FALSE(session->isClosed());
 }
 
-TEST_F(SocialSession, ASecondReportInReplacesTheSessionWithAssertions) {
+// A second report-in raises the assertions, and the session callers hold
+// stays valid: it is the same one, with the new state and permissions.
+TEST_F(SocialSession, ASecondReportInUpdatesTheSessionCallersHoldWithAssertions) {
+    Session* held = Session::getActiveSession();
+    ASSERT_NE(held, nullptr);
+    int calls = 0;
+    held->setStatusCallback([&](Session*, quorl::facebook::SessionError*) { ++calls; });
     Session::initActiveSession(Session::CREATED, "", {"a", "b"});
     EXPECT_EQ(logs.assertions(), (Lines{"It must be null", "Application ID must not be empty"}));
     EXPECT_TRUE(logs.contains("Session::init - permissions = [a,b]"));
-    Session* replaced = Session::getActiveSession();
-    ASSERT_NE(replaced, nullptr);
-    EXPECT_EQ(replaced->getPermissions(), (Lines{"a", "b"}));
+    EXPECT_EQ(Session::getActiveSession(), held);
+    EXPECT_EQ(held->getPermissions(), (Lines{"a", "b"}));
+    social_test::reportState(Session::OPENED, {"email"});
+    EXPECT_TRUE(held->isOpened());
+    EXPECT_EQ(calls, 1) << "the status callback was lost";
+    held->setStatusCallback(nullptr);
     Session::initActiveSession(Session::CREATED, "100000000000000", {});
 }

@@ -1,5 +1,7 @@
 #include "ServiceTestSupport.h"
 
+#include <thread>
+
 #include <algorithm>
 #include <fstream>
 #include <mutex>
@@ -297,6 +299,58 @@ TEST_F(ServiceTest, ProfilesAndScoresSurviveARestartOfTheService) {
     ASSERT_EQ(rows(board).size(), 1u);
     EXPECT_EQ(rows(board)[0], (std::pair<std::string, std::string>{"Persistent", "64"}));
     EXPECT_EQ(rankOf(board), 1);
+}
+
+// Sessions live in the database: a restart keeps every player logged in
+// until the session expires; the token itself is not stored.
+TEST_F(ServiceTest, SessionsSurviveARestartAndEndAtTheirExpiry) {
+    // The same player's cookie, on the port the restarted service answers.
+    auto again = [this](const Player& before) {
+        auto p = std::make_unique<Player>(port);
+        p->id = before.id;
+        p->cookie = before.cookie;
+        return p;
+    };
+    Player first(port);
+    first.signUp();
+    ASSERT_FALSE(first.cookie.empty());
+    service.stop();
+    startService();
+    EXPECT_EQ(again(first)->score(77).status, 200) << "the restart logged the player out";
+    const std::string token = first.cookie.substr(first.cookie.find('=') + 1);
+    {
+        std::ifstream in(dir.file("service.db"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream wal(dir.file("service.db-wal"), std::ios::binary);
+        bytes.append((std::istreambuf_iterator<char>(wal)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(token), std::string::npos) << "the session token is stored in the clear";
+    }
+
+    service.stop();
+    ServiceOptions brief;
+    brief.sessionLifetime = std::chrono::seconds(1);
+    startService(brief);
+    Player second(port);
+    second.signUp();
+    EXPECT_EQ(second.score(5).status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    service.stop();
+    startService(brief);
+    EXPECT_EQ(again(second)->score(6).status, 401) << "an expired session still works";
+    EXPECT_EQ(again(first)->score(78).status, 200) << "a long session ended with a short one";
+}
+
+// A request may carry a stale session cookie before the valid one.
+TEST_F(ServiceTest, TheFirstValidSessionCookieCounts) {
+    Player p(port);
+    p.signUp();
+    const std::string valid = p.cookie;
+    const std::string stale = std::string(ReferenceService::kSessionCookie) + "=" + std::string(64, 'b');
+    p.cookie = stale + "; other=1; " + valid;
+    EXPECT_EQ(p.score(12).status, 200);
+    EXPECT_EQ(rankOf(p.page(0, 8)), 1);
+    p.cookie = stale;
+    EXPECT_EQ(p.score(13).status, 401);
 }
 
 TEST(ReferenceServiceStart, RefusesAFileThatIsNotItsDatabaseAndLeavesItAlone) {

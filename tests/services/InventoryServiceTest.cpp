@@ -1,6 +1,7 @@
 #include "InventoryTestSupport.h"
 
 #include "engine/storage/SqliteDatabase.h"
+#include "engine/testing/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +411,67 @@ TEST_F(InventoryServiceTest, DamagedFileKeepsItsJournalUntouched) {
     }
     EXPECT_EQ(read(dbPath()), mainBytes);
     EXPECT_EQ(read(dbPath() + "-wal"), walBytes);
+}
+
+// The same rule as the settings store: a healthy balance file that cannot
+// be written is read, never replaced, and every change is refused (so no
+// balance lives only in memory). The child runs unprivileged so the modes
+// bind even for the superuser.
+TEST_F(InventoryServiceTest, HealthyFileThatCannotBeWrittenIsReadAndChangesAreRefused) {
+    struct Case {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+    };
+    for (const Case& c : {Case{"read-only file", 0444, 0700}, Case{"read-only folder", 0600, 0500}}) {
+        SCOPED_TRACE(c.name);
+        engine::TempDir caseDir{"zk-inventory-ro"};
+        const std::string folder = caseDir.path() + "/data";
+        const std::string path = folder + "/balances.db";
+        std::filesystem::create_directories(folder);
+        {
+            SqliteInventoryService writer(path);
+            writer.initShared(zktest::TestCatalogue::create(), {});
+            writer.giveItem("coins", 30, nullptr);
+        }
+        auto read = [](const std::string& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string bytes = read(path);
+        engine::testing::prepareForUnprivilegedChild(caseDir.path());
+        ::chmod(path.c_str(), c.fileMode);
+        ::chmod(folder.c_str(), c.folderMode);
+        logs.clear();
+        std::string problems = engine::testing::runUnprivileged([&] {
+            std::string out;
+            SqliteInventoryService ro(path);
+            ro.setCommonParams(zktest::commonParams(kSecret));
+            ro.initShared(zktest::TestCatalogue::create(), {});
+            InventoryError e;
+            if (ro.getItemBalance("coins", &e) != 30 || e) out += "the balance was not read: " + e.getMessage() + "; ";
+            e.clear();
+            ro.giveItem("coins", 5, &e);
+            if (e.getCode() != Code::StorageUnavailable) out += "a gift was not refused; ";
+            e.clear();
+            ro.buyItem("bomb", &e);
+            if (e.getCode() != Code::StorageUnavailable) out += "a purchase was not refused; ";
+            e.clear();
+            if (ro.getItemBalance("coins", &e) != 30) out += "the balance changed; ";
+            if (logs.lines().size() != 1)
+                out += "expected one log line, got " + std::to_string(logs.lines().size()) + "; ";
+            else if (logs.lines()[0].find("cannot be written") == std::string::npos ||
+                     logs.lines()[0].find(path) == std::string::npos)
+                out += "unexpected log line: " + logs.lines()[0];
+            return out;
+        });
+        EXPECT_EQ(problems, "");
+        ::chmod(folder.c_str(), 0700);
+        EXPECT_TRUE(read(path) == bytes);
+        std::vector<std::string> names;
+        for (const auto& en : std::filesystem::directory_iterator(folder)) names.push_back(en.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"balances.db"});
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Classes/quorl/facebook/ServicePlatform.h"
 
 #include "Classes/quorl/utils/JsonUtils.h"
+#include "Classes/quorl/utils/LogPrivacy.h"
 #include "engine/base/Create.h"
 #include "engine/base/Log.h"
 
@@ -53,7 +54,7 @@ void RequestService::execute(Request* request) {
 
 void RequestService::complete(long code, int error, const std::string& resultJson) {
     engine::log("RequestService::complete - error = %d", error);
-    engine::log("RequestService::complete - Result = %s", resultJson.c_str());
+    engine::log("RequestService::complete - Result = %s", utils::LogPrivacy::describeJson(resultJson).c_str());
     const int key = lowBits(code);
     auto it = _callbacks.find(key);
     if (it == _callbacks.end()) return;
@@ -79,7 +80,7 @@ void WebDialogService::show(WebDialog* dialog) {
 
 void WebDialogService::complete(long code, int error, const std::string& responseJson) {
     engine::log("WebDialogService::complete - request code = %ld, error = %d", code, error);
-    engine::log("WebDialogService::complete - json response = %s", responseJson.c_str());
+    engine::log("WebDialogService::complete - json response = %s", utils::LogPrivacy::describeJson(responseJson).c_str());
     const int key = lowBits(code);
     auto it = _callbacks.find(key);
     if (it == _callbacks.end()) return;

@@ -38,12 +38,16 @@ Session* Session::getActiveSession() {
 void Session::initActiveSession(State state, const std::string& appId, const std::vector<std::string>& permissions) {
     ZK_ASSERT(isValidState(state), "Invalid state");
     ZK_ASSERT(_activeSession == nullptr, "It must be null");
-    // The platform reported in again: its new session takes the old one's place.
-    Session* session = new Session();
-    Session* previous = _activeSession;
-    _activeSession = session;
-    delete previous;
-    session->init(state, appId, std::vector<std::string>(permissions));
+    // The active session lives until the process ends and callers hold it:
+    // when the platform reports in again, the same session takes the new
+    // state, id and permissions (its status callback stays).
+    if (_activeSession) {
+        _activeSession->_initialized = false;
+        _activeSession->init(state, appId, std::vector<std::string>(permissions));
+        return;
+    }
+    _activeSession = new Session();
+    _activeSession->init(state, appId, std::vector<std::string>(permissions));
 }
 
 void Session::init(State state, const std::string& appId, const std::vector<std::string>& permissions) {

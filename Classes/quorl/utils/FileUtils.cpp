@@ -1,6 +1,7 @@
 #include "Classes/quorl/utils/FileUtils.h"
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -43,7 +44,8 @@ bool FileUtils::createFile(const void* bytes, std::size_t length, const std::str
 }
 
 bool FileUtils::createFile(const std::string& text, const std::string& path) {
-    return createFile(text.data(), text.size(), path);
+    // Text ends at its first zero byte, as a C string does.
+    return createFile(text.data(), std::strlen(text.c_str()), path);
 }
 
 }  // namespace utils

@@ -67,9 +67,18 @@ public:
         double d = 0.0;
         const auto result = std::from_chars(str, end, d);
         if (result.ec == std::errc::result_out_of_range) {
-            // Too small for a double reads as zero; too large is refused.
-            if (!isTiny(str, end)) return false;
-            d = *str == '-' ? -0.0 : 0.0;
+            // Too small for a double reads as zero. Too large reads as the
+            // default reader reads it: infinity, unless its exponent alone is
+            // out of range, which that reader refuses; so it decides.
+            if (isTiny(str, end)) {
+                d = *str == '-' ? -0.0 : 0.0;
+            } else {
+                const std::string single = "[" + std::string(str, end) + "]";
+                rapidjson::Document reference;
+                reference.Parse(single.c_str(), single.size());
+                if (reference.HasParseError() || !reference[0].IsNumber()) return false;
+                d = reference[0].GetDouble();
+            }
         } else if (result.ec != std::errc() || result.ptr != end) {
             return false;
         }

@@ -1,6 +1,7 @@
 #include "jni/quorl/facebook/NativeEntryPoints.h"
 
 #include "Classes/quorl/facebook/Session.h"
+#include "Classes/quorl/utils/LogPrivacy.h"
 #include "engine/base/Log.h"
 #include "engine/platform/jni/JniHelper.h"
 #include "jni/quorl/facebook/Helper.h"
@@ -37,7 +38,7 @@ JNIEXPORT void JNICALL Java_com_quorl_facebook_Request_nativeCallback(JNIEnv* en
                                                                       jstring, jstring result) {
     const std::string text = Helper::jString2String(env, result);
     engine::log("Request_nativeCallback - error = %d", static_cast<int>(error));
-    engine::log("Request_nativeCallback - Result = %s", text.c_str());
+    engine::log("Request_nativeCallback - Result = %s", quorl::utils::LogPrivacy::describeJson(text).c_str());
     quorl::jni::RequestAndroid::complete(code, error, text);
 }
 
@@ -47,7 +48,7 @@ JNIEXPORT void JNICALL Java_com_quorl_facebook_WebDialog_nativeCompleteAppReques
     const std::string text = Helper::jString2String(env, response);
     engine::log("Dialog_nativeCompleteAppRequest - request code = %ld, error = %d", static_cast<long>(code),
                 static_cast<int>(error));
-    engine::log("Dialog_nativeCompleteAppRequest - json response = %s", text.c_str());
+    engine::log("Dialog_nativeCompleteAppRequest - json response = %s", quorl::utils::LogPrivacy::describeJson(text).c_str());
     quorl::jni::WebDialogAndroid::complete(code, error, text);
 }
 
