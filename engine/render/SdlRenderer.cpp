@@ -253,13 +253,23 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
             return nullptr;
         }
     }
-    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Texture* copy = nullptr;
+    // Scaled straight into the copy's own pixels: no third buffer.
+    SDL_Texture* copy = whole ? SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, dw, dh)
+                              : nullptr;
+    void* copyPixels = nullptr;
+    int copyPitch = 0;
+    SDL_Surface* scaled = nullptr;
+    if (copy && SDL_LockTexture(copy, nullptr, &copyPixels, &copyPitch) == 0) {
+        scaled = SDL_CreateRGBSurfaceWithFormatFrom(copyPixels, dw, dh, 32, copyPitch, SDL_PIXELFORMAT_RGBA32);
+        if (!scaled) SDL_UnlockTexture(copy);
+    }
     bool allOpaque = false;
-    if (whole && scaled) {
+    bool made = false;
+    if (scaled) {
         SDL_SetSurfaceBlendMode(whole, SDL_BLENDMODE_NONE);
         SDL_Rect from = src;
         if (SDL_BlitScaled(whole, &from, scaled, nullptr) == 0) {
+            made = true;
             allOpaque = true;
             for (int y = 0; y < dh && allOpaque; ++y) {
                 const auto* row = static_cast<const Uint8*>(scaled->pixels) + static_cast<std::ptrdiff_t>(y) * scaled->pitch;
@@ -269,14 +279,14 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
                         break;
                     }
             }
-            copy = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, dw, dh);
-            if (copy && SDL_UpdateTexture(copy, nullptr, scaled->pixels, scaled->pitch) != 0) {
-                SDL_DestroyTexture(copy);
-                copy = nullptr;
-            }
         }
+        SDL_FreeSurface(scaled);
+        SDL_UnlockTexture(copy);
     }
-    if (scaled) SDL_FreeSurface(scaled);
+    if (copy && !made) {
+        SDL_DestroyTexture(copy);
+        copy = nullptr;
+    }
     if (whole) SDL_FreeSurface(whole);
     if (texture) SDL_UnlockTexture(texture);
     if (!copy) return nullptr;
