@@ -4,11 +4,14 @@
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
 #include "Classes/Missions.h"
+#include "Classes/Store.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
+#include "desktop/AppBot.h"
 #include "desktop/Host.h"
 #include "desktop/Replay.h"
+#include "engine/app/TransitionScene.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/base/Log.h"
@@ -78,6 +81,7 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
         _game = layer;
         _due.fill(std::nullopt);
         _replayAt.reset();
+        _shopDecided = false;
     }
     if (now < _fingerFreeAt) return;
 
@@ -85,6 +89,16 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
     if (over && over->isShown()) {
         if (!_replayAt) _replayAt = now + _settings.replayDelay;
         if (now < *_replayAt) return;
+        if (!_shopDecided) {
+            _shopDecided = true;
+            if (std::bernoulli_distribution(_settings.shopChance)(_rng))
+                for (const Tappable& t : findButtons(over->getFrontMenu()))
+                    if (t.name == "storebtn.png") {
+                        press(view, t.node, now);
+                        _replayAt = now + _settings.replayDelay;
+                        return;
+                    }
+        }
         // The replay button is the front menu's item that sits right of the centre.
         for (engine::Node* item : over->getFrontMenu()->getChildren())
             if (item->getPositionX() > 1 && item->getPositionY() == 0) {
@@ -157,11 +171,19 @@ int runHeadless(const Options& options, const Replay* replay) {
                         highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
             std::fflush(stdout);
 
-            HeadlessBot bot(seed ^ 0x9e3779b9u);
+            // The next game after a store visit is started by the host, not by an
+            // input a recording holds: a recorded run does not shop, so that its
+            // replay follows it.
+            HeadlessBot::Settings habits;
+            if (!options.record.empty()) habits.shopChance = 0;
+            HeadlessBot bot(seed ^ 0x9e3779b9u, habits);
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             int games = 0, kills = 0, coins = 0, hearts = 0;
             const engine::Scene* booked = nullptr;  // the game scene whose end is printed
+            std::mt19937 shopper(seed ^ 0x85ebca6bu);
+            double shopAt = -1;  // the next press in the store (below 0: not in the store)
+            int buysLeft = 0, purchases = 0, refused = 0;
             const auto started = std::chrono::steady_clock::now();
             long frame = 1;
             double simulated = 0;
@@ -183,6 +205,30 @@ int runHeadless(const Options& options, const Replay* replay) {
                     dt = static_cast<float>(replay->records[next++].seconds);
                 } else {
                     const double now = static_cast<double>(frame - 1) * kStep;
+                    engine::Scene* scene = director->getRunningScene();
+                    Store* store = scene && !director->hasPendingSceneChange() &&
+                                           !dynamic_cast<engine::TransitionScene*>(scene) &&
+                                           !scene->getChildren().empty()
+                                       ? dynamic_cast<Store*>(scene->getChildren().front())
+                                       : nullptr;
+                    if (!store) {
+                        shopAt = -1;
+                    } else if (shopAt < 0) {  // in the store: one or two presses, then the next game
+                        shopAt = now + 0.5;
+                        buysLeft = std::uniform_int_distribution<int>(1, 2)(shopper);
+                    } else if (now >= shopAt) {
+                        shopAt = now + 0.5;
+                        if (buysLeft-- > 0) {
+                            const std::string line = buyInStore(store, director->getOpenGLView(), shopper, 0);
+                            if (!line.empty()) {
+                                ++(line.rfind("purchase refused", 0) == 0 ? refused : purchases);
+                                std::printf("%s\n", line.c_str());
+                                std::fflush(stdout);
+                            }
+                        } else if (engine::Scene* game = ZarketaAssault::createScene()) {
+                            director->replaceScene(game);
+                        }
+                    }
                     bot.think(Util::gameLayer(), director->getOpenGLView(), now);
                     const std::string used = bot.takePowerUpUsed();
                     if (!used.empty()) {
@@ -220,9 +266,10 @@ int runHeadless(const Options& options, const Replay* replay) {
                 stoppedLine = line;
             } else {
                 std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
-                            "%.0f s simulated in %.3f s (%.0f times real time), %d taps\n",
-                            games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(), simulated,
-                            wall, wall > 0 ? simulated / wall : 0.0, replay ? replayTaps : bot.taps());
+                            "%d purchases (%d refused); %.0f s simulated in %.3f s (%.0f times real time), %d taps\n",
+                            games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(),
+                            purchases, refused, simulated, wall, wall > 0 ? simulated / wall : 0.0,
+                            replay ? replayTaps : bot.taps());
             }
         }
         shutdownHost();

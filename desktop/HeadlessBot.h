@@ -4,7 +4,8 @@
 // moment between taps, so that fighters pile up and some fire late in a game.
 // Now and then it fires a power-up it owns (the bomb or the Shakabula when
 // many fighters are up, the shield on its last life), and after a game over
-// it presses replay. Every press goes through the view, as a finger would.
+// it presses replay, or now and then the store button to buy something
+// first. Every press goes through the view, as a finger would.
 #include "desktop/Options.h"
 
 #include <array>
@@ -33,6 +34,9 @@ public:
         double replayDelay = 1.5;  // seconds from the game over to the replay press
         // Chance per look, while the field is crowded, of reaching for a power-up.
         double powerUpChance = 0.02;
+        // Chance, at a game over, of going to the store (the game-over layer's
+        // store button) before the next game.
+        double shopChance = 0.35;
     };
 
     explicit HeadlessBot(unsigned seed);
@@ -56,6 +60,7 @@ private:
     std::array<std::optional<double>, kFighters> _due{};  // planned tap time per fighter
     const ZarketaAssault* _game = nullptr;                // the game the plans are for
     std::optional<double> _replayAt;
+    bool _shopDecided = false;  // this game over's store-or-replay choice is made
     double _fingerFreeAt = 0;
     int _taps = 0;
     int _touchId = 0;
@@ -64,8 +69,11 @@ private:
 
 // Plays complete games headless with the bot until options.games games are
 // over or options.seconds of simulated time have passed; prints a line with
-// the balances at the start, one per power-up fired, one per game and a
-// summary. Returns the process exit status. With a replay, its records play
+// the balances at the start, one per power-up fired, one per game, one per
+// purchase tried in the store between games ("purchase: ITEM" or "purchase
+// refused: ITEM") and a summary. From the store the next game is started
+// directly, as no loadout lies below it in this mode. Returns the process
+// exit status. With a replay, its records play
 // instead of the bot, for as long as the recording lasts.
 int runHeadless(const Options& options, const Replay* replay = nullptr);
 

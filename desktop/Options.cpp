@@ -111,6 +111,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         } else if (name == "--headless") {
             if (!noValue()) return false;
             options.headless = true;
+        } else if (name == "--app") {
+            if (!noValue()) return false;
+            options.app = true;
         } else if (name == "--quiet") {
             if (!noValue()) return false;
             options.quiet = true;
@@ -235,6 +238,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         error = "--after goes with --screenshot FILE";
         return false;
     }
+    if (options.app && !options.headless) {
+        error = "--app goes with --headless";
+        return false;
+    }
+    if (options.app && (!options.record.empty() || !options.replay.empty() || !options.screen.empty())) {
+        error = "--app starts the whole app from launch: it does not go with --record, --replay or --screen";
+        return false;
+    }
     if (options.quiet && options.verbose) {
         error = "--quiet and --verbose cannot be combined";
         return false;
@@ -262,7 +273,15 @@ std::string usageText(const std::string& program) {
            "Zarketa Assault on the desktop.\n"
            "\n"
            "  --headless        run without a window: a bot plays complete games (game,\n"
-           "                    game over, replay), one line per game, a summary at the end\n"
+           "                    game over, now and then a purchase in the store when not\n"
+           "                    recording, replay), one line per game and purchase, a\n"
+           "                    summary at the end\n"
+           "  --app             with --headless: the bot drives the whole app from launch\n"
+           "                    (splash, poster, title, loadout, store, games with pause and\n"
+           "                    game over, leaderboard after the social login, free coins,\n"
+           "                    tutorial, rank, credits), tapping the buttons on screen and\n"
+           "                    pressing Back; one line per screen change, purchase and game,\n"
+           "                    the screens visited and a summary at the end\n"
            "  --seconds N       simulated seconds of a headless run (default 120)\n"
            "  --games N         end a headless run after N complete games (no time limit\n"
            "                    unless --seconds is given)\n"

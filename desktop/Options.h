@@ -11,6 +11,8 @@ namespace desktop {
 struct Options {
     bool help = false;
     bool headless = false;
+    // With headless: the bot drives the whole app from launch, not only games.
+    bool app = false;
     // Simulated seconds the headless run lasts.
     double seconds = 120;
     bool secondsGiven = false;

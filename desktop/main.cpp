@@ -1,4 +1,5 @@
 // The zarketa program: parses the options and starts the host they ask for.
+#include "desktop/AppBot.h"
 #include "desktop/HeadlessBot.h"
 #include "desktop/Options.h"
 #include "desktop/Replay.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         std::fputs(desktop::usageText(program).c_str(), stdout);
         return 0;
     }
+    if (options.headless && options.app) return desktop::runHeadlessApp(options);
     desktop::Replay replay;
     const desktop::Replay* playing = nullptr;
     if (!options.replay.empty()) {

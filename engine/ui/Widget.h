@@ -53,6 +53,8 @@ public:
     void addTouchEventListener(const TouchCallback& callback) { _touchCallback = callback; }
     // Called on ENDED, after the touch listener.
     void addClickEventListener(const ClickCallback& callback) { _clickCallback = callback; }
+    // True when a touch or click listener is set (a press does something).
+    bool hasListener() const { return _touchCallback || _clickCallback; }
 
     // True when the world point is on the content box and not clipped away.
     virtual bool hitTest(const Vec2& worldPoint) const;

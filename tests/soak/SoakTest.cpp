@@ -1,9 +1,11 @@
 // The zarketa program's headless bot plays complete games in a data folder
-// stocked with lives and power-ups; what the bot reports (each power-up it
-// fired, each game's score, coins, hearts used and best) must add up exactly
-// to the stored balances, "highscore" and career count. A second run kills
-// the program with SIGKILL at random points in its games and restarts it:
-// what was booked before a kill is never lost nor booked twice.
+// stocked with coins, lives and power-ups, and between games now and then
+// shops in the store; what the bot reports (each power-up it fired, each
+// purchase bought or refused, each game's score, coins, hearts used and
+// best) must add up exactly to the stored balances, "highscore" and career
+// count, at the store's prices. A second run kills the program with SIGKILL
+// at random points and restarts it: what was booked before a kill is never
+// lost nor booked twice.
 #include "Classes/ZarketaStoreAssets.h"
 #include "engine/storage/UserDefault.h"
 #include "engine/testing/TempDir.h"
@@ -42,6 +44,25 @@ constexpr int kKills = 10;  // SIGKILLs
 #endif
 
 const char* const kItems[] = {"coins", "heart", "shield", "bomb", "shakabula"};
+
+// What each item of the store costs in coins and what it gives.
+struct Price {
+    const char* item;
+    int coins;
+    const char* good;
+    int amount;
+};
+const Price kPrices[] = {
+    {"heart", 750, "heart", 1},   {"heart_3", 2000, "heart", 3},       {"shield", 2000, "shield", 1},
+    {"bomb", 250, "bomb", 1},     {"shakabula", 5000, "shakabula", 1},
+};
+
+const Price& priceOf(const std::string& item) {
+    for (const Price& p : kPrices)
+        if (item == p.item) return p;
+    ADD_FAILURE() << "no price for " << item;
+    return kPrices[0];
+}
 
 // What the data folder holds: the balances, the best score, the career count.
 struct Stored {
@@ -142,14 +163,26 @@ private:
 struct Model {
     Stored stored;
     int games = 0;
+    int purchases = 0, refusals = 0;
 
     // Applies one line of the bot; false (with a test failure) when the line
     // contradicts the model.
     void apply(const std::string& line) {
         static const std::regex powerUp(R"(^power-up: (shield|bomb|shakabula)$)");
         static const std::regex game(R"(^game \d+: score (\d+), coins (\d+), hearts used (\d+), best (\d+)$)");
+        static const std::regex bought(R"(^purchase: (\w+)$)");
+        static const std::regex refused(R"(^purchase refused: (\w+)$)");
         std::smatch m;
-        if (std::regex_match(line, m, powerUp)) {
+        if (std::regex_match(line, m, bought)) {
+            const Price& p = priceOf(m[1]);
+            EXPECT_GE(stored.balance["coins"], p.coins) << line;
+            stored.balance["coins"] -= p.coins;
+            stored.balance[p.good] += p.amount;
+            ++purchases;
+        } else if (std::regex_match(line, m, refused)) {
+            EXPECT_LT(stored.balance["coins"], priceOf(m[1]).coins) << line;
+            ++refusals;
+        } else if (std::regex_match(line, m, powerUp)) {
             EXPECT_GT(stored.balance[m[1]], 0) << line;
             stored.balance[m[1]] -= 1;
         } else if (std::regex_match(line, m, game)) {
@@ -178,6 +211,19 @@ bool parseStart(const std::string& line, Stored& out) {
     return true;
 }
 
+// True when what was found is what was reported plus one purchase that was
+// booked but not yet reported when the program was killed.
+bool purchaseInFlight(const Stored& found, const Stored& reported) {
+    if (found.highscore != reported.highscore || found.career != reported.career) return false;
+    for (const Price& p : kPrices) {
+        std::map<std::string, int> expected = reported.balance;
+        expected["coins"] -= p.coins;
+        expected[p.good] += p.amount;
+        if (expected == found.balance) return true;
+    }
+    return false;
+}
+
 void expectSame(const Stored& actual, const Stored& expected, const std::string& when) {
     SCOPED_TRACE(when);
     for (const char* item : kItems) EXPECT_EQ(actual.balance.at(item), expected.balance.at(item)) << item;
@@ -194,6 +240,7 @@ protected:
         stock.give("shield", 25);
         stock.give("bomb", 60);
         stock.give("shakabula", 15);
+        stock.give("coins", 6000);
     }
     void TearDown() override { driver.reset(); }
 
@@ -228,6 +275,8 @@ TEST_F(SoakTest, CompleteGamesAddUpToTheStoredBalances) {
     EXPECT_LT(model.stored.balance["heart"], 60);
     EXPECT_LT(model.stored.balance["bomb"], 60);
     EXPECT_GT(model.stored.balance["coins"], 0);
+    // ... and it went shopping.
+    EXPECT_GT(model.purchases, 0);
 }
 
 // After a kill the program's next start shows what was stored. Everything
@@ -246,7 +295,7 @@ TEST_F(SoakTest, KilledMidGameNeitherLosesNorDoublesWhatWasBooked) {
         ASSERT_TRUE(child.readLine(line));
         Stored found;
         ASSERT_TRUE(parseStart(line, found)) << line;
-        if (round > 0) {
+        if (round > 0 && !purchaseInFlight(found, model.stored)) {
             const Stored& m = model.stored;
             // Nothing reported is lost ...
             EXPECT_GE(found.balance["coins"], m.balance.at("coins"));

@@ -1,0 +1,561 @@
+#include "desktop/AppBot.h"
+
+#include "Classes/GameApplication.h"
+#include "Classes/GameOver.h"
+#include "Classes/HUD.h"
+#include "Classes/HowToPlay.h"
+#include "Classes/Intermediate.h"
+#include "Classes/LeaderBoard.h"
+#include "Classes/Missions.h"
+#include "Classes/Pause.h"
+#include "Classes/Points.h"
+#include "Classes/Poster.h"
+#include "Classes/Rank.h"
+#include "Classes/Splash.h"
+#include "Classes/Store.h"
+#include "Classes/Terrorist.h"
+#include "Classes/Title.h"
+#include "Classes/Util.h"
+#include "Classes/ZarketaAssault.h"
+#include "Classes/quorl/facebook/Session.h"
+#include "desktop/Host.h"
+#include "engine/app/Director.h"
+#include "engine/app/GLView.h"
+#include "engine/app/TransitionScene.h"
+#include "engine/network/HttpClient.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrame.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/Texture2D.h"
+#include "engine/storage/UserDefault.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Scale9Sprite.h"
+#include "services/inventory/InventoryService.h"
+#include "services/phone/SimulatedPhone.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace desktop {
+
+namespace {
+
+// The images of the buttons the bots press, by the names the screens load them with.
+const char* const kButtonImages[] = {
+    "Start_startpage.png", "soundbtn_startpage.png", "nosound_startpage.png", "leaderboardicon.png",
+    "earn.png",            "howtoplay_startpage.png", "backbtn.png",          "chevron-down.png",
+    "chevron-up.png",      "missions.png",            "ibuttonforcredits.png", "armyourself_button.png",
+    "armyourself_play.png", "storebox.png",           "innertransparentbg2.png", "storebtn.png",
+    "replaybtn.png",       "menubtn.png",             "pausebtn.png",         "playbtn.png",
+    "nextbutton.png",      "prevbutton.png",
+};
+
+// The store's boxes in the order it builds them, by the item each buys.
+const char* const kStoreItems[] = {"heart", "heart_3", "shield", "bomb", "shakabula"};
+
+const char* const kBack = "<back>";
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The known image a frame shows: an image file of its own, or a frame of a sheet.
+std::string frameName(const engine::SpriteFrame* frame) {
+    if (!frame || !frame->getTexture()) return "";
+    const std::string file = baseName(frame->getTexture()->getPath());
+    for (const char* name : kButtonImages)
+        if (file == name) return name;
+    engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
+    for (const char* name : kButtonImages) {
+        const engine::SpriteFrame* known = cache->getSpriteFrameByName(name);
+        if (known && known->getTexture() == frame->getTexture() && known->getRect() == frame->getRect()) return name;
+    }
+    return "";
+}
+
+std::string imageName(engine::Node* node) {
+    if (auto* item = dynamic_cast<engine::MenuItemSprite*>(node))
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(item->getNormalImage())) return frameName(sprite->getSpriteFrame());
+    if (auto* button = dynamic_cast<engine::ui::Button*>(node))
+        if (button->getRendererNormal()) return frameName(button->getRendererNormal()->getSpriteFrame());
+    return "";
+}
+
+bool onScreen(const engine::Node* node) {
+    const engine::Size content = node->getContentSize();
+    const engine::Vec2 centre = node->convertToWorldSpace(engine::Vec2(content.width / 2, content.height / 2));
+    const engine::Size win = engine::Director::getInstance()->getWinSize();
+    return centre.x >= 0 && centre.y >= 0 && centre.x <= win.width && centre.y <= win.height;
+}
+
+void collect(engine::Node* node, std::vector<Tappable>& out) {
+    if (!node->isVisible()) return;
+    bool pressable = false;
+    if (auto* item = dynamic_cast<engine::MenuItem*>(node)) {
+        auto* menu = dynamic_cast<engine::Menu*>(item->getParent());
+        pressable = menu && menu->isEnabled() && item->isEnabled() && item->hasCallback();
+    } else if (auto* widget = dynamic_cast<engine::ui::Widget*>(node)) {
+        pressable = widget->isEnabled() && widget->isTouchEnabled() && widget->hasListener();
+    }
+    if (pressable && onScreen(node)) out.push_back({node, imageName(node)});
+    for (engine::Node* child : node->getChildren()) collect(child, out);
+}
+
+template <class Layer>
+Layer* layerOf(engine::Scene* scene) {
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (auto* layer = dynamic_cast<Layer*>(child)) return layer;
+    return nullptr;
+}
+
+bool contains(const std::vector<Tappable>& buttons, const engine::Node* node) {
+    return node && std::any_of(buttons.begin(), buttons.end(), [&](const Tappable& t) { return t.node == node; });
+}
+
+int balance(const char* item) {
+    services::InventoryError error;
+    return services::InventoryService::getInstance()->getItemBalance(item, &error);
+}
+
+int highscore() { return engine::UserDefault::getInstance()->getIntegerForKey(HUD::kHighscoreKey, 0); }
+
+bool sessionOpen() {
+    quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
+    return session && session->isOpened();
+}
+
+// Frames run faster than real time. So that a run depends on its seed and not
+// on how fast the in-process service answers, every exchange with it ends
+// between two frames: the replies are awaited (in real time) and handed to
+// the game before the next frame, as on an instant network. An exchange that
+// takes over ten seconds is left to later frames.
+void settleExchanges() {
+    if (!engine::HttpClient::hasInstance()) return;
+    engine::HttpClient* http = engine::HttpClient::getInstance();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (http->getPendingCount() > 0 && std::chrono::steady_clock::now() < give_up) {
+        http->dispatchResponses();
+        if (http->getPendingCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+std::vector<Tappable> findButtons(engine::Node* root) {
+    std::vector<Tappable> out;
+    if (root) collect(root, out);
+    return out;
+}
+
+void tapNode(engine::GLView* view, const engine::Node* node, int touchId) {
+    if (!view || !node) return;
+    const engine::Vec2 centre(node->getContentSize().width / 2, node->getContentSize().height / 2);
+    const engine::Vec2 point = view->convertDesignToFrame(node->convertToWorldSpace(centre));
+    view->handleTouchBegan(touchId, point);
+    view->handleTouchEnded(touchId, point);
+}
+
+std::string buyInStore(Store* store, engine::GLView* view, std::mt19937& rng, int touchId) {
+    if (!store) return "";
+    std::vector<engine::Node*> boxes;
+    for (const Tappable& t : findButtons(store))
+        if (t.name == "storebox.png") boxes.push_back(t.node);
+    if (boxes.empty() || boxes.size() > std::size(kStoreItems)) return "";
+    const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng);
+    engine::Label* notice = store->getNoticeLabel();
+    if (notice) notice->setString("");  // what the press writes there is its outcome
+    tapNode(view, boxes[pick], touchId);
+    const std::string outcome = notice ? notice->getString() : "";
+    if (outcome == Store::kBoughtText) return std::string("purchase: ") + kStoreItems[pick];
+    if (outcome == Store::kInsufficientText) return std::string("purchase refused: ") + kStoreItems[pick];
+    return "";
+}
+
+namespace {
+// In the whole app the player is slower on the trigger than the game bot
+// alone, so that games end sooner and the rest of the app gets its turn.
+HeadlessBot::Settings casualPlayer() {
+    HeadlessBot::Settings s;
+    s.minDelay = 0.6;
+    s.maxDelay = 3.6;
+    s.tapGap = 0.45;
+    return s;
+}
+}  // namespace
+
+AppBot::AppBot(unsigned seed) : _rng(seed), _player(seed ^ 0x5bd1e995u, casualPlayer()) {}
+
+std::vector<std::string> AppBot::takeLines() {
+    std::vector<std::string> lines;
+    lines.swap(_lines);
+    return lines;
+}
+
+std::string AppBot::currentScreen() {
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = director->getRunningScene();
+    if (!scene || director->hasPendingSceneChange() || dynamic_cast<engine::TransitionScene*>(scene)) return "";
+    if (Title* title = layerOf<Title>(scene)) {
+        if (title->getCreditsBackButton() && title->getCreditsBackButton()->isVisible()) return "credits";
+        return "title";
+    }
+    if (layerOf<Splash>(scene)) return "splash";
+    if (layerOf<Poster>(scene)) return "poster";
+    if (layerOf<Intermediate>(scene)) return "loadout";
+    if (layerOf<Store>(scene)) return "store";
+    if (layerOf<Points>(scene)) return "points";
+    if (layerOf<LeaderBoard>(scene)) return "leaderboard";
+    if (layerOf<HowToPlay>(scene)) return "tutorial";
+    if (layerOf<Rank>(scene)) return "rank";
+    if (Util::gameLayer()) {
+        auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+        if (over && over->isShown()) return "gameover";
+        auto* pause = dynamic_cast<Pause*>(Util::layerWithTag(Util::kPauseLayerTag));
+        if (pause && pause->getIsPaused()) return "pause";
+        return "game";
+    }
+    return "other";
+}
+
+void AppBot::rest(double now, double from, double to) {
+    _actAt = now + std::uniform_real_distribution<double>(from, to)(_rng);
+}
+
+void AppBot::press(const engine::Node* node, double now) {
+    tapNode(engine::Director::getInstance()->getOpenGLView(), node, _touchId++ % 10);
+    ++_taps;
+    rest(now, 0.8, 2.0);
+}
+
+void AppBot::pressBack(double now) {
+    if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
+        view->handleKeyPressed(engine::KeyCode::KEY_BACK);
+        view->handleKeyReleased(engine::KeyCode::KEY_BACK);
+    }
+    rest(now, 0.8, 2.0);
+}
+
+void AppBot::enter(const std::string& screen, double now) {
+    if (screen.empty() || screen == _screen) return;
+    _screen = screen;
+    note(screen);
+    _lines.push_back("screen: " + screen);
+    rest(now, 0.6, 2.0);  // a look at the screen before the first press
+    if (screen == "store") {  // the first visit always tries a purchase
+        const bool tried = seen("purchase") || seen("purchase refused");
+        _buysLeft = std::uniform_int_distribution<int>(tried ? 0 : 1, 2)(_rng);
+    }
+    if (screen == "leaderboard") rest(now, 1.5, 3.5);  // the page comes from the service
+}
+
+bool AppBot::choose(const std::vector<Choice>& choices, const std::vector<Tappable>& buttons, double now) {
+    struct Option {
+        const Choice* choice;
+        const engine::Node* node;
+        double weight;
+    };
+    std::vector<Option> options;
+    for (const Choice& c : choices) {
+        // What the bot has not seen yet pulls harder.
+        const std::string target = !c.leadsTo.empty() && c.leadsTo[0] == '+' ? c.leadsTo.substr(1) : c.leadsTo;
+        const double weight = c.weight * (target.empty() || seen(target) ? 1.0 : 8.0);
+        if (c.button == kBack) {
+            options.push_back({&c, nullptr, weight});
+            continue;
+        }
+        for (const Tappable& t : buttons)
+            if (t.name == c.button) {
+                options.push_back({&c, t.node, weight});
+                break;
+            }
+    }
+    if (options.empty()) return false;
+    std::vector<double> weights;
+    for (const Option& o : options) weights.push_back(o.weight);
+    const Option& o = options[std::discrete_distribution<std::size_t>(weights.begin(), weights.end())(_rng)];
+    if (!o.choice->leadsTo.empty() && o.choice->leadsTo[0] == '+') note(o.choice->leadsTo.substr(1));
+    if (o.node) press(o.node, now);
+    else pressBack(now);
+    return true;
+}
+
+bool AppBot::titleNews() const {
+    for (const char* screen : {"leaderboard", "points", "tutorial", "rank", "credits"})
+        if (!seen(screen)) return true;
+    return false;
+}
+
+void AppBot::actInGame(double now) {
+    ZarketaAssault* game = Util::gameLayer();
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (!game) return;
+    if (_pausePlannedFor != game) {  // a new game: maybe a pause some seconds in
+        _pausePlannedFor = game;
+        _pauseAt.reset();
+        if (std::bernoulli_distribution(seen("pause") ? 0.3 : 1.0)(_rng))
+            _pauseAt = now + std::uniform_real_distribution<double>(3, 15)(_rng);
+    }
+    if (_pauseAt && now >= *_pauseAt) {
+        _pauseAt.reset();
+        auto* pause = dynamic_cast<Pause*>(Util::layerWithTag(Util::kPauseLayerTag));
+        // The pause button, or now and then the Back key, which pauses a game too.
+        if (std::bernoulli_distribution(0.25)(_rng)) {
+            pressBack(now);
+        } else if (pause && pause->getPauseButton()) {
+            press(pause->getPauseButton(), now);
+        }
+        return;
+    }
+    _player.think(game, view, now);
+    const std::string used = _player.takePowerUpUsed();
+    if (!used.empty()) _lines.push_back("power-up: " + used);
+}
+
+void AppBot::act(const std::string& screen, double now) {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    const std::vector<Tappable> buttons = findButtons(scene);
+
+    if (screen == "splash") return;
+    if (screen == "poster") {
+        // Now and then the player taps the poster instead of waiting for it.
+        if (std::bernoulli_distribution(0.5)(_rng)) {
+            const engine::Size win = engine::Director::getInstance()->getWinSize();
+            if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
+                const engine::Vec2 point = view->convertDesignToFrame(engine::Vec2(win.width / 2, win.height / 2));
+                view->handleTouchBegan(0, point);
+                view->handleTouchEnded(0, point);
+                ++_taps;
+            }
+        }
+        _actAt = now + 10;  // once
+        return;
+    }
+    if (screen == "title") {
+        Title* title = layerOf<Title>(scene);
+        const bool panelOpen = title && contains(buttons, title->getChevronUp());
+        if (panelOpen) {
+            choose({{"missions.png", 1, "rank"}, {"ibuttonforcredits.png", 1, "credits"}, {"chevron-up.png", 0.6, ""}},
+                   buttons, now);
+            return;
+        }
+        const bool panelNew = !seen("rank") || !seen("credits");
+        choose({{"Start_startpage.png", titleNews() ? 1.0 : 4.0, "loadout"},
+                {"leaderboardicon.png", 1, "leaderboard"},
+                {"earn.png", 1, "points"},
+                {"howtoplay_startpage.png", 1, "tutorial"},
+                {"chevron-down.png", panelNew ? 8.0 : 1.0, ""},
+                {"soundbtn_startpage.png", 0.3, "+sound"},
+                {"nosound_startpage.png", 0.6, "+sound"}},
+               buttons, now);
+        return;
+    }
+    if (screen == "credits") {
+        choose({{"backbtn.png", 1, ""}, {kBack, 1, ""}}, buttons, now);
+        return;
+    }
+    if (screen == "loadout") {
+        choose({{"armyourself_play.png", 3, "game"},
+                {"armyourself_button.png", 1.5, "store"},
+                {"backbtn.png", titleNews() ? 3.0 : 0.5, ""},
+                {kBack, 0.3, ""}},
+               buttons, now);
+        return;
+    }
+    if (screen == "store") {
+        if (_buysLeft > 0) {
+            --_buysLeft;
+            const std::string line = buyInStore(layerOf<Store>(scene), engine::Director::getInstance()->getOpenGLView(),
+                                                _rng, _touchId++ % 10);
+            ++_taps;
+            if (!line.empty()) {
+                _lines.push_back(line);
+                ++(line.rfind("purchase refused", 0) == 0 ? _refusals : _purchases);
+                note(line.rfind("purchase refused", 0) == 0 ? "purchase refused" : "purchase");
+            }
+            rest(now, 0.8, 2.0);
+            return;
+        }
+        choose({{"backbtn.png", 2, ""}, {kBack, 1, ""}}, buttons, now);
+        return;
+    }
+    if (screen == "game") {
+        actInGame(now);
+        return;
+    }
+    if (screen == "pause") {
+        choose({{"playbtn.png", 5, "+resume"}, {"replaybtn.png", 1, "+restart"},
+                {"menubtn.png", titleNews() ? 3.0 : 1.0, ""},
+                {kBack, 0.5, ""}},
+               buttons, now);
+        return;
+    }
+    if (screen == "gameover") {
+        choose({{"replaybtn.png", titleNews() ? 0.5 : 3.0, "+replay"},
+                {"menubtn.png", titleNews() ? 8.0 : 2.0, ""},
+                {"storebtn.png", 1, "store"},
+                {"innertransparentbg2.png", 1, "leaderboard"},
+                {kBack, 0.5, ""}},
+               buttons, now);
+        return;
+    }
+    if (screen == "leaderboard") {
+        choose({{"nextbutton.png", 1, "+next page"}, {"prevbutton.png", 0.5, ""}, {"backbtn.png", 2, ""},
+                {kBack, 1, ""}},
+               buttons, now);
+        if (_screen == "leaderboard") rest(now, 1.0, 2.5);
+        return;
+    }
+    if (screen == "points") {
+        services::SimulatedPhone* ph = phone();
+        if (ph && (ph->isAway() || ph->isShowingAd())) return;  // the player is in another app or watching
+        Points* points = layerOf<Points>(scene);
+        if (!points) return;
+        struct Row {
+            engine::Node* node;
+            const char* what;
+        };
+        const Row rows[] = {{points->getInviteButton(), "+invite"},
+                            {points->getLikeButton(), "+like"},
+                            {points->getFollowButton(), "+follow"},
+                            {points->getAdsButton(), "+advertisement"}};
+        std::vector<Tappable> named;
+        std::vector<Choice> choices;
+        for (const Row& row : rows)
+            if (contains(buttons, row.node)) {
+                named.push_back({row.node, row.what + 1});
+                choices.push_back({row.what + 1, 1, row.what});
+            }
+        for (const Tappable& t : buttons)
+            if (t.name == "backbtn.png") named.push_back(t);
+        choices.push_back({"backbtn.png", 1.5, ""});
+        choices.push_back({kBack, 0.5, ""});
+        choose(choices, named, now);
+        rest(now, 1.5, 3.0);  // a row may take the player away for a moment
+        return;
+    }
+    if (screen == "tutorial") {
+        // Now and then the fighter is tapped, as the tutorial asks.
+        if (HowToPlay::terrorist && HowToPlay::terrorist->getIsUp() && !HowToPlay::terrorist->getIsDying() &&
+            !HowToPlay::flag && std::bernoulli_distribution(0.4)(_rng)) {
+            press(HowToPlay::terrorist, now);
+            note("tutorial fighter");
+            return;
+        }
+        choose({{"backbtn.png", 1.5, ""}, {"playbtn.png", 1, "game"}, {kBack, 0.7, ""}}, buttons, now);
+        return;
+    }
+    if (screen == "rank") {
+        choose({{"backbtn.png", 2, ""}, {"playbtn.png", 1, "game"}, {kBack, 1, ""}}, buttons, now);
+        return;
+    }
+}
+
+void AppBot::think(double now) {
+    const bool open = sessionOpen();
+    if (open && !_loggedIn) {
+        _lines.push_back("social login: session open");
+        note("social login");
+    }
+    _loggedIn = open;
+
+    const std::string screen = currentScreen();
+    if (screen.empty()) return;  // a fade between screens: nothing to press
+    enter(screen, now);
+    if (screen == "game") {  // the game's own pace: every frame
+        actInGame(now);
+        return;
+    }
+    if (now < _actAt) return;
+    act(screen, now);
+}
+
+int runHeadlessApp(const Options& options) {
+    unsigned seed = 0;
+    if (!startHost(options, seed)) return 1;
+    std::string error;
+
+    engine::Director* director = engine::Director::getInstance();
+    director->setRenderer(std::make_unique<engine::NullRenderer>());
+
+    int status = 0;
+    {
+        GameApplication app;
+        if (!app.applicationDidFinishLaunching()) {
+            std::fprintf(stderr, "zarketa: the game did not launch\n");
+            status = 1;
+        } else if (!openFirstScreen("", error)) {
+            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+            status = 1;
+        } else {
+            std::printf("zarketa: headless app, seed %u\n", seed);
+            std::printf("zarketa: start: coins %d, heart %d, shield %d, bomb %d, shakabula %d, highscore %d, career %d\n",
+                        balance("coins"), balance("heart"), balance("shield"), balance("bomb"), balance("shakabula"),
+                        highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
+            std::fflush(stdout);
+
+            AppBot bot(seed ^ 0x9e3779b9u);
+            constexpr double kStep = 1.0 / 60;
+            const long frames = static_cast<long>(options.seconds * 60 + 0.5);
+            int games = 0, kills = 0, coins = 0, hearts = 0;
+            const engine::Scene* booked = nullptr;  // the game scene whose end is printed
+            const auto started = std::chrono::steady_clock::now();
+            long frame = 1;
+            auto flush = [&bot] {
+                for (const std::string& line : bot.takeLines()) std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+            };
+            for (; frame <= frames && !director->hasEnded(); ++frame) {
+                // A stop signal ends the director; its next frame is the last.
+                if (stopSignal()) director->end();
+                const double now = static_cast<double>(frame - 1) * kStep;
+                settleExchanges();
+                updateHost(static_cast<float>(kStep));
+                // In the background (a trip to another app) the game runs no frames.
+                if (!director->isAnimating()) continue;
+                bot.think(now);
+                flush();
+                director->mainLoop(static_cast<float>(kStep));
+
+                auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+                HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+                const engine::Scene* running = director->getRunningScene();
+                if (!over || !hud || !over->isShown() || running == booked) continue;
+                booked = running;
+                ++games;
+                kills += hud->getScore();
+                coins += hud->getCoinsEarned();
+                hearts += number_of_lives;
+                std::printf("game %d: score %d, coins %d, hearts used %d, best %d\n", games, hud->getScore(),
+                            hud->getCoinsEarned(), number_of_lives, highscore());
+                std::fflush(stdout);
+                if (options.games > 0 && games >= options.games) break;
+            }
+            flush();
+            const double simulated = static_cast<double>(std::min(frame, frames)) * kStep;
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            std::string seen;
+            for (const auto& [what, count] : bot.visits())
+                seen += (seen.empty() ? "" : ", ") + what + " " + std::to_string(count);
+            std::printf("zarketa: visited: %s\n", seen.c_str());
+            if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
+            std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
+                        "%d purchases (%d refused); %.0f s simulated in %.2f s, %d taps\n",
+                        games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(),
+                        bot.purchases(), bot.refusals(), simulated, wall, bot.taps());
+        }
+        shutdownHost();
+    }
+    return status;
+}
+
+}  // namespace desktop

@@ -1,0 +1,104 @@
+// The zarketa program's whole-app bot (--headless --app) for some simulated
+// minutes in a fresh data folder: every screen and move is reached at least
+// once, and the full log holds no missing asset, no assertion and no call
+// from the phone dropped for want of a screen once the title has been built.
+#include "engine/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kSeconds = "360";  // the sanitizers slow the program down about tenfold
+#else
+constexpr const char* kSeconds = "480";
+#endif
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program; its standard output, and the exit status in `status`.
+std::string run(const std::string& arguments, int& status) {
+    const std::string command = std::string(ZK_ZARKETA) + " " + arguments;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) {
+        status = -1;
+        return "";
+    }
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+    const int raw = ::pclose(out);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return text;
+}
+
+class AppBotTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(AppBotTest, VisitsEveryScreenWithACleanLog) {
+    engine::TempDir folder("zk-appbot");
+    int status = 0;
+    const std::string out = run(std::string("--headless --app --quiet --seconds ") + kSeconds + " --seed " +
+                                    std::to_string(GetParam()) + " --data-dir " + folder.path(),
+                                status);
+    ASSERT_EQ(status, 0) << out;
+    SCOPED_TRACE(out.substr(out.rfind("zarketa: visited")));
+
+    std::set<std::string> screens;
+    static const std::regex screenLine(R"(^screen: (\S+)$)");
+    std::istringstream lines(out);
+    std::string line;
+    int games = 0, purchases = 0;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, screenLine)) screens.insert(m[1]);
+        if (line.rfind("game ", 0) == 0) ++games;
+        if (line.rfind("purchase", 0) == 0) ++purchases;
+    }
+    for (const char* screen : {"splash", "poster", "title", "loadout", "store", "game", "pause", "gameover",
+                               "leaderboard", "points", "tutorial", "rank", "credits"})
+        EXPECT_TRUE(screens.count(screen)) << "never on " << screen;
+    EXPECT_GE(games, 1);
+    EXPECT_GE(purchases, 1) << "no purchase tried";
+    EXPECT_NE(out.find("social login: session open"), std::string::npos);
+    const std::string visited = out.substr(out.rfind("zarketa: visited"));
+    for (const char* move : {" resume ", " replay "}) EXPECT_NE(visited.find(move), std::string::npos) << move;
+
+    const std::string log = readFile(folder.file("zarketa.log"));
+    ASSERT_FALSE(log.empty());
+    static const std::regex fault(
+        R"(Assert failed|not found|no sprite frame named|cannot load|cannot be loaded|cannot read|cannot open font)");
+    std::istringstream logLines(log);
+    bool titleBuilt = false;
+    while (std::getline(logLines, line)) {
+        EXPECT_FALSE(std::regex_search(line, fault)) << line;
+        if (line.find("Starting title screen") != std::string::npos) titleBuilt = true;
+        // Before the first title no screen listens yet: the launch's own
+        // question to the phone may find nobody.
+        if (titleBuilt) {
+            EXPECT_EQ(line.find("call dropped"), std::string::npos) << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AppBotTest, ::testing::Values(3, 11));
+
+}  // namespace
