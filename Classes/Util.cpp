@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 
 #include <cstdio>
+#include <cstring>
 
 engine::Layer* Util::layerWithTag(int tag) {
     if (!engine::Director::hasInstance()) return nullptr;
@@ -38,7 +39,17 @@ engine::Animate* Util::getAnimationWithFrames(int first, int last) {
     // built once and kept in the animation cache (only when every frame was
     // found, so a sheet loaded later still counts).
     char key[48];
-    std::snprintf(key, sizeof key, "bh/%04d-%04d", first, last);
+    if (first >= 0 && first <= 9999 && last >= 0 && last <= 9999) {
+        // "bh/FFFF-LLLL", built by hand: this runs for every fighter that rises.
+        auto digits = [](char* at, int v) {
+            for (int i = 3; i >= 0; --i, v /= 10) at[i] = static_cast<char>('0' + v % 10);
+        };
+        std::memcpy(key, "bh/0000-0000", 13);
+        digits(key + 3, first);
+        digits(key + 8, last);
+    } else {
+        std::snprintf(key, sizeof key, "bh/%04d-%04d", first, last);
+    }
     auto* cache = engine::AnimationCache::getInstance();
     if (engine::Animation* known = cache->getAnimation(key)) return engine::Animate::create(known);
     engine::Animation* animation = engine::Animation::create();

@@ -10,6 +10,7 @@
 #include "Classes/ZarketaAssault.h"
 #include "Classes/ZarketaStoreAssets.h"
 #include "engine/app/Director.h"
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -114,8 +115,16 @@ void BM_TenMinutesOfRounds(benchmark::State& state) {
         games = 0;
         kills = 0;
         const engine::Scene* ended = nullptr;
+        // The game-over layer of the running scene, looked up once per scene
+        // (held, so that a later scene cannot take its address).
+        engine::RefPtr<engine::Scene> seen;
+        GameOver* seenOver = nullptr;
         for (int frame = 0; frame < kFrames; ++frame) {
-            auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+            if (driver.runningScene() != seen.get() || !seenOver) {
+                seen = driver.runningScene();
+                seenOver = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+            }
+            GameOver* over = seenOver;
             if (over && over->isShown()) {
                 if (driver.runningScene() != ended) {
                     ended = driver.runningScene();

@@ -2,6 +2,7 @@
 
 #include "engine/app/Director.h"
 #include "engine/app/Scheduler.h"
+#include "engine/app/TransitionScene.h"
 #include "engine/base/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventKeyboard.h"
@@ -150,6 +151,95 @@ bool EventDispatcher::isDeliverable(const EventListener* l) const {
     return !l->_node || l->_node->isRunning();
 }
 
+namespace {
+
+// The listeners' nodes ranked by walking the whole draw order (a transition
+// draws two scenes besides its own tree).
+void rankByDrawWalk(Scene* running, const std::vector<EventListener*>& sceneGraph, RefVector<EventListener>& result) {
+    thread_local std::vector<Node*> drawOrder;
+    drawOrder.clear();
+    collectInDrawOrder(running, false, drawOrder);
+    std::vector<std::pair<const Node*, EventListener*>> byNode;
+    byNode.reserve(sceneGraph.size());
+    for (EventListener* l : sceneGraph) byNode.emplace_back(l->getAssociatedNode(), l);
+    std::sort(byNode.begin(), byNode.end(),
+              [](const auto& a, const auto& b) { return std::less<const Node*>()(a.first, b.first); });
+    std::vector<std::pair<std::size_t, EventListener*>> ranked;
+    for (std::size_t i = 0; i < drawOrder.size(); ++i) {
+        const Node* node = drawOrder[i];
+        auto it = std::lower_bound(byNode.begin(), byNode.end(), node, [](const auto& entry, const Node* n) {
+            return std::less<const Node*>()(entry.first, n);
+        });
+        for (; it != byNode.end() && it->first == node; ++it) ranked.emplace_back(drawOrder.size() - 1 - i, it->second);
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->getRegistrationOrder() < b.second->getRegistrationOrder();
+    });
+    for (auto& entry : ranked) result.pushBack(entry.second);
+}
+
+// A listener's node with its ancestors, the root first: `size` entries of
+// a shared buffer from `first`.
+struct Chain {
+    EventListener* listener;
+    const Node* const* path;
+    std::size_t first, size;
+};
+
+// Whether a is drawn before b in the tree walk (children with a negative
+// z-order before their parent, the rest after; siblings are kept sorted by
+// z-order, then arrival). a and b share the root.
+bool drawnBefore(const Chain& a, const Chain& b) {
+    const Node* const* pa = a.path + a.first;
+    const Node* const* pb = b.path + b.first;
+    const std::size_t n = std::min(a.size, b.size);
+    std::size_t i = 1;
+    while (i < n && pa[i] == pb[i]) ++i;
+    if (i < n) {
+        const Node* x = pa[i];
+        const Node* y = pb[i];
+        if (x->getLocalZOrder() != y->getLocalZOrder()) return x->getLocalZOrder() < y->getLocalZOrder();
+        return x->getOrderOfArrival() < y->getOrderOfArrival();
+    }
+    if (a.size == b.size) return false;  // the same node
+    // One is an ancestor of the other: a descendant under a negative z-order
+    // child comes first.
+    if (a.size < b.size) return pb[i]->getLocalZOrder() >= 0;
+    return pa[i]->getLocalZOrder() < 0;
+}
+
+// The same ranking as the draw walk, from the listeners' ancestries alone:
+// the order the walk gives, then stably by global z-order (which only the
+// two nodes' own values decide), topmost first.
+void rankByAncestry(Scene* running, const std::vector<EventListener*>& sceneGraph, RefVector<EventListener>& result) {
+    thread_local std::vector<const Node*> paths;
+    thread_local std::vector<Chain> chains;
+    paths.clear();
+    chains.clear();
+    for (EventListener* l : sceneGraph) {
+        const std::size_t first = paths.size();
+        for (const Node* node = l->getAssociatedNode(); node; node = node->getParent()) paths.push_back(node);
+        if (paths.size() == first || paths.back() != running) {  // outside the running scene
+            paths.resize(first);
+            continue;
+        }
+        std::reverse(paths.begin() + static_cast<std::ptrdiff_t>(first), paths.end());
+        chains.push_back(Chain{l, nullptr, first, paths.size() - first});
+    }
+    for (Chain& chain : chains) chain.path = paths.data();
+    std::sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) {
+        const float za = a.path[a.first + a.size - 1]->getGlobalZOrder();
+        const float zb = b.path[b.first + b.size - 1]->getGlobalZOrder();
+        if (za != zb) return za > zb;
+        if (drawnBefore(b, a)) return true;
+        if (drawnBefore(a, b)) return false;
+        return a.listener->getRegistrationOrder() < b.listener->getRegistrationOrder();
+    });
+    for (const Chain& chain : chains) result.pushBack(chain.listener);
+}
+
+}  // namespace
+
 RefVector<EventListener> EventDispatcher::orderedListeners(EventListener::Type type,
                                                            const std::string* customName) const {
     std::vector<EventListener*> negative, sceneGraph, positive;
@@ -177,29 +267,12 @@ RefVector<EventListener> EventDispatcher::orderedListeners(EventListener::Type t
         // Rank the running scene's nodes topmost first; nodes outside it get no
         // events. Hidden nodes are ranked too (a touch they claimed still ends
         // there); touch-began skips them.
-        // The listeners' nodes, sorted, are looked up as the draw order is
-        // walked: no map of every node is built on each event.
-        thread_local std::vector<Node*> drawOrder;
-        drawOrder.clear();
         Scene* running = Director::getInstance()->getRunningScene();
-        collectInDrawOrder(running, false, drawOrder);
-        std::vector<std::pair<const Node*, EventListener*>> byNode;
-        byNode.reserve(sceneGraph.size());
-        for (EventListener* l : sceneGraph) byNode.emplace_back(l->_node, l);
-        std::sort(byNode.begin(), byNode.end(),
-                  [](const auto& a, const auto& b) { return std::less<const Node*>()(a.first, b.first); });
-        std::vector<std::pair<std::size_t, EventListener*>> ranked;
-        for (std::size_t i = 0; i < drawOrder.size(); ++i) {
-            const Node* node = drawOrder[i];
-            auto it = std::lower_bound(byNode.begin(), byNode.end(), node, [](const auto& entry, const Node* n) {
-                return std::less<const Node*>()(entry.first, n);
-            });
-            for (; it != byNode.end() && it->first == node; ++it) ranked.emplace_back(drawOrder.size() - 1 - i, it->second);
+        if (dynamic_cast<TransitionScene*>(running)) {
+            rankByDrawWalk(running, sceneGraph, result);
+        } else {
+            rankByAncestry(running, sceneGraph, result);
         }
-        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first < b.first : a.second->_order < b.second->_order;
-        });
-        for (auto& entry : ranked) result.pushBack(entry.second);
     }
     for (EventListener* l : positive) result.pushBack(l);
     return result;

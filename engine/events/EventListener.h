@@ -23,6 +23,8 @@ public:
     int getFixedPriority() const { return _fixedPriority; }
     // The node of a scene-graph priority listener, else null.
     Node* getAssociatedNode() const { return _node; }
+    // Order of registration (earlier first among listeners of one node).
+    unsigned long long getRegistrationOrder() const { return _order; }
     // True when it has the callbacks it needs to be registered.
     virtual bool checkAvailable() const = 0;
 

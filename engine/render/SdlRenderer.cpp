@@ -51,14 +51,25 @@ struct ScaledKeyHash {
 // The SDL copy of a texture (and its scaled copies), destroyed with the
 // Texture2D unless the renderer that made it (and with it the copies) is
 // already gone.
+//
+// On the software renderer a large image file is not uploaded whole until a
+// draw needs it so: while every draw of it is served by a scaled copy (a
+// full-screen background), the copy is made from a passing decode and the
+// full-size pixels are never held. `texture` is null then, and textureFor
+// hands out `stand_in` (one pixel) to name the image.
 struct SdlRenderer::TextureData : Texture2D::BackendData {
     SDL_Texture* texture = nullptr;
+    SDL_Texture* standIn = nullptr;
+    Texture2D* source = nullptr;  // the owner of this data
+    int decodesForCopies = 0;
     std::weak_ptr<int> owner;
     std::unordered_map<ScaledKey, ScaledCopy, ScaledKeyHash> scaled;
+    bool deferred() const { return texture == nullptr; }
     ~TextureData() override {
         if (owner.expired()) return;
         for (auto& entry : scaled) SDL_DestroyTexture(entry.second.texture);
         if (texture) SDL_DestroyTexture(texture);
+        if (standIn) SDL_DestroyTexture(standIn);
     }
 };
 
@@ -108,30 +119,56 @@ Size SdlRenderer::getOutputSize() const {
     return Size(static_cast<float>(w), static_cast<float>(h));
 }
 
+SDL_Texture* SdlRenderer::uploadStreaming(Texture2D* texture) {
+    // Streaming, so that its pixels can be read back for scaled copies; the
+    // image is decoded straight into it.
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    if (w <= 0 || h <= 0) return nullptr;
+    SDL_Texture* sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (sdl && SDL_LockTexture(sdl, nullptr, &pixels, &pitch) == 0) {
+        bool ok = texture->copyPixelsTo(pixels, pitch);
+        SDL_UnlockTexture(sdl);
+        if (!ok) {
+            SDL_DestroyTexture(sdl);
+            return nullptr;
+        }
+    }
+    if (!sdl) {
+        logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    texture->releaseSurface();
+    return sdl;
+}
+
+SDL_Texture* SdlRenderer::originalOf(TextureData* data) {
+    if (!data->deferred()) return data->texture;
+    data->texture = uploadStreaming(data->source);
+    return data->texture;
+}
+
 SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
     _lastData = nullptr;
     if (!texture) return nullptr;
     auto* data = dynamic_cast<TextureData*>(texture->getBackendData());
     if (data && data->owner.lock() == _token) {
         _lastData = data;
-        return data->texture;
+        return data->deferred() ? data->standIn : data->texture;
     }
     SDL_Texture* sdl = nullptr;
+    SDL_Texture* standIn = nullptr;
     if (_software) {
-        // Streaming, so that its pixels can be read back for scaled copies;
-        // the image is decoded straight into it.
-        const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
-        if (w <= 0 || h <= 0) return nullptr;
-        sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (sdl && SDL_LockTexture(sdl, nullptr, &pixels, &pitch) == 0) {
-            bool ok = texture->copyPixelsTo(pixels, pitch);
-            SDL_UnlockTexture(sdl);
-            if (!ok) {
-                SDL_DestroyTexture(sdl);
-                return nullptr;
-            }
+        const long pixels = static_cast<long>(texture->getPixelsWide()) * texture->getPixelsHigh();
+        if (texture->canDecodeAgain() && !texture->hasSurface() && pixels >= kDeferredOriginalPixels) {
+            standIn = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+            if (standIn) SDL_SetTextureBlendMode(standIn, SDL_BLENDMODE_BLEND);
+        }
+        if (!standIn) {
+            sdl = uploadStreaming(texture);
+            if (!sdl) return nullptr;
         }
     } else {
         // A PNG goes up in bands of rows, so its pixels are never all held
@@ -155,26 +192,27 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
             if (!surface) return nullptr;
             sdl = SDL_CreateTextureFromSurface(_renderer, surface);
         }
+        if (!sdl) {
+            logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
     }
-    if (!sdl) {
-        logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
     auto fresh = std::make_unique<TextureData>();
     fresh->texture = sdl;
+    fresh->standIn = standIn;
+    fresh->source = texture;
     fresh->owner = _token;
     _lastData = fresh.get();
     texture->setBackendData(std::move(fresh));
     // The renderer holds the pixels now; an image file's decoded copy goes.
     texture->releaseSurface();
     ++_stats.uploads;
-    return sdl;
+    return sdl ? sdl : standIn;
 }
 
-SDL_Texture* SdlRenderer::scaledCopyFor(SDL_Texture* texture, const SDL_Rect& src, int dw, int dh, bool* opaque) {
-    TextureData* data = _lastData;
-    if (!data || data->texture != texture) return nullptr;
+SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, int dw, int dh, bool* opaque) {
+    if (!data) return nullptr;
     ScaledKey key{src.x, src.y, src.w, src.h, dw, dh};
     auto it = data->scaled.find(key);
     if (it != data->scaled.end() && it->second.generation == _scaleGeneration) {
@@ -191,19 +229,47 @@ SDL_Texture* SdlRenderer::scaledCopyFor(SDL_Texture* texture, const SDL_Rect& sr
             ++e;
         }
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return nullptr;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, SDL_PIXELFORMAT_RGBA32);
-    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Texture* copy = nullptr;
+    // A deferred original is decoded for the copy and dropped again, unless
+    // it keeps being asked for new sizes.
+    if (data->deferred() && ++data->decodesForCopies > kMaxDecodesForCopies && !originalOf(data)) return nullptr;
+    SDL_Texture* texture = data->texture;
+    SDL_Surface* whole = nullptr;
+    if (texture) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return nullptr;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        whole = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+    } else {
+        // Decoded as an upload would decode it, so the copy is the same.
+        Texture2D* source = data->source;
+        whole = SDL_CreateRGBSurfaceWithFormat(0, source->getPixelsWide(), source->getPixelsHigh(), 32,
+                                               SDL_PIXELFORMAT_RGBA32);
+        const bool decoded = whole && source->copyPixelsTo(whole->pixels, whole->pitch);
+        source->releaseSurface();
+        if (whole && !decoded) {
+            SDL_FreeSurface(whole);
+            return nullptr;
+        }
+    }
+    // Scaled straight into the copy's own pixels: no third buffer.
+    SDL_Texture* copy = whole ? SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, dw, dh)
+                              : nullptr;
+    void* copyPixels = nullptr;
+    int copyPitch = 0;
+    SDL_Surface* scaled = nullptr;
+    if (copy && SDL_LockTexture(copy, nullptr, &copyPixels, &copyPitch) == 0) {
+        scaled = SDL_CreateRGBSurfaceWithFormatFrom(copyPixels, dw, dh, 32, copyPitch, SDL_PIXELFORMAT_RGBA32);
+        if (!scaled) SDL_UnlockTexture(copy);
+    }
     bool allOpaque = false;
-    if (whole && scaled) {
+    bool made = false;
+    if (scaled) {
         SDL_SetSurfaceBlendMode(whole, SDL_BLENDMODE_NONE);
         SDL_Rect from = src;
         if (SDL_BlitScaled(whole, &from, scaled, nullptr) == 0) {
+            made = true;
             allOpaque = true;
             for (int y = 0; y < dh && allOpaque; ++y) {
                 const auto* row = static_cast<const Uint8*>(scaled->pixels) + static_cast<std::ptrdiff_t>(y) * scaled->pitch;
@@ -213,16 +279,16 @@ SDL_Texture* SdlRenderer::scaledCopyFor(SDL_Texture* texture, const SDL_Rect& sr
                         break;
                     }
             }
-            copy = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, dw, dh);
-            if (copy && SDL_UpdateTexture(copy, nullptr, scaled->pixels, scaled->pitch) != 0) {
-                SDL_DestroyTexture(copy);
-                copy = nullptr;
-            }
         }
+        SDL_FreeSurface(scaled);
+        SDL_UnlockTexture(copy);
     }
-    if (scaled) SDL_FreeSurface(scaled);
+    if (copy && !made) {
+        SDL_DestroyTexture(copy);
+        copy = nullptr;
+    }
     if (whole) SDL_FreeSurface(whole);
-    SDL_UnlockTexture(texture);
+    if (texture) SDL_UnlockTexture(texture);
     if (!copy) return nullptr;
     data->scaled[key] = ScaledCopy{copy, allOpaque, _frame, _scaleGeneration};
     *opaque = allOpaque;
@@ -406,6 +472,16 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
                                                             (corners[1].x - corners[0].x) * (uv[1].x - uv[0].x) > 0 &&
                                                             (corners[2].y - corners[1].y) * (uv[2].y - uv[1].y) > 0));
     ++_stats.quads;
+    // The data of the texture textureFor returned last, when it is this one:
+    // a deferred original is uploaded here for the draws a scaled copy cannot serve.
+    TextureData* data = _lastData && texture && (texture == _lastData->texture || texture == _lastData->standIn)
+                            ? _lastData
+                            : nullptr;
+    const bool deferred = data && data->deferred();
+    if (deferred && (!_software || !upright || _recorder)) {
+        texture = originalOf(data);
+        if (!texture) return;
+    }
     if (_software && upright) {
         // SDL's software renderer can crash when it turns textured triangles
         // back into rectangles itself; an upright quad goes out as a plain
@@ -442,11 +518,24 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
             SDL_Rect region = src;
             bool opaque = false;
             const int dw = static_cast<int>(dst.w), dh = static_cast<int>(dst.h);
-            if ((dw != src.w || dh != src.h) && static_cast<long>(dw) * dh <= kMaxScaledCopyPixels) {
-                if (SDL_Texture* copy = scaledCopyFor(texture, src, dw, dh, &opaque)) {
+            const bool scaledCopy = (dw != src.w || dh != src.h) && static_cast<long>(dw) * dh <= kMaxScaledCopyPixels;
+            // A deferred original serves whole-image copies only.
+            const bool wholeImage = data && src.x == 0 && src.y == 0 && src.w == data->source->getPixelsWide() &&
+                                    src.h == data->source->getPixelsHigh();
+            if (deferred && !(scaledCopy && wholeImage)) {
+                from = texture = originalOf(data);
+                if (!texture) return;
+            }
+            if (scaledCopy) {
+                if (SDL_Texture* copy = scaledCopyFor(data, src, dw, dh, &opaque)) {
                     from = copy;
                     region = SDL_Rect{0, 0, dw, dh};
                 }
+            }
+            if (from == nullptr || (data && from == data->standIn)) {
+                // No copy could be made: draw the original, scaled.
+                from = texture = originalOf(data);
+                if (!texture) return;
             }
             SDL_BlendMode mode = blend;
             if (opaque && color.a == 255 && blend == SDL_BLENDMODE_BLEND) {

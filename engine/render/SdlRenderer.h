@@ -102,9 +102,19 @@ private:
     static constexpr long kScaledCopyLifetime = 300;
     // Larger regions are scaled as they are drawn.
     static constexpr long kMaxScaledCopyPixels = 4096L * 4096L;
-    // A copy of a region of `texture` (the one textureFor returned last) at
-    // dw x dh pixels, made on first use; null when it cannot be made.
-    SDL_Texture* scaledCopyFor(SDL_Texture* texture, const SDL_Rect& src, int dw, int dh, bool* opaque);
+    // Images at least this large are not uploaded whole on the software
+    // renderer while every draw of them is served by a scaled copy.
+    static constexpr long kDeferredOriginalPixels = 512L * 512L;
+    // A deferred original decoded this often for new scaled copies is kept.
+    static constexpr int kMaxDecodesForCopies = 2;
+    // A copy of a region of the texture textureFor returned last at dw x dh
+    // pixels, made on first use; null when it cannot be made.
+    SDL_Texture* scaledCopyFor(TextureData* data, const SDL_Rect& src, int dw, int dh, bool* opaque);
+    // The full-size SDL texture of an engine texture, made now if it was deferred.
+    SDL_Texture* originalOf(TextureData* data);
+    // The software renderer's streaming copy of an image (its pixels can be
+    // read back for scaled copies); null, logged, on failure.
+    SDL_Texture* uploadStreaming(Texture2D* texture);
     void clearIfPending();
     // An opaque drawing over dst: when it is the frame's first and covers the
     // whole output, the clear is skipped.

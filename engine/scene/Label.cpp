@@ -283,12 +283,7 @@ void Label::relayout() {
     std::function<float(const std::string&)> measure;
     if (_type == Type::TTF) {
         TTF_Font* font = _impl->ttf.get();
-        measure = [font](const std::string& s) {
-            if (s.empty()) return 0.0f;
-            int w = 0, h = 0;
-            if (TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0.0f;
-            return static_cast<float>(w);
-        };
+        measure = [font](const std::string& s) { return labelfonts::ttfTextWidth(font, s); };
     } else {
         const labelfonts::BMFont* font = _impl->bm.get();
         measure = [font](const std::string& s) {

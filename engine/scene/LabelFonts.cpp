@@ -22,6 +22,24 @@ std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>>& ttfFonts() {
     return cache;
 }
 
+struct WidthKey {
+    const TTF_Font* font;
+    std::string text;
+    bool operator==(const WidthKey& o) const { return font == o.font && text == o.text; }
+};
+struct WidthKeyHash {
+    std::size_t operator()(const WidthKey& k) const {
+        return std::hash<std::string>()(k.text) ^ (std::hash<const void*>()(k.font) * 31u);
+    }
+};
+// Cleared when a font closes, so a font opened later at the same address
+// finds no stale widths. Never destroyed: fonts close during exit too.
+std::unordered_map<WidthKey, float, WidthKeyHash>& textWidths() {
+    static auto* cache = new std::unordered_map<WidthKey, float, WidthKeyHash>();
+    return *cache;
+}
+constexpr std::size_t kMaxRememberedWidths = 4096;
+
 // Splits one .fnt line into its tag and key=value pairs (values may be quoted).
 void parseLine(const std::string& line, std::string& tag, std::unordered_map<std::string, std::string>& pairs) {
     tag.clear();
@@ -177,6 +195,7 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
         return nullptr;
     }
     std::shared_ptr<TTF_Font> font(raw, [](TTF_Font* f) {
+        textWidths().clear();
         if (TTF_WasInit()) TTF_CloseFont(f);
     });
     cache[key] = font;
@@ -186,6 +205,20 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
 void purge() {
     bmFonts().clear();
     ttfFonts().clear();
+    textWidths().clear();
+}
+
+float ttfTextWidth(TTF_Font* font, const std::string& text) {
+    if (text.empty() || !font) return 0.0f;
+    auto& cache = textWidths();
+    WidthKey key{font, text};
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    int w = 0, h = 0;
+    float width = TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.0f : static_cast<float>(w);
+    if (cache.size() >= kMaxRememberedWidths) cache.clear();
+    cache.emplace(std::move(key), width);
+    return width;
 }
 
 std::uint32_t nextCodePoint(const std::string& text, std::size_t& i) {

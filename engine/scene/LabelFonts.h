@@ -45,6 +45,10 @@ std::shared_ptr<BMFont> bmFont(const std::string& file);
 // An opened TrueType font at a pixel size; null, logged, on failure.
 std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size);
 void purge();
+// The width of UTF-8 text in a TrueType font (0 when it cannot be measured),
+// remembered per font and text: labels made again and again with the same
+// words ("ARGH!", a score) are measured once.
+float ttfTextWidth(TTF_Font* font, const std::string& text);
 
 // Decodes the next UTF-8 code point at text[i] and advances i; malformed
 // bytes come out as U+FFFD, one byte at a time.

@@ -65,6 +65,8 @@ public:
     // Drops the decoded pixels when they can be decoded again from the file
     // (a backend calls it once it holds its own copy).
     void releaseSurface();
+    // True when the pixels can be decoded again from the file at any time.
+    bool canDecodeAgain() const { return _fromFile && !_decodeFailed; }
 
     void setBackendData(std::unique_ptr<BackendData> data) { _backendData = std::move(data); }
     BackendData* getBackendData() const { return _backendData.get(); }

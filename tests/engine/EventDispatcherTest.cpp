@@ -9,11 +9,15 @@
 #include "engine/events/EventListenerKeyboard.h"
 #include "engine/events/EventListenerTouch.h"
 #include "engine/events/Touch.h"
+#include "engine/scene/DrawOrder.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/TestDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace engine;
 
@@ -69,6 +73,56 @@ TEST(EventDispatcherTest, GlobalZOrderComesBeforeTreeOrder) {
     stage.touchable(high, "high", &calls, false);
     stage.driver.tap(Vec2(1, 1));
     EXPECT_EQ(calls, (Calls{"high:began", "low:began"}));
+}
+
+TEST(EventDispatcherTest, TouchOrderMatchesTheReversedDrawWalkOnRandomTrees) {
+    // Deep trees with mixed z-orders (negative ones drawn before their
+    // parent), reorders, a few global z-orders and nodes outside the scene.
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Stage stage;
+        Calls calls;
+        std::srand(seed);
+        std::vector<Node*> nodes{stage.scene};
+        for (int i = 0; i < 60; ++i) {
+            Node* parent = nodes[static_cast<std::size_t>(std::rand()) % nodes.size()];
+            nodes.push_back(stage.child(parent, std::rand() % 7 - 3));
+        }
+        for (int i = 0; i < 5; ++i) {
+            Node* n = nodes[1 + static_cast<std::size_t>(std::rand()) % (nodes.size() - 1)];
+            n->setLocalZOrder(std::rand() % 7 - 3);
+        }
+        for (int i = 0; i < 3; ++i)
+            nodes[1 + static_cast<std::size_t>(std::rand()) % (nodes.size() - 1)]->setGlobalZOrder(
+                static_cast<float>(std::rand() % 3 - 1));
+        Node* outside = Node::create();  // not in the running scene: never asked
+        RefPtr<Node> keepOutside(outside);
+        stage.touchable(outside, "outside", &calls, false);
+        std::vector<std::string> names(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (std::rand() % 3 == 0) continue;
+            names[i] = "n" + std::to_string(i);
+            stage.touchable(nodes[i], names[i], &calls, false);
+            if (std::rand() % 5 == 0) stage.touchable(nodes[i], names[i] + "b", &calls, false);
+        }
+        std::vector<Node*> drawOrder;
+        collectInDrawOrder(stage.scene, false, drawOrder);
+        Calls expected;
+        for (auto it = drawOrder.rbegin(); it != drawOrder.rend(); ++it) {
+            auto found = std::find(nodes.begin(), nodes.end(), *it);
+            const std::string& name = names[static_cast<std::size_t>(found - nodes.begin())];
+            if (name.empty()) continue;
+            expected.push_back(name + ":began");
+        }
+        stage.driver.tap(Vec2(1, 1));
+        // Second listeners of a node follow the first one.
+        Calls firsts;
+        for (const std::string& c : calls)
+            if (c.find("b:began") == std::string::npos) firsts.push_back(c);
+        EXPECT_EQ(firsts, expected) << "seed " << seed;
+        for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+            if (calls[i + 1].find("b:began") != std::string::npos)
+                EXPECT_EQ(calls[i + 1], calls[i].substr(0, calls[i].size() - 6) + "b:began") << "seed " << seed;
+    }
 }
 
 TEST(EventDispatcherTest, AClaimedSwallowedTouchStopsThere) {

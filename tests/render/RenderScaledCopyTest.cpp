@@ -7,6 +7,9 @@
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/scene/Layer.h"
+#include "engine/testing/TempDir.h"
+
+#include <SDL_image.h>
 
 #include <gtest/gtest.h>
 
@@ -85,3 +88,52 @@ TEST(RenderScaledCopy, TheOverlayIsDrawnOverTheScene) {
 }
 
 }  // namespace
+
+// A large image file drawn only through whole-image scaled copies is never
+// uploaded at full size; draws a copy cannot serve (a part of it, its own
+// size, turned) still show its pixels.
+TEST(RenderScaledCopy, ALargeImageFileDrawnScaledAndThenOtherwiseKeepsItsPixels) {
+    engine::TempDir dir("zk-render-large");
+    const std::string file = dir.path() + "/large.png";
+    {
+        // Left half red, right half green, 600 x 600 pixels.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 600, 600, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(surface, nullptr);
+        for (int y = 0; y < 600; ++y) {
+            auto* row = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+            for (int x = 0; x < 600; ++x) {
+                std::uint8_t* p = row + x * 4;
+                p[0] = x < 300 ? 255 : 0;
+                p[1] = x < 300 ? 0 : 255;
+                p[2] = 0;
+                p[3] = 255;
+            }
+        }
+        ASSERT_EQ(IMG_SavePNG(surface, file.c_str()), 0) << IMG_GetError();
+        SDL_FreeSurface(surface);
+    }
+    Stage stage(Size(1200, 600), Size(300, 150));  // a quarter pixel per design unit
+    Sprite* s = Sprite::create(file);
+    ASSERT_NE(s, nullptr);
+    s->setAnchorPoint(Vec2(0, 0));
+    stage.scene->addChild(s);
+    stage.frame(2);
+    // 600 x 600 units: output x 0..150, y 0..150.
+    EXPECT_TRUE(near(stage.at(10, 75), Color4B(255, 0, 0, 255)));
+    EXPECT_TRUE(near(stage.at(140, 75), Color4B(0, 255, 0, 255)));
+    EXPECT_EQ(stage.at(160, 75), Color4B(0, 0, 0, 255));
+    // New sizes frame after frame: still drawn right.
+    for (float scale : {0.5f, 0.75f, 0.9f, 1.0f}) {
+        s->setScale(scale);
+        stage.frame();
+        const int right = static_cast<int>(150 * scale);
+        EXPECT_TRUE(near(stage.at(2, 148), Color4B(255, 0, 0, 255))) << scale;
+        EXPECT_TRUE(near(stage.at(right - 3, 148), Color4B(0, 255, 0, 255))) << scale;
+    }
+    // Turned a quarter: drawn as triangles from the full-size image, red now on top.
+    s->setRotation(90);
+    s->setPosition(Vec2(0, 600));
+    stage.frame();
+    EXPECT_TRUE(near(stage.at(75, 10), Color4B(255, 0, 0, 255), 8));
+    EXPECT_TRUE(near(stage.at(75, 140), Color4B(0, 255, 0, 255), 8));
+}
