@@ -12,6 +12,12 @@
 #include <string>
 #include <sys/wait.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+
 namespace {
 
 // Runs the program in a fresh data folder with `environment` before it on
@@ -51,7 +57,13 @@ TEST_P(SameSeedTest, PrintsTheSameRun) {
     EXPECT_EQ(a, b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bots, SameSeedTest,
-                         ::testing::Values("--app --seconds 300 --seed 10", "--games 12 --seed 7"));
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers slow the program down about tenfold: fewer games.
+constexpr const char* kGames = "--games 4 --seed 7";
+#else
+constexpr const char* kGames = "--games 12 --seed 7";
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Bots, SameSeedTest, ::testing::Values("--app --seconds 300 --seed 10", kGames));
 
 }  // namespace
