@@ -5,18 +5,14 @@
 // back.
 #include "engine/testing/TempDir.h"
 
+#include "engine/testing/Sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
 
 namespace {
 
@@ -57,12 +53,8 @@ TEST_P(SameSeedTest, PrintsTheSameRun) {
     EXPECT_EQ(a, b);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
 // The sanitizers slow the program down about tenfold: fewer games.
-constexpr const char* kGames = "--games 4 --seed 7";
-#else
-constexpr const char* kGames = "--games 12 --seed 7";
-#endif
+constexpr const char* kGames = engine::testing::kSanitized ? "--games 4 --seed 7" : "--games 12 --seed 7";
 
 INSTANTIATE_TEST_SUITE_P(Bots, SameSeedTest, ::testing::Values("--app --seconds 300 --seed 10", kGames));
 
