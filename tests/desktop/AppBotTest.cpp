@@ -2,9 +2,8 @@
 // minutes in a fresh data folder: every screen and move is reached at least
 // once, and the full log holds no missing asset, no assertion and no call
 // from the phone dropped for want of a screen once the title has been built.
-#include "engine/testing/TempDir.h"
-
 #include "engine/testing/Sanitizers.h"
+#include "engine/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 // of the title, the default start, with its several full-screen layers. Figures
 // are the kernel's ru_maxrss of the child. Sanitizer builds use far more and skip.
 #include "ChildProcess.h"
-
 #include "engine/testing/Sanitizers.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,8 @@
 // the allocator placing objects elsewhere, so that nothing the bots decide
 // may hang on where an object was put or whether a freed one's address came
 // back.
-#include "engine/testing/TempDir.h"
-
 #include "engine/testing/Sanitizers.h"
+#include "engine/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,10 @@
 // lost nor booked twice.
 #include "Classes/ZarketaStoreAssets.h"
 #include "engine/storage/UserDefault.h"
+#include "engine/testing/Sanitizers.h"
 #include "engine/testing/TempDir.h"
 #include "engine/testing/TestDriver.h"
 #include "services/inventory/SqliteInventoryService.h"
-
-#include "engine/testing/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
