@@ -6,12 +6,12 @@
 #include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/scene/RefVector.h"
+#include "engine/scene/Sprite.h"
 
 namespace engine {
 class Label;
 class MenuItemImage;
 class ParticleSystem;
-class Sprite;
 }  // namespace engine
 
 // Extra lives brought into this game: the "heart" balance, at most 4.

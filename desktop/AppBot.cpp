@@ -18,6 +18,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/quorl/facebook/Session.h"
+#include "desktop/GameTally.h"
 #include "desktop/Host.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
@@ -122,12 +123,6 @@ bool contains(const std::vector<Tappable>& buttons, const engine::Node* node) {
     return node && std::any_of(buttons.begin(), buttons.end(), [&](const Tappable& t) { return t.node == node; });
 }
 
-int balance(const char* item) {
-    services::InventoryError error;
-    return services::InventoryService::getInstance()->getItemBalance(item, &error);
-}
-
-int highscore() { return engine::UserDefault::getInstance()->getIntegerForKey(HUD::kHighscoreKey, 0); }
 
 bool sessionOpen() {
     quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
@@ -468,6 +463,12 @@ void AppBot::think(double now) {
     }
     _loggedIn = open;
 
+    // No game runs now: the plans for the last one go (a later game may be
+    // built at its address).
+    if (!Util::gameLayer()) {
+        _pausePlannedFor = nullptr;
+        _player.forgetGame();
+    }
     const std::string screen = currentScreen();
     if (screen.empty()) return;  // a fade between screens: nothing to press
     enter(screen, now);
@@ -498,16 +499,12 @@ int runHeadlessApp(const Options& options) {
             status = 1;
         } else {
             std::printf("zarketa: headless app, seed %u\n", seed);
-            std::printf("zarketa: start: coins %d, heart %d, shield %d, bomb %d, shakabula %d, highscore %d, career %d\n",
-                        balance("coins"), balance("heart"), balance("shield"), balance("bomb"), balance("shakabula"),
-                        highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
-            std::fflush(stdout);
+            GameTally::printStart();
 
             AppBot bot(seed ^ 0x9e3779b9u);
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
-            int games = 0, kills = 0, coins = 0, hearts = 0;
-            const engine::Scene* booked = nullptr;  // the game scene whose end is printed
+            GameTally tally;  // each game's end is printed once
             const auto started = std::chrono::steady_clock::now();
             long frame = 1;
             auto flush = [&bot] {
@@ -526,19 +523,7 @@ int runHeadlessApp(const Options& options) {
                 flush();
                 director->mainLoop(static_cast<float>(kStep));
 
-                auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
-                HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
-                const engine::Scene* running = director->getRunningScene();
-                if (!over || !hud || !over->isShown() || running == booked) continue;
-                booked = running;
-                ++games;
-                kills += hud->getScore();
-                coins += hud->getCoinsEarned();
-                hearts += number_of_lives;
-                std::printf("game %d: score %d, coins %d, hearts used %d, best %d\n", games, hud->getScore(),
-                            hud->getCoinsEarned(), number_of_lives, highscore());
-                std::fflush(stdout);
-                if (options.games > 0 && games >= options.games) break;
+                if (tally.afterFrame(director) && options.games > 0 && tally.games() >= options.games) break;
             }
             flush();
             const double simulated = static_cast<double>(std::min(frame, frames)) * kStep;
@@ -548,10 +533,8 @@ int runHeadlessApp(const Options& options) {
                 seen += (seen.empty() ? "" : ", ") + what + " " + std::to_string(count);
             std::printf("zarketa: visited: %s\n", seen.c_str());
             if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
-            std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
-                        "%d purchases (%d refused); %.0f s simulated in %.2f s, %d taps\n",
-                        games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(),
-                        bot.purchases(), bot.refusals(), simulated, wall, bot.taps());
+            std::printf("zarketa: done: %s; %d purchases (%d refused); %.0f s simulated in %.2f s, %d taps\n",
+                        tally.totals().c_str(), bot.purchases(), bot.refusals(), simulated, wall, bot.taps());
         }
         shutdownHost();
     }

@@ -9,6 +9,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "desktop/AppBot.h"
+#include "desktop/GameTally.h"
 #include "desktop/Host.h"
 #include "desktop/Replay.h"
 #include "engine/app/TransitionScene.h"
@@ -76,6 +77,7 @@ bool HeadlessBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLVie
 }
 
 void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now) {
+    if (!layer) forgetGame();
     if (!layer || !view) return;
     if (layer != _game) {  // a new game: forget the plans of the last one
         _game = layer;
@@ -129,17 +131,6 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
     _due[*next].reset();
 }
 
-namespace {
-
-int balance(const char* item) {
-    services::InventoryError error;
-    return services::InventoryService::getInstance()->getItemBalance(item, &error);
-}
-
-int highscore() { return engine::UserDefault::getInstance()->getIntegerForKey(HUD::kHighscoreKey, 0); }
-
-}  // namespace
-
 int runHeadless(const Options& options, const Replay* replay) {
     unsigned seed = 0;
     if (!startHost(options, seed)) return 1;
@@ -166,10 +157,7 @@ int runHeadless(const Options& options, const Replay* replay) {
                             replay->steps);
             else
                 std::printf("zarketa: headless games, seed %u\n", seed);
-            std::printf("zarketa: start: coins %d, heart %d, shield %d, bomb %d, shakabula %d, highscore %d, career %d\n",
-                        balance("coins"), balance("heart"), balance("shield"), balance("bomb"), balance("shakabula"),
-                        highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
-            std::fflush(stdout);
+            GameTally::printStart();
 
             // The next game after a store visit is started by the host, not by an
             // input a recording holds: a recorded run does not shop, so that its
@@ -179,8 +167,7 @@ int runHeadless(const Options& options, const Replay* replay) {
             HeadlessBot bot(seed ^ 0x9e3779b9u, habits);
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
-            int games = 0, kills = 0, coins = 0, hearts = 0;
-            const engine::Scene* booked = nullptr;  // the game scene whose end is printed
+            GameTally tally;  // each game's end is printed once
             std::mt19937 shopper(seed ^ 0x85ebca6bu);
             double shopAt = -1;  // the next press in the store (below 0: not in the store)
             int buysLeft = 0, purchases = 0, refused = 0;
@@ -239,19 +226,8 @@ int runHeadless(const Options& options, const Replay* replay) {
                 session.step(dt);
                 simulated += static_cast<double>(dt);
 
-                auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
-                HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
-                const engine::Scene* running = director->getRunningScene();
-                if (!over || !hud || !over->isShown() || running == booked) continue;
-                booked = running;
-                ++games;
-                kills += hud->getScore();
-                coins += hud->getCoinsEarned();
-                hearts += number_of_lives;
-                std::printf("game %d: score %d, coins %d, hearts used %d, best %d\n", games, hud->getScore(),
-                            hud->getCoinsEarned(), number_of_lives, highscore());
-                std::fflush(stdout);
-                if (!replay && options.games > 0 && games >= options.games) break;
+                if (tally.afterFrame(director) && !replay && options.games > 0 && tally.games() >= options.games)
+                    break;
             }
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (!session.end(error)) {
@@ -261,14 +237,13 @@ int runHeadless(const Options& options, const Replay* replay) {
             if (stopSignal()) {
                 char line[200];
                 std::snprintf(line, sizeof line, "zarketa: stopped by %s: %d games, %.0f s simulated in %.3f s, %d taps\n",
-                              signalName(stopSignal()).c_str(), games, simulated, wall,
+                              signalName(stopSignal()).c_str(), tally.games(), simulated, wall,
                               replay ? replayTaps : bot.taps());
                 stoppedLine = line;
             } else {
-                std::printf("zarketa: done: %d games, %d kills, %d coins, %d hearts used, best %d, career %d; "
-                            "%d purchases (%d refused); %.0f s simulated in %.3f s (%.0f times real time), %d taps\n",
-                            games, kills, coins, hearts, highscore(), Missions::getInstance()->getAllGamesKill(),
-                            purchases, refused, simulated, wall, wall > 0 ? simulated / wall : 0.0,
+                std::printf("zarketa: done: %s; %d purchases (%d refused); %.0f s simulated in %.3f s (%.0f times real "
+                            "time), %d taps\n",
+                            tally.totals().c_str(), purchases, refused, simulated, wall, wall > 0 ? simulated / wall : 0.0,
                             replay ? replayTaps : bot.taps());
             }
         }

@@ -44,7 +44,12 @@ public:
 
     // Looks at the running game at simulated time `now` and presses what is
     // due: a fighter, a power-up button, or replay after a game over.
+    // A frame without a game (null) makes the bot forget the last one.
     void think(ZarketaAssault* layer, engine::GLView* view, double now);
+    // Forgets the plans of the last game. A game is known by its layer's
+    // address only while it runs: a later game may be built at the address
+    // of one that is gone.
+    void forgetGame() { _game = nullptr; }
 
     int taps() const { return _taps; }
     // The power-up button last pressed ("bomb", "shakabula", "shield"), cleared by the call.

@@ -4,6 +4,8 @@
 // from the phone dropped for want of a screen once the title has been built.
 #include "engine/testing/TempDir.h"
 
+#include "engine/testing/Sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,19 +16,10 @@
 #include <string>
 #include <sys/wait.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kSeconds = "360";  // the sanitizers slow the program down about tenfold
-#else
-constexpr const char* kSeconds = "480";
-#endif
+// The sanitizers slow the program down about tenfold.
+constexpr const char* kSeconds = engine::testing::kSanitized ? "360" : "480";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);

@@ -5,23 +5,15 @@
 // are the kernel's ru_maxrss of the child. Sanitizer builds use far more and skip.
 #include "ChildProcess.h"
 
+#include "engine/testing/Sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using engine::testing::kSanitized;
 
 TEST(MemoryPeak, HeadlessStaysUnder40MB) {
     if (kSanitized) GTEST_SKIP() << "sanitizer builds use far more memory";

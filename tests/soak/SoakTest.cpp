@@ -12,6 +12,8 @@
 #include "engine/testing/TestDriver.h"
 #include "services/inventory/SqliteInventoryService.h"
 
+#include "engine/testing/Sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,21 +29,11 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kGames = 10;  // the sanitizers slow the program down about tenfold
-constexpr int kKills = 3;   // SIGKILLs
-#else
-constexpr int kGames = 200;
-constexpr int kKills = 10;  // SIGKILLs
-#endif
+// The sanitizers slow the program down about tenfold: fewer rounds there.
+constexpr int kGames = engine::testing::kSanitized ? 10 : 200;
+constexpr int kKills = engine::testing::kSanitized ? 3 : 10;  // SIGKILLs
 
 const char* const kItems[] = {"coins", "heart", "shield", "bomb", "shakabula"};
 

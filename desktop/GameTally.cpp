@@ -1,0 +1,54 @@
+#include "desktop/GameTally.h"
+
+#include "Classes/GameOver.h"
+#include "Classes/HUD.h"
+#include "Classes/Missions.h"
+#include "Classes/Util.h"
+#include "engine/app/Director.h"
+#include "engine/storage/UserDefault.h"
+#include "services/inventory/InventoryService.h"
+
+#include <cstdio>
+
+namespace desktop {
+
+namespace {
+
+int balance(const char* item) {
+    services::InventoryError error;
+    return services::InventoryService::getInstance()->getItemBalance(item, &error);
+}
+
+}  // namespace
+
+void GameTally::printStart() {
+    std::printf("zarketa: start: coins %d, heart %d, shield %d, bomb %d, shakabula %d, highscore %d, career %d\n",
+                balance("coins"), balance("heart"), balance("shield"), balance("bomb"), balance("shakabula"),
+                highscore(), engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0));
+    std::fflush(stdout);
+}
+
+int GameTally::highscore() { return engine::UserDefault::getInstance()->getIntegerForKey(HUD::kHighscoreKey, 0); }
+
+bool GameTally::afterFrame(engine::Director* director) {
+    auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+    HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+    if (!_ends.ended(director->getRunningScene(), over && hud && over->isShown())) return false;
+    ++_games;
+    _kills += hud->getScore();
+    _coins += hud->getCoinsEarned();
+    _hearts += number_of_lives;
+    std::printf("game %d: score %d, coins %d, hearts used %d, best %d\n", _games, hud->getScore(),
+                hud->getCoinsEarned(), number_of_lives, highscore());
+    std::fflush(stdout);
+    return true;
+}
+
+std::string GameTally::totals() const {
+    char text[200];
+    std::snprintf(text, sizeof text, "%d games, %d kills, %d coins, %d hearts used, best %d, career %d", _games, _kills,
+                  _coins, _hearts, highscore(), Missions::getInstance()->getAllGamesKill());
+    return text;
+}
+
+}  // namespace desktop
