@@ -37,8 +37,11 @@ std::vector<FiniteTimeAction*> clonesOf(const RefVector<FiniteTimeAction>& actio
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 std::uint8_t lerpByte(std::uint8_t a, std::uint8_t b, float t) {
-    float v = static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t;
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+    float v = std::clamp(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t, 0.0f, 255.0f);
+    // Rounds half away from zero like lround, without the library call: exact
+    // in double for every float in [0, 255]; NaN gives 0 as lround's cast did.
+    if (!(v == v)) return 0;
+    return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
 }
 
 float bezierAt(float a, float b, float c, float d, float t) {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -10,6 +11,9 @@ namespace engine {
 namespace {
 struct Sinks {
     std::map<int, LogSink> sinks;
+    // The sinks in order, rebuilt when they change: a line holds the list it
+    // started with, since a sink may add or remove sinks while it runs.
+    std::shared_ptr<const std::vector<LogSink>> current = std::make_shared<const std::vector<LogSink>>();
     int nextId = 1;
     bool toStderr = true;
     LogLevel stderrLevel = LogLevel::Debug;
@@ -17,6 +21,12 @@ struct Sinks {
 Sinks& sinks() {
     static Sinks s;
     return s;
+}
+void refreshCurrent(Sinks& s) {
+    auto list = std::make_shared<std::vector<LogSink>>();
+    list->reserve(s.sinks.size());
+    for (auto& [id, sink] : s.sinks) list->push_back(sink);
+    s.current = std::move(list);
 }
 
 std::string format(const char* format, va_list args) {
@@ -49,11 +59,9 @@ const char* logLevelName(LogLevel level) {
 void logText(LogLevel level, const std::string& line) {
     Sinks& s = sinks();
     if (s.toStderr && level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());
-    // Copy: a sink may add or remove sinks while it runs.
-    std::vector<LogSink> current;
-    current.reserve(s.sinks.size());
-    for (auto& [id, sink] : s.sinks) current.push_back(sink);
-    for (auto& sink : current) sink(level, line);
+    if (s.sinks.empty()) return;
+    const std::shared_ptr<const std::vector<LogSink>> current = s.current;
+    for (const LogSink& sink : *current) sink(level, line);
 }
 
 void logText(const std::string& line) { logText(LogLevel::Info, line); }
@@ -79,10 +87,14 @@ int addLogSink(LogSink sink) {
     Sinks& s = sinks();
     int id = s.nextId++;
     s.sinks.emplace(id, std::move(sink));
+    refreshCurrent(s);
     return id;
 }
 
-void removeLogSink(int id) { sinks().sinks.erase(id); }
+void removeLogSink(int id) {
+    Sinks& s = sinks();
+    if (s.sinks.erase(id)) refreshCurrent(s);
+}
 
 void setStderrLogging(bool on) { sinks().toStderr = on; }
 

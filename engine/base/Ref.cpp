@@ -15,15 +15,9 @@ std::vector<AutoreleasePool*>& poolStack() {
 
 Ref::~Ref() = default;
 
-void Ref::retain() {
-    ZK_ASSERT(_referenceCount > 0, "retain of a released object");
-    ++_referenceCount;
-}
+void Ref::retainOfReleased() { assertFailed("retain of a released object", __FILE__, "retain", __LINE__); }
 
-void Ref::release() {
-    ZK_ASSERT(_referenceCount > 0, "release of a released object");
-    if (--_referenceCount == 0) delete this;
-}
+void Ref::releaseOfReleased() { assertFailed("release of a released object", __FILE__, "release", __LINE__); }
 
 Ref* Ref::autorelease() {
     AutoreleasePool::current()->addObject(this);

@@ -11,9 +11,16 @@ public:
     Ref& operator=(const Ref&) = delete;
     virtual ~Ref();
 
-    void retain();
+    // Inline: actions and nodes are retained and released many times a frame.
+    void retain() {
+        if (_referenceCount == 0) retainOfReleased();
+        ++_referenceCount;
+    }
     // Drops one reference; deletes the object when none is left.
-    void release();
+    void release() {
+        if (_referenceCount == 0) releaseOfReleased();
+        if (--_referenceCount == 0) delete this;
+    }
     // Hands one reference to the current autorelease pool, which releases it
     // when it is drained at the end of the frame.
     Ref* autorelease();
@@ -23,6 +30,9 @@ protected:
     Ref() = default;
 
 private:
+    // Log the misuse; the count changes as it would anyway.
+    void retainOfReleased();
+    void releaseOfReleased();
     unsigned _referenceCount = 1;
 };
 

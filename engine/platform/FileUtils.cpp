@@ -17,6 +17,7 @@ namespace {
 
 FileUtils* g_instance = nullptr;
 std::mutex g_instanceMutex;
+std::atomic<std::uint64_t> g_searchPathsVersion{0};
 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
@@ -68,13 +69,17 @@ void FileUtils::destroyInstance() {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
     delete g_instance;
     g_instance = nullptr;
+    ++g_searchPathsVersion;
 }
+
+std::uint64_t FileUtils::searchPathsVersion() { return g_searchPathsVersion.load(); }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     std::lock_guard<std::mutex> lock(_mutex);
     std::string p = withSlash(path);
     for (const std::string& existing : _searchPaths)
         if (existing == p) return;
+    ++g_searchPathsVersion;
     if (front)
         _searchPaths.insert(_searchPaths.begin(), p);
     else
@@ -83,6 +88,7 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> lock(_mutex);
+    ++g_searchPathsVersion;
     _searchPaths.clear();
     for (const std::string& path : paths) {
         std::string p = withSlash(path);

@@ -1,6 +1,7 @@
 #pragma once
 // File utilities: resource search paths, full-path lookup, the writable data
 // folder and whole-file read/write helpers.
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ public:
     void addSearchPath(const std::string& path, bool front = false);
     void setSearchPaths(const std::vector<std::string>& paths);
     std::vector<std::string> getSearchPaths() const;
+    // Changes whenever the search paths may have changed (or the singleton was
+    // dropped), so callers can keep what they looked up until then.
+    static std::uint64_t searchPathsVersion();
 
     // The first existing file for name along the search paths; an absolute
     // name passes through when it exists. "" when nothing is found.

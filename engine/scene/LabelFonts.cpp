@@ -40,6 +40,17 @@ std::unordered_map<WidthKey, float, WidthKeyHash>& textWidths() {
 }
 constexpr std::size_t kMaxRememberedWidths = 4096;
 
+// The fonts already opened by the name and size callers ask for, so a label
+// made every kill skips the search-path walk. Kept while the search paths stay.
+struct NamedFonts {
+    std::uint64_t searchPathsVersion = 0;
+    std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>> byName;
+};
+NamedFonts& namedFonts() {
+    static NamedFonts cache;
+    return cache;
+}
+
 // Splits one .fnt line into its tag and key=value pairs (values may be quoted).
 void parseLine(const std::string& line, std::string& tag, std::unordered_map<std::string, std::string>& pairs) {
     tag.clear();
@@ -176,6 +187,14 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
         logWarning("Label: font size %d for \"%s\" is not positive", size, file.c_str());
         return nullptr;
     }
+    NamedFonts& named = namedFonts();
+    const std::uint64_t version = FileUtils::searchPathsVersion();
+    if (named.searchPathsVersion != version) {
+        named.byName.clear();
+        named.searchPathsVersion = version;
+    }
+    auto nameKey = std::make_pair(file, size);
+    if (auto known = named.byName.find(nameKey); known != named.byName.end()) return known->second;
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty()) {
         logWarning("Label: font \"%s\" not found", file.c_str());
@@ -184,7 +203,10 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     auto& cache = ttfFonts();
     auto key = std::make_pair(full, size);
     auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
+    if (it != cache.end()) {
+        named.byName[nameKey] = it->second;
+        return it->second;
+    }
     if (!TTF_WasInit() && TTF_Init() != 0) {
         logError("Label: cannot start SDL_ttf: %s", TTF_GetError());
         return nullptr;
@@ -199,11 +221,13 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
         if (TTF_WasInit()) TTF_CloseFont(f);
     });
     cache[key] = font;
+    named.byName[nameKey] = font;
     return font;
 }
 
 void purge() {
     bmFonts().clear();
+    namedFonts().byName.clear();
     ttfFonts().clear();
     textWidths().clear();
 }

@@ -207,6 +207,22 @@ TEST(ActionTest, FadesTintsAndRotationsReachTheirValues) {
     EXPECT_EQ(n->getOpacity(), 255);
 }
 
+TEST(ActionTest, FadedOpacityRoundsHalvesAwayFromZero) {
+    Stage stage;
+    Node* up = stage.node();
+    Node* down = stage.node();
+    up->setOpacity(0);
+    // Two frames long: the first step lands exactly halfway.
+    up->runAction(FadeTo::create(2 * TestDriver::kFrameTime, 1));
+    down->runAction(FadeTo::create(2 * TestDriver::kFrameTime, 0));
+    stage.driver.step(1);
+    EXPECT_EQ(up->getOpacity(), 1) << "0.5 rounds up";
+    EXPECT_EQ(down->getOpacity(), 128) << "127.5 rounds up";
+    stage.driver.step(1);
+    EXPECT_EQ(up->getOpacity(), 1);
+    EXPECT_EQ(down->getOpacity(), 0);
+}
+
 TEST(ActionTest, AnimateShowsEachFrameForItsTimeAndKeepsTheLast) {
     Stage stage;
     auto frames = enginetest::stripFrames(11);

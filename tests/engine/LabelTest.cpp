@@ -1,5 +1,6 @@
 // Labels: layout and metrics of bitmap-font and TrueType text, headless.
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/LabelFonts.h"
 #include "engine/scene/Texture2D.h"
@@ -249,4 +250,30 @@ TEST(LabelFonts, Utf8DecodingNeverReadsPastTheText) {
         for (std::size_t i = 0; i < c.text.size();) got.push_back(labelfonts::nextCodePoint(c.text, i));
         EXPECT_EQ(got, c.expected);
     }
+}
+
+TEST(LabelTTF, FontNameIsLookedUpAgainWhenSearchPathsChange) {
+    TestDriver driver;
+    FileUtils* files = FileUtils::getInstance();
+    const std::string vanilla = files->fullPathForFilename("Vanilla.ttf");
+    const std::string toonish = files->fullPathForFilename("TOONISH.ttf");
+    ASSERT_FALSE(vanilla.empty());
+    ASSERT_FALSE(toonish.empty());
+    // Two folders, each with a different font under the same name.
+    FontFolder first, second;
+    std::filesystem::copy_file(vanilla, first.path() + "Face.ttf");
+    std::filesystem::copy_file(toonish, second.path() + "Face.ttf");
+    const std::vector<std::string> before = files->getSearchPaths();
+
+    files->setSearchPaths({first.path()});
+    Label* a = Label::createWithTTF("Hi there, soldier", "Face.ttf", 40);
+    Label* again = Label::createWithTTF("Hi there, soldier", "Face.ttf", 40);
+    files->setSearchPaths({second.path()});
+    Label* b = Label::createWithTTF("Hi there, soldier", "Face.ttf", 40);
+    files->setSearchPaths(before);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FLOAT_EQ(again->getContentSize().width, a->getContentSize().width);
+    EXPECT_NE(b->getContentSize().width, a->getContentSize().width);
 }

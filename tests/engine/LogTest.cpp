@@ -62,3 +62,24 @@ TEST(LogTest, AMissingImageIsAWarning) {
     ASSERT_TRUE(capture.contains("TextureCache: image \"no-such-image.png\" not found"));
     EXPECT_EQ(capture.levelOf("TextureCache: image \"no-such-image.png\" not found"), LogLevel::Warning);
 }
+
+TEST(LogTest, SinksChangedWhileALineRunsApplyFromTheNextLine) {
+    LogCapture capture(false);
+    std::vector<std::string> seenByLater, seenByAdded;
+    int later = 0, added = 0;
+    // The first sink removes the later one and adds another on the line "swap".
+    const int changer = addLogSink([&](LogLevel, const std::string& line) {
+        if (line != "swap") return;
+        removeLogSink(later);
+        added = addLogSink([&](LogLevel, const std::string& l) { seenByAdded.push_back(l); });
+    });
+    later = addLogSink([&](LogLevel, const std::string& line) { seenByLater.push_back(line); });
+    log("before");
+    log("swap");
+    log("after");
+    removeLogSink(changer);
+    removeLogSink(added);
+    EXPECT_EQ(seenByLater, (std::vector<std::string>{"before", "swap"}));
+    EXPECT_EQ(seenByAdded, std::vector<std::string>{"after"});
+    EXPECT_EQ(capture.lines().size(), 3u);
+}
