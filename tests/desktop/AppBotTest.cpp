@@ -2,45 +2,24 @@
 // minutes in a fresh data folder: every screen and move is reached at least
 // once, and the full log holds no missing asset, no assertion and no call
 // from the phone dropped for want of a screen once the title has been built.
+#include "ChildProcess.h"
 #include "engine/testing/Sanitizers.h"
 #include "engine/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 // The sanitizers slow the program down about tenfold.
 constexpr const char* kSeconds = engine::testing::kSanitized ? "360" : "480";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs the program; its standard output, and the exit status in `status`.
 std::string run(const std::string& arguments, int& status) {
-    const std::string command = std::string(ZK_ZARKETA) + " " + arguments;
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) {
-        status = -1;
-        return "";
-    }
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-    const int raw = ::pclose(out);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return text;
+    return zktest::runCommand(std::string(ZK_ZARKETA) + " " + arguments, status);
 }
 
 class AppBotTest : public ::testing::TestWithParam<int> {};
@@ -74,7 +53,7 @@ TEST_P(AppBotTest, VisitsEveryScreenWithACleanLog) {
     const std::string visited = out.substr(out.rfind("zarketa: visited"));
     for (const char* move : {" resume ", " replay "}) EXPECT_NE(visited.find(move), std::string::npos) << move;
 
-    const std::string log = readFile(folder.file("zarketa.log"));
+    const std::string log = zktest::readFile(folder.file("zarketa.log"));
     ASSERT_FALSE(log.empty());
     static const std::regex fault(
         R"(Assert failed|not found|no sprite frame named|cannot load|cannot be loaded|cannot read|cannot open font)");

@@ -62,4 +62,18 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+std::string runCommand(const std::string& command, int& status) {
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) {
+        status = -1;
+        return "";
+    }
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+    const int raw = ::pclose(out);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return text;
+}
+
 }  // namespace zktest

@@ -14,6 +14,10 @@ struct ChildResult {
 
 ChildResult runZarketa(const std::vector<std::string>& args);
 
+// Runs a shell command line (environment settings may lead it); its standard
+// output, and in status its exit code (-1 when it did not exit normally).
+std::string runCommand(const std::string& command, int& status);
+
 // A fresh empty folder under the system's temporary folder.
 std::string freshFolder(const std::string& stem);
 // Whole file as bytes ("" when missing).

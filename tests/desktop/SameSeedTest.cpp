@@ -3,15 +3,14 @@
 // the allocator placing objects elsewhere, so that nothing the bots decide
 // may hang on where an object was put or whether a freed one's address came
 // back.
+#include "ChildProcess.h"
 #include "engine/testing/Sanitizers.h"
 #include "engine/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -21,16 +20,7 @@ std::string run(const std::string& environment, const std::string& arguments, in
     engine::TempDir folder("zk-same-seed");
     const std::string command =
         environment + " " + ZK_ZARKETA + " --headless --quiet " + arguments + " --data-dir " + folder.path();
-    FILE* out = ::popen(command.c_str(), "r");
-    if (!out) {
-        status = -1;
-        return "";
-    }
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-    const int raw = ::pclose(out);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const std::string text = zktest::runCommand(command, status);
     static const std::regex wall(R"(simulated in [0-9.]+ s( \([0-9]+ times real time\))?)");
     return std::regex_replace(text, wall, "simulated in <wall> s");
 }
