@@ -12,6 +12,8 @@
 #include "engine/testing/TestDriver.h"
 #include "services/bridge/NativeBridge.h"
 
+#include "bench/FighterTapper.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,20 +36,6 @@ std::unique_ptr<engine::TestDriver> bootGame(unsigned seed) {
         t->stopEarly();
     }
     return driver;
-}
-
-// Taps the first fighter that is up and not yet hit, at most every 0.4 s.
-void tapper(engine::TestDriver& driver, int frame) {
-    if (frame % 24 != 0) return;
-    ZarketaAssault* game = Util::gameLayer();
-    if (!game) return;
-    for (Terrorist* t : game->getAllTerrorists()) {
-        if (t->getIsUp() && !t->getIsDying()) {
-            const engine::Rect box = t->getBoundingBox();
-            driver.tap(engine::Vec2(box.getMidX(), box.getMidY()));
-            return;
-        }
-    }
 }
 
 void BM_BattlefieldFrameLateInGame(benchmark::State& state) {

@@ -18,6 +18,8 @@
 #include "services/bridge/NativeBridge.h"
 #include "services/inventory/SqliteInventoryService.h"
 
+#include "bench/FighterTapper.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -52,20 +54,6 @@ std::unique_ptr<Round> bootRound(unsigned seed) {
     round->driver->director()->runWithScene(ZarketaAssault::createScene());
     round->driver->step(1);
     return round;
-}
-
-// Taps the first fighter that is up and not yet hit, at most every 0.4 s.
-void tapper(engine::TestDriver& driver, int frame) {
-    if (frame % 24 != 0) return;
-    ZarketaAssault* game = Util::gameLayer();
-    if (!game) return;
-    for (Terrorist* t : game->getAllTerrorists()) {
-        if (t->getIsUp() && !t->getIsDying()) {
-            const engine::Rect box = t->getBoundingBox();
-            driver.tap(engine::Vec2(box.getMidX(), box.getMidY()));
-            return;
-        }
-    }
 }
 
 void BM_RoundFrameLateInGame(benchmark::State& state) {
