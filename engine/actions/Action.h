@@ -24,7 +24,9 @@ public:
     // actions without a reverse.
     virtual Action* reverse() const;
 
-    virtual bool isDone() const { return true; }
+    // True once the action has ended (an action that never ends stays false).
+    // Not virtual: the action manager asks after every step.
+    bool isDone() const { return _done; }
     // Called when the action begins on a target (again on every repeat).
     virtual void startWithTarget(Node* target);
     // Called when it ends or is removed; the target is forgotten.
@@ -47,6 +49,7 @@ protected:
     Node* _target = nullptr;          // not retained: the target owns the action's run
     Node* _originalTarget = nullptr;
     int _tag = INVALID_TAG;
+    bool _done = true;  // timed and instant actions clear it when they start
 };
 
 // An action with a known duration in seconds.

@@ -9,15 +9,13 @@ namespace engine {
 
 class ActionInstant : public FiniteTimeAction {
 public:
-    bool isDone() const override { return _done; }
     void startWithTarget(Node* target) override;
     void step(float dt) override;  // update(1) once
     ActionInstant* clone() const override = 0;
     ActionInstant* reverse() const override;  // a clone unless told otherwise
 
 protected:
-    ActionInstant() = default;
-    bool _done = false;
+    ActionInstant() { _done = false; }
 };
 
 // Calls a function.

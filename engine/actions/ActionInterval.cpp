@@ -1,5 +1,6 @@
 #include "engine/actions/ActionInterval.h"
 
+#include "engine/actions/Fraction.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 
@@ -19,18 +20,18 @@ T* autoreleased(T* action) {
     return action;
 }
 
-// Holds the actions that are not null, in order.
-RefVector<FiniteTimeAction> withoutNulls(const std::vector<FiniteTimeAction*>& actions) {
-    RefVector<FiniteTimeAction> out;
-    out.reserve(actions.size());
-    for (FiniteTimeAction* a : actions) out.pushBack(a);
-    return out;
+std::size_t countNonNull(FiniteTimeAction* const* actions, std::size_t count) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (actions[i]) ++n;
+    return n;
 }
 
-std::vector<FiniteTimeAction*> clonesOf(const RefVector<FiniteTimeAction>& actions) {
+template <class Parts>
+std::vector<FiniteTimeAction*> clonesOf(const Parts& parts) {
     std::vector<FiniteTimeAction*> out;
-    out.reserve(actions.size());
-    for (FiniteTimeAction* a : actions) out.push_back(a->clone());
+    out.reserve(parts.size());
+    for (const auto& part : parts) out.push_back(part.action->clone());
     return out;
 }
 
@@ -54,22 +55,22 @@ float bezierAt(float a, float b, float c, float d, float t) {
 
 void ActionInterval::initWithDuration(float seconds) { _duration = seconds > 0 ? seconds : 0; }
 
-bool ActionInterval::isDone() const { return _done; }
-
 void ActionInterval::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     _elapsed = 0;
     _done = false;
 }
 
-void ActionInterval::step(float dt) {
+inline float ActionInterval::advance(float dt) {
     _elapsed += dt;
     float t = 1;
     if (_duration > 0 && _elapsed + kTimeEpsilon < _duration)
         t = std::clamp(static_cast<float>(_elapsed / _duration), 0.0f, 1.0f);
     if (t >= 1) _done = true;  // set first: the update may stop or restart this action
-    update(t);
+    return t;
 }
+
+void ActionInterval::step(float dt) { update(advance(dt)); }
 
 ActionInterval* ActionInterval::reverse() const {
     logWarning("Action: this action has no reverse");
@@ -78,25 +79,43 @@ ActionInterval* ActionInterval::reverse() const {
 
 // ---- Sequence -------------------------------------------------------------------
 
-Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+Sequence* Sequence::createFrom(FiniteTimeAction* const* actions, std::size_t count) {
     auto* seq = new Sequence();
-    seq->_actions = withoutNulls(actions);
+    seq->_parts.allocate(countNonNull(actions, count));
     double total = 0;
-    for (FiniteTimeAction* a : seq->_actions) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        FiniteTimeAction* a = actions[i];
+        if (!a) continue;
+        a->retain();
+        Part& part = seq->_parts[n++];
+        part.action = a;
+        part.start = total;
         total += a->getDuration();
-        seq->_ends.push_back(total);
+        part.end = total;
+        part.span = part.end - part.start;
     }
+    seq->_total = total;
     seq->_duration = static_cast<float>(total);
     return autoreleased(seq);
 }
 
-Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
-    return create(std::vector<FiniteTimeAction*>(actions));
+Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
+    return createFrom(actions.data(), actions.size());
 }
 
-Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create({one, two}); }
+Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
+    return createFrom(actions.begin(), actions.size());
+}
 
-Sequence::~Sequence() = default;
+Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+    FiniteTimeAction* const actions[] = {one, two};
+    return createFrom(actions, 2);
+}
+
+Sequence::~Sequence() {
+    for (Part& part : _parts) part.action->release();
+}
 
 void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -105,34 +124,34 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::stop() {
-    if (_current < _actions.size() && _currentStarted) {
+    if (_current < _parts.size() && _currentStarted) {
         _currentStarted = false;
-        _actions[_current]->stop();
+        _parts[_current].action->stop();
     }
     ActionInterval::stop();
 }
 
 void Sequence::forgetTarget() {
-    if (_current < _actions.size() && _currentStarted) {
+    if (_current < _parts.size() && _currentStarted) {
         _currentStarted = false;
-        _actions[_current]->forgetTarget();
+        _parts[_current].action->forgetTarget();
     }
     ActionInterval::forgetTarget();
 }
 
+void Sequence::step(float dt) { Sequence::update(advance(dt)); }
+
 void Sequence::update(float t) {
-    double total = _ends.empty() ? 0 : _ends.back();
-    double now = t >= 1 ? total : t * total;
-    while (_current < _actions.size() && _target) {
-        FiniteTimeAction* action = _actions[_current];
+    double now = t >= 1 ? _total : t * _total;
+    while (_current < _parts.size() && _target) {
+        const Part& part = _parts[_current];
+        FiniteTimeAction* action = part.action;
         if (!_currentStarted) {
             _currentStarted = true;
             action->startWithTarget(_target);
             if (!_target) return;
         }
-        double start = _current ? _ends[_current - 1] : 0;
-        double end = _ends[_current];
-        if (t >= 1 || now + kTimeEpsilon >= end) {
+        if (t >= 1 || now + kTimeEpsilon >= part.end) {
             action->update(1);
             if (!_target) return;  // the action stopped this sequence
             _currentStarted = false;
@@ -140,18 +159,18 @@ void Sequence::update(float t) {
             ++_current;
             continue;
         }
-        double span = end - start;
-        action->update(span > 0 ? static_cast<float>((now - start) / span) : 1.0f);
+        action->update(part.span > 0 ? static_cast<float>((now - part.start) / part.span) : 1.0f);
         return;
     }
 }
 
-Sequence* Sequence::clone() const { return create(clonesOf(_actions)); }
+Sequence* Sequence::clone() const { return create(clonesOf(_parts)); }
 
 Sequence* Sequence::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (std::size_t i = _actions.size(); i-- > 0;) {
-        FiniteTimeAction* r = _actions[i]->reverse();
+    reversed.reserve(_parts.size());
+    for (std::size_t i = _parts.size(); i-- > 0;) {
+        FiniteTimeAction* r = _parts[i].action->reverse();
         if (!r) return nullptr;
         reversed.push_back(r);
     }
@@ -160,50 +179,61 @@ Sequence* Sequence::reverse() const {
 
 // ---- Spawn ----------------------------------------------------------------------
 
-Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
+Spawn* Spawn::createFrom(FiniteTimeAction* const* actions, std::size_t count) {
     auto* spawn = new Spawn();
-    spawn->_actions = withoutNulls(actions);
+    spawn->_parts.allocate(countNonNull(actions, count));
     float longest = 0;
-    for (FiniteTimeAction* a : spawn->_actions) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        FiniteTimeAction* a = actions[i];
+        if (!a) continue;
+        a->retain();
+        spawn->_parts[n++] = {a, false};
         longest = std::max(longest, a->getDuration());
     }
     spawn->_duration = longest;
-    spawn->_finished.assign(spawn->_actions.size(), 0);
     return autoreleased(spawn);
 }
 
+Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return createFrom(actions.data(), actions.size()); }
+
 Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
-    return create(std::vector<FiniteTimeAction*>(actions));
+    return createFrom(actions.begin(), actions.size());
 }
 
-Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) { return create({one, two}); }
+Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+    FiniteTimeAction* const actions[] = {one, two};
+    return createFrom(actions, 2);
+}
 
-Spawn::~Spawn() = default;
+Spawn::~Spawn() {
+    for (Part& part : _parts) part.action->release();
+}
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    std::fill(_finished.begin(), _finished.end(), 0);
-    for (FiniteTimeAction* a : _actions) {
+    for (Part& part : _parts) part.finished = false;
+    for (Part& part : _parts) {
         if (!_target) return;
-        a->startWithTarget(_target);
+        part.action->startWithTarget(_target);
     }
 }
 
 void Spawn::stop() {
-    for (std::size_t i = 0; i < _actions.size(); ++i) {
-        if (!_finished[i]) {
-            _finished[i] = 1;
-            _actions[i]->stop();
+    for (Part& part : _parts) {
+        if (!part.finished) {
+            part.finished = true;
+            part.action->stop();
         }
     }
     ActionInterval::stop();
 }
 
 void Spawn::forgetTarget() {
-    for (std::size_t i = 0; i < _actions.size(); ++i) {
-        if (!_finished[i]) {
-            _finished[i] = 1;
-            _actions[i]->forgetTarget();
+    for (Part& part : _parts) {
+        if (!part.finished) {
+            part.finished = true;
+            part.action->forgetTarget();
         }
     }
     ActionInterval::forgetTarget();
@@ -211,26 +241,28 @@ void Spawn::forgetTarget() {
 
 void Spawn::update(float t) {
     double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
-    for (std::size_t i = 0; i < _actions.size() && _target; ++i) {
-        if (_finished[i]) continue;
-        FiniteTimeAction* action = _actions[i];
+    for (Part& part : _parts) {
+        if (!_target) return;
+        if (part.finished) continue;
+        FiniteTimeAction* action = part.action;
         double d = action->getDuration();
         bool finishing = t >= 1 || now + kTimeEpsilon >= d;
         action->update(finishing ? 1.0f : (d > 0 ? static_cast<float>(now / d) : 1.0f));
         if (!_target) return;
         if (finishing) {
-            _finished[i] = 1;
+            part.finished = true;
             action->stop();
         }
     }
 }
 
-Spawn* Spawn::clone() const { return create(clonesOf(_actions)); }
+Spawn* Spawn::clone() const { return create(clonesOf(_parts)); }
 
 Spawn* Spawn::reverse() const {
     std::vector<FiniteTimeAction*> reversed;
-    for (FiniteTimeAction* a : _actions) {
-        FiniteTimeAction* r = a->reverse();
+    reversed.reserve(_parts.size());
+    for (const Part& part : _parts) {
+        FiniteTimeAction* r = part.action->reverse();
         if (!r) return nullptr;
         reversed.push_back(r);
     }
@@ -424,7 +456,7 @@ void JumpBy::update(float t) {
         _target->setPosition(_start + _delta);
         return;
     }
-    float frac = std::fmod(t * static_cast<float>(_jumps), 1.0f);
+    float frac = detail::fractionOf(t * static_cast<float>(_jumps));
     float y = _height * 4 * frac * (1 - frac) + _delta.y * t;
     _target->setPosition(_start + Vec2(_delta.x * t, y));
 }

@@ -5,18 +5,50 @@
 #include "engine/base/Types.h"
 #include "engine/scene/RefVector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
 namespace engine {
 
+namespace detail {
+// The parts of a sequence or spawn: fixed once built, kept inside the action
+// when there are at most N of them (the usual two or three), else on the heap.
+template <class Part, std::size_t N>
+class ActionParts {
+public:
+    ActionParts() = default;
+    ActionParts(const ActionParts&) = delete;
+    ActionParts& operator=(const ActionParts&) = delete;
+    ~ActionParts() {
+        if (_parts != _inline) delete[] _parts;
+    }
+    // Room for count parts (value-initialised); called once, before use.
+    void allocate(std::size_t count) {
+        if (count > N) _parts = new Part[count]();
+        _count = count;
+    }
+    std::size_t size() const { return _count; }
+    Part& operator[](std::size_t i) { return _parts[i]; }
+    const Part& operator[](std::size_t i) const { return _parts[i]; }
+    Part* begin() { return _parts; }
+    Part* end() { return _parts + _count; }
+    const Part* begin() const { return _parts; }
+    const Part* end() const { return _parts + _count; }
+
+private:
+    Part* _parts = _inline;
+    std::size_t _count = 0;
+    Part _inline[N] = {};
+};
+}  // namespace detail
+
 // Runs over getDuration() seconds: each step adds the frame time and applies
 // update(elapsed / duration); the last step applies update(1) exactly, so
 // moves, fades and scales end exactly on their targets.
 class ActionInterval : public FiniteTimeAction {
 public:
-    bool isDone() const override;
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     double getElapsed() const { return _elapsed; }
@@ -24,10 +56,13 @@ public:
     ActionInterval* reverse() const override;
 
 protected:
-    ActionInterval() = default;
+    ActionInterval() { _done = false; }
     void initWithDuration(float seconds);
+    // Adds dt and gives the normalised time to apply (1 exactly at the end,
+    // when the action is also marked done, before the update runs: the
+    // update may stop or restart it).
+    float advance(float dt);
     double _elapsed = 0;
-    bool _done = false;
 };
 
 // Runs actions one after the other. Instant actions run as soon as the
@@ -39,7 +74,8 @@ public:
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
     template <class... Actions>
     static Sequence* create(FiniteTimeAction* first, Actions... rest) {
-        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
+        FiniteTimeAction* const actions[] = {first, static_cast<FiniteTimeAction*>(rest)...};
+        return createFrom(actions, 1 + sizeof...(rest));
     }
     static Sequence* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two);
     ~Sequence() override;
@@ -47,16 +83,24 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void forgetTarget() override;
+    void step(float dt) override;  // the same as ActionInterval's, one call less
     void update(float t) override;
     Sequence* clone() const override;
     // The reversed actions in the opposite order; null when one has no reverse.
     Sequence* reverse() const override;
-    std::size_t getActionCount() const { return _actions.size(); }
+    std::size_t getActionCount() const { return _parts.size(); }
 
 private:
     Sequence() = default;
-    RefVector<FiniteTimeAction> _actions;
-    std::vector<double> _ends;  // cumulative end times
+    static Sequence* createFrom(FiniteTimeAction* const* actions, std::size_t count);
+    // An action (retained) and its span in the sequence's time: start is the
+    // previous part's end, span = end - start, both fixed when it is built.
+    struct Part {
+        FiniteTimeAction* action;
+        double start, end, span;
+    };
+    detail::ActionParts<Part, 3> _parts;
+    double _total = 0;          // the last part's end
     std::size_t _current = 0;   // first action not finished
     bool _currentStarted = false;
 };
@@ -68,7 +112,8 @@ public:
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
     template <class... Actions>
     static Spawn* create(FiniteTimeAction* first, Actions... rest) {
-        return create(std::vector<FiniteTimeAction*>{first, static_cast<FiniteTimeAction*>(rest)...});
+        FiniteTimeAction* const actions[] = {first, static_cast<FiniteTimeAction*>(rest)...};
+        return createFrom(actions, 1 + sizeof...(rest));
     }
     static Spawn* createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two);
     ~Spawn() override;
@@ -82,8 +127,12 @@ public:
 
 private:
     Spawn() = default;
-    RefVector<FiniteTimeAction> _actions;
-    std::vector<std::uint8_t> _finished;
+    static Spawn* createFrom(FiniteTimeAction* const* actions, std::size_t count);
+    struct Part {
+        FiniteTimeAction* action;  // retained
+        bool finished;
+    };
+    detail::ActionParts<Part, 3> _parts;
 };
 
 // Runs an action `times` times in a row.
@@ -111,8 +160,7 @@ private:
 class RepeatForever : public ActionInterval {
 public:
     static RepeatForever* create(ActionInterval* action);
-    ~RepeatForever() override;
-    bool isDone() const override { return false; }
+    ~RepeatForever() override;  // never done: its step leaves _done false
     void startWithTarget(Node* target) override;
     void stop() override;
     void forgetTarget() override;

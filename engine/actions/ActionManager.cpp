@@ -7,17 +7,61 @@
 
 namespace engine {
 
+namespace {
+constexpr std::size_t kMaxSpareElements = 64;
+}
+
 ActionManager::~ActionManager() {
     for (Element* e : _elements) {
         for (Entry& entry : e->actions)
             if (entry.action) entry.action->release();
         delete e;
     }
+    for (auto& [target, e] : _byTarget)
+        if (!e->listed) delete e;
+    for (Element* e : _spare) delete e;
 }
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
     auto it = _byTarget.find(target);
-    return it == _byTarget.end() ? nullptr : it->second;
+    return it == _byTarget.end() || !it->second->listed ? nullptr : it->second;
+}
+
+ActionManager::Element* ActionManager::newElement() {
+    if (_spare.empty()) return new Element();
+    Element* e = _spare.back();
+    _spare.pop_back();
+    return e;
+}
+
+void ActionManager::recycle(Element* e) {
+    if (_spare.size() >= kMaxSpareElements) {
+        delete e;
+        return;
+    }
+    e->target = nullptr;
+    e->actions.clear();
+    e->paused = false;
+    e->hasHoles = false;
+    e->listed = true;
+    _spare.push_back(e);
+}
+
+ActionManager::Element* ActionManager::attach(Node* target, bool paused) {
+    auto [it, added] = _byTarget.try_emplace(target, nullptr);
+    Element* e = it->second;
+    if (added) {
+        e = newElement();
+        it->second = e;
+    } else if (e->listed) {
+        return e;
+    }
+    // New to the list, as a target without actions is: it goes last.
+    e->target = target;
+    e->paused = paused;
+    e->listed = true;
+    _elements.push_back(e);
+    return e;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
@@ -29,17 +73,17 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         ZK_ASSERT(false, "addAction: the action is already running; run a clone instead");
         return;
     }
-    Element* e = find(target);
-    if (!e) {
-        e = new Element();
-        e->target = target;
-        e->paused = paused;
-        _elements.push_back(e);
-        _byTarget[target] = e;
-    }
+    Element* e = attach(target, paused);
     action->retain();
     e->actions.push_back({action, _frame});
     action->startWithTarget(target);
+}
+
+void ActionManager::releaseHeld(Action* action) {
+    if (action == _stepping)
+        ++_steppingReleases;
+    else
+        action->release();
 }
 
 void ActionManager::removeAt(Element* e, std::size_t index) {
@@ -49,7 +93,7 @@ void ActionManager::removeAt(Element* e, std::size_t index) {
     e->hasHoles = true;
     _needsCompact = true;
     action->stop();
-    action->release();
+    releaseHeld(action);
 }
 
 void ActionManager::removeAllActions() {
@@ -73,6 +117,10 @@ void ActionManager::forgetTarget(const Node* target) {
     if (it == _byTarget.end()) return;
     Element* e = it->second;
     _byTarget.erase(it);
+    if (!e->listed) {  // no actions; nothing walks over it
+        recycle(e);
+        return;
+    }
     e->target = nullptr;
     _needsCompact = true;
     // The target is going away: its actions drop it without stopping, since
@@ -81,7 +129,7 @@ void ActionManager::forgetTarget(const Node* target) {
         if (Action* action = e->actions[j].action) {
             e->actions[j].action = nullptr;
             action->forgetTarget();
-            action->release();
+            releaseHeld(action);
         }
     }
 }
@@ -145,15 +193,8 @@ std::size_t ActionManager::getNumberOfRunningActions() const {
 }
 
 void ActionManager::pauseTarget(Node* target) {
-    Element* e = find(target);
-    if (!e) {
-        // Remember the pause, so actions started while paused wait too.
-        e = new Element();
-        e->target = target;
-        _elements.push_back(e);
-        _byTarget[target] = e;
-    }
-    e->paused = true;
+    // Remember the pause, so actions started while paused wait too.
+    attach(target, true)->paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
@@ -171,20 +212,38 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 
 void ActionManager::update(float dt) {
     Walk walk(this);
+    // Stepped from inside a step (a nested update): the outer action takes a
+    // reference for the inner walk, released when its own step ends.
+    Action* const outer = _stepping;
+    const int outerReleases = _steppingReleases;
+    if (outer) outer->retain();
+    _stepping = nullptr;
+    _steppingReleases = 0;
+    const std::uint64_t frame = _frame;
     // Elements added during the pass are appended; their actions are new and wait anyway.
     for (std::size_t i = 0; i < _elements.size(); ++i) {
         Element* e = _elements[i];
         if (e->paused || !e->target) continue;
         for (std::size_t j = 0; j < e->actions.size(); ++j) {
-            Action* action = e->actions[j].action;
-            if (!action || e->actions[j].addedInFrame >= _frame) continue;
-            action->retain();  // it may be removed while it steps
+            const Entry& entry = e->actions[j];
+            Action* action = entry.action;
+            if (!action || entry.addedInFrame >= frame) continue;
+            // The manager's reference keeps the action alive while it steps:
+            // removing it meanwhile leaves the slot empty and defers the release.
+            _stepping = action;
             action->step(dt);
-            if (e->target && j < e->actions.size() && e->actions[j].action == action && action->isDone())
-                removeAt(e, j);
-            action->release();
+            _stepping = nullptr;
+            if (e->actions[j].action == action) {  // the list may have grown: index again
+                if (action->isDone()) removeAt(e, j);
+            } else {
+                for (; _steppingReleases > 0; --_steppingReleases) action->release();
+            }
             if (!e->target || e->paused) break;
         }
+    }
+    if (outer) {
+        _stepping = outer;
+        _steppingReleases = outerReleases + 1;
     }
 }
 
@@ -202,8 +261,10 @@ void ActionManager::compact() {
         }
         bool keep = e->target && (!e->actions.empty() || e->paused);
         if (!keep) {
-            if (e->target) _byTarget.erase(e->target);
-            delete e;
+            if (e->target)
+                e->listed = false;  // stays in _byTarget, ready for the target's next action
+            else
+                recycle(e);  // its target is gone and was forgotten
             continue;
         }
         _elements[out++] = e;

@@ -58,6 +58,9 @@ private:
         std::vector<Entry> actions;
         bool paused = false;
         bool hasHoles = false;
+        // In _elements (stepped). A target whose actions all ended keeps its
+        // element, off the list, until it gets actions again or goes away.
+        bool listed = true;
     };
     // Marks a walk over the lists: releasing an action may destroy a node
     // (its lambda held the last reference), whose destructor calls back in;
@@ -69,15 +72,28 @@ private:
         }
         ActionManager* manager;
     };
+    // The target's element if it is on the list, else null.
     Element* find(const Node* target) const;
+    // The target's element, put on the list (at the end) when it was not.
+    Element* attach(Node* target, bool paused);
+    Element* newElement();
+    void recycle(Element* element);
     void removeAt(Element* element, std::size_t index);
+    // Drops the manager's reference to an action; for the action stepping
+    // right now the release waits until its step has returned.
+    void releaseHeld(Action* action);
     void compact();
 
     std::vector<Element*> _elements;  // in order of first use
-    std::unordered_map<const Node*, Element*> _byTarget;
+    std::unordered_map<const Node*, Element*> _byTarget;  // listed and unlisted elements of live targets
+    std::vector<Element*> _spare;                         // elements to reuse
     std::uint64_t _frame = 0;
     int _walking = 0;  // walks in progress (see Walk)
     bool _needsCompact = false;
+    // The action update() is stepping and the releases that wait for its
+    // step to end: they keep it alive without a retain per step.
+    Action* _stepping = nullptr;
+    int _steppingReleases = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/actions/Animate.h"
 
+#include "engine/actions/Fraction.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Sprite.h"
@@ -18,6 +19,7 @@ Animate* Animate::create(Animation* animation) {
     animate->initWithDuration(animation->getDuration());
     float single = animation->getTotalDelayUnits() * animation->getDelayPerUnit();
     float accumulated = 0;
+    animate->_splitTimes.reserve(animation->getFrameCount());
     for (std::size_t i = 0; i < animation->getFrameCount(); ++i) {
         animate->_splitTimes.push_back(single > 0 ? accumulated / single : 0);
         accumulated += animation->getDelayUnits(i) * animation->getDelayPerUnit();
@@ -33,6 +35,8 @@ void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     auto* sprite = dynamic_cast<Sprite*>(target);
     if (!sprite) logWarning("Animate: the target is not a sprite; nothing will show");
+    _spriteTarget = target;  // update() need not look it up again
+    _sprite = sprite;
     _originalFrame.reset();
     if (sprite && _animation->getRestoreOriginalFrame()) _originalFrame = sprite->getSpriteFrame();
     _currentFrame = -1;
@@ -68,7 +72,7 @@ void Animate::update(float t) {
             _executedLoops = loop;
             _currentFrame = -1;
         }
-        t = std::fmod(scaled, 1.0f);
+        t = detail::fractionOf(scaled);
     }
     std::size_t index = count - 1;
     if (t < 1) {
