@@ -2,6 +2,8 @@
 
 #include "engine/scene/Node.h"
 
+#include <utility>
+
 namespace engine {
 
 namespace {
@@ -24,9 +26,9 @@ void ActionInstant::step(float) {
 
 ActionInstant* ActionInstant::reverse() const { return clone(); }
 
-CallFunc* CallFunc::create(const std::function<void()>& func) {
+CallFunc* CallFunc::create(std::function<void()> func) {
     auto* action = new CallFunc();
-    action->_func = func;
+    action->_func = std::move(func);
     return autoreleased(action);
 }
 
@@ -36,9 +38,9 @@ void CallFunc::update(float) {
 
 CallFunc* CallFunc::clone() const { return create(_func); }
 
-CallFuncN* CallFuncN::create(const std::function<void(Node*)>& func) {
+CallFuncN* CallFuncN::create(std::function<void(Node*)> func) {
     auto* action = new CallFuncN();
-    action->_func = func;
+    action->_func = std::move(func);
     return autoreleased(action);
 }
 

@@ -21,7 +21,7 @@ protected:
 // Calls a function.
 class CallFunc : public ActionInstant {
 public:
-    static CallFunc* create(const std::function<void()>& func);
+    static CallFunc* create(std::function<void()> func);
     void update(float t) override;
     CallFunc* clone() const override;
     CallFunc* reverse() const override { return clone(); }
@@ -34,7 +34,7 @@ private:
 // Calls a function with the target node.
 class CallFuncN : public ActionInstant {
 public:
-    static CallFuncN* create(const std::function<void(Node*)>& func);
+    static CallFuncN* create(std::function<void(Node*)> func);
     void update(float t) override;
     CallFuncN* clone() const override;
     CallFuncN* reverse() const override { return clone(); }

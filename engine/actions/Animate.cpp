@@ -64,9 +64,10 @@ void Animate::update(float t) {
     Sprite* sprite = _sprite;
     std::size_t count = _splitTimes.size();
     if (!sprite || count == 0) return;
-    if (t < 1) {
-        float loops = static_cast<float>(_animation->getLoops() ? _animation->getLoops() : 1);
-        float scaled = t * loops;
+    // With one loop (the usual case) t stays as it is: t * 1 is t, its whole
+    // part is 0 and fmod(t, 1) is t itself for |t| < 1.
+    if (t < 1 && _animation->getLoops() > 1) {
+        float scaled = t * static_cast<float>(_animation->getLoops());
         auto loop = static_cast<unsigned>(scaled);
         if (loop > _executedLoops) {
             _executedLoops = loop;
