@@ -143,6 +143,20 @@ void Sequence::step(float dt) { Sequence::update(advance(dt)); }
 
 void Sequence::update(float t) {
     double now = t >= 1 ? _total : t * _total;
+    // The usual frame: the part running goes on (a started part is one that
+    // exists). The same as the loop below would do, in a tail call.
+    if (_currentStarted && t < 1 && _target) {
+        const Part& part = _parts[_current];
+        if (now + kTimeEpsilon < part.end) {
+            part.action->update(part.span > 0 ? static_cast<float>((now - part.start) / part.span) : 1.0f);
+            return;
+        }
+    }
+    updateParts(t, now);
+}
+
+// Starts, ends and moves on between parts.
+void Sequence::updateParts(float t, double now) {
     while (_current < _parts.size() && _target) {
         const Part& part = _parts[_current];
         FiniteTimeAction* action = part.action;

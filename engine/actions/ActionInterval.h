@@ -93,6 +93,7 @@ public:
 private:
     Sequence() = default;
     static Sequence* createFrom(FiniteTimeAction* const* actions, std::size_t count);
+    [[gnu::noinline]] void updateParts(float t, double now);
     // An action (retained) and its span in the sequence's time: start is the
     // previous part's end, span = end - start, both fixed when it is built.
     struct Part {
