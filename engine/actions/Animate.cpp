@@ -16,8 +16,9 @@ Animate* Animate::create(Animation* animation) {
     }
     auto* animate = new Animate();
     animate->_animation = animation;
-    animate->initWithDuration(animation->getDuration());
+    // One loop's seconds; getDuration() is the same product times the loops.
     float single = animation->getTotalDelayUnits() * animation->getDelayPerUnit();
+    animate->initWithDuration(single * static_cast<float>(animation->getLoops()));
     float accumulated = 0;
     animate->_splitTimes.reserve(animation->getFrameCount());
     for (std::size_t i = 0; i < animation->getFrameCount(); ++i) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace engine;
 
 namespace {
@@ -374,4 +376,45 @@ TEST(ActionTest, TheSameActionCannotRunTwiceAtOnce) {
     stage.driver.step(60);
     EXPECT_EQ(a->getPosition(), Vec2(10, 0));
     EXPECT_EQ(b->getPosition(), Vec2(10, 0));
+}
+
+// A target whose actions have all ended loses its place: when it gets new
+// ones, it steps after the targets that got theirs in the meantime.
+TEST(ActionTest, ATargetWhoseActionsEndedStepsAfterTargetsThatStartedMeanwhile) {
+    Stage stage;
+    Node* a = stage.node();
+    Node* b = stage.node();
+    std::string order;
+    auto everyFrame = [&order](char name) {
+        return RepeatForever::create(
+            Sequence::create(DelayTime::create(0), CallFunc::create([&order, name] { order += name; })));
+    };
+    a->runAction(CallFunc::create([&order] { order += 'x'; }));
+    stage.driver.step();
+    EXPECT_EQ(order, "x");
+    b->runAction(everyFrame('b'));
+    a->runAction(everyFrame('a'));
+    stage.driver.step(2);
+    EXPECT_EQ(order, "xbaba");
+}
+
+// An action that stops and restarts itself while it steps: the manager's
+// reference is dropped once for the stop and taken again for the restart.
+TEST(ActionTest, AnActionThatStopsAndRestartsItselfWhileItStepsKeepsOneReference) {
+    Stage stage;
+    Node* n = stage.node();
+    int calls = 0;
+    Sequence* seq = nullptr;
+    seq = Sequence::create(CallFunc::create([&] {
+                               if (++calls > 1) return;
+                               n->stopAllActions();
+                               n->runAction(seq);
+                           }),
+                           DelayTime::create(0.5f));
+    n->runAction(seq);
+    stage.driver.step();
+    ASSERT_EQ(n->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(seq->getReferenceCount(), 1u) << "held by the manager alone";
+    stage.driver.step(60);
+    EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
 }
