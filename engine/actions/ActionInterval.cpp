@@ -139,20 +139,26 @@ void Sequence::forgetTarget() {
     ActionInterval::forgetTarget();
 }
 
-void Sequence::step(float dt) { Sequence::update(advance(dt)); }
+
+inline bool Sequence::goOn(float t, double now) {
+    // The usual frame: the part running goes on (a started part is one that
+    // exists). The same as updateParts would do, in a tail call.
+    if (!_currentStarted || !(t < 1) || !_target) return false;
+    const Part& part = _parts[_current];
+    if (!(now + kTimeEpsilon < part.end)) return false;
+    part.action->update(part.span > 0 ? static_cast<float>((now - part.start) / part.span) : 1.0f);
+    return true;
+}
+
+void Sequence::step(float dt) {
+    float t = advance(dt);
+    double now = t >= 1 ? _total : t * _total;
+    if (!goOn(t, now)) updateParts(t, now);
+}
 
 void Sequence::update(float t) {
     double now = t >= 1 ? _total : t * _total;
-    // The usual frame: the part running goes on (a started part is one that
-    // exists). The same as the loop below would do, in a tail call.
-    if (_currentStarted && t < 1 && _target) {
-        const Part& part = _parts[_current];
-        if (now + kTimeEpsilon < part.end) {
-            part.action->update(part.span > 0 ? static_cast<float>((now - part.start) / part.span) : 1.0f);
-            return;
-        }
-    }
-    updateParts(t, now);
+    if (!goOn(t, now)) updateParts(t, now);
 }
 
 // Starts, ends and moves on between parts.

@@ -61,7 +61,7 @@ protected:
     // Adds dt and gives the normalised time to apply (1 exactly at the end,
     // when the action is also marked done, before the update runs: the
     // update may stop or restart it).
-    float advance(float dt);
+    inline float advance(float dt);
     double _elapsed = 0;
 };
 
@@ -93,6 +93,8 @@ public:
 private:
     Sequence() = default;
     static Sequence* createFrom(FiniteTimeAction* const* actions, std::size_t count);
+    // The frame's update when the part running goes on; false otherwise.
+    inline bool goOn(float t, double now);
     [[gnu::noinline]] void updateParts(float t, double now);
     // An action (retained) and its span in the sequence's time: start is the
     // previous part's end, span = end - start, both fixed when it is built.
