@@ -220,23 +220,27 @@ void ActionManager::update(float dt) {
     _stepping = nullptr;
     _steppingReleases = 0;
     const std::uint64_t frame = _frame;
-    // Elements added during the pass are appended; their actions are new and wait anyway.
-    for (std::size_t i = 0; i < _elements.size(); ++i) {
+    // Elements and actions added during the pass come after the counts taken
+    // here; they are new and wait for the next frame anyway.
+    const std::size_t elementCount = _elements.size();
+    for (std::size_t i = 0; i < elementCount; ++i) {
         Element* e = _elements[i];
         if (e->paused || !e->target) continue;
-        for (std::size_t j = 0; j < e->actions.size(); ++j) {
-            const Entry& entry = e->actions[j];
+        const std::size_t actionCount = e->actions.size();
+        for (std::size_t j = 0; j < actionCount; ++j) {
+            const Entry& entry = e->actions[j];  // indexed again after each step: the list may grow
             Action* action = entry.action;
             if (!action || entry.addedInFrame >= frame) continue;
             // The manager's reference keeps the action alive while it steps:
-            // removing it meanwhile leaves the slot empty and defers the release.
+            // removing it meanwhile empties the slot and defers the release.
             _stepping = action;
             action->step(dt);
             _stepping = nullptr;
-            if (e->actions[j].action == action) {  // the list may have grown: index again
-                if (action->isDone()) removeAt(e, j);
-            } else {
-                for (; _steppingReleases > 0; --_steppingReleases) action->release();
+            if (_steppingReleases > 0) {  // removed while it stepped
+                do action->release();
+                while (--_steppingReleases > 0);
+            } else if (action->isDone()) {
+                removeAt(e, j);
             }
             if (!e->target || e->paused) break;
         }
