@@ -261,6 +261,26 @@ void Spawn::forgetTarget() {
 
 void Spawn::update(float t) {
     double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
+    // The usual frame of two parts that both go on: the first as in the loop
+    // below, the second (checked after the first has run, as the loop does)
+    // in a tail call.
+    if (_parts.size() == 2 && t < 1 && _target && !_parts[0].finished) {
+        FiniteTimeAction* first = _parts[0].action;
+        double d = first->getDuration();
+        if (now + kTimeEpsilon < d) {
+            first->update(d > 0 ? static_cast<float>(now / d) : 1.0f);
+            if (!_target) return;
+            Part& second = _parts[1];
+            if (second.finished) return;
+            double d2 = second.action->getDuration();
+            if (now + kTimeEpsilon < d2) {
+                second.action->update(d2 > 0 ? static_cast<float>(now / d2) : 1.0f);
+                return;
+            }
+            finishPart(second);
+            return;
+        }
+    }
     for (Part& part : _parts) {
         if (!_target) return;
         if (part.finished) continue;
@@ -274,6 +294,13 @@ void Spawn::update(float t) {
             action->stop();
         }
     }
+}
+
+void Spawn::finishPart(Part& part) {
+    part.action->update(1.0f);
+    if (!_target) return;
+    part.finished = true;
+    part.action->stop();
 }
 
 Spawn* Spawn::clone() const { return create(clonesOf(_parts)); }

@@ -135,6 +135,9 @@ private:
         FiniteTimeAction* action;  // retained
         bool finished;
     };
+    // Ends a part that was not finished: update(1), then stop (unless the
+    // update stopped the spawn).
+    [[gnu::noinline]] void finishPart(Part& part);
     detail::ActionParts<Part, 3> _parts;
 };
 
