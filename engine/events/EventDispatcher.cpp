@@ -293,12 +293,19 @@ void EventDispatcher::remember(OrderCache& cache, EventListener::Type type, cons
                                Ordered ordered) const {
     cache.entries.clear();
     cache.links.clear();
+    auto seen = [&cache](const Node* node) {
+        for (const OrderCache::Link& link : cache.links)
+            if (link.node == node) return true;
+        return false;
+    };
     for (const EventListener* l : _listeners) {
         if (l->getType() != type || !l->_node) continue;
         const std::size_t first = cache.links.size();
-        for (const Node* node = l->_node; node; node = node->getParent())
+        const Node* node = l->_node;
+        for (; node && !seen(node); node = node->getParent())
             cache.links.push_back(OrderCache::Link{node, node->getLocalZOrder(), node->getOrderOfArrival()});
-        cache.entries.push_back(OrderCache::Entry{l, l->_node->getGlobalZOrder(), cache.links.size() - first});
+        cache.entries.push_back(
+            OrderCache::Entry{l, l->_node->getGlobalZOrder(), cache.links.size() - first, node});
     }
     cache.listenersVersion = _listenersVersion;
     cache.running = running;
@@ -317,7 +324,8 @@ bool EventDispatcher::stillHolds(const OrderCache& cache, const Scene* running) 
                 return false;
             node = node->getParent();
         }
-        if (node) return false;  // the ancestry grew
+        // A live node at the junction's address is the node checked before.
+        if (node != entry.junction) return false;
     }
     return true;
 }

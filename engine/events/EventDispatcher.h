@@ -99,16 +99,20 @@ private:
     // priorities, the running scene, and for each scene-graph listener its
     // node's ancestry with the local z-order and arrival of every node on it
     // (a node moved or reordered gets a new arrival) and its global z-order.
+    // Only live nodes are looked at: each check walks up from a listener's node.
     struct OrderCache {
         struct Link {
             const Node* node;
             int localZOrder;
             std::uint64_t arrival;
         };
+        // The node and its ancestors, the node first, up to one an earlier
+        // entry already holds (`junction`; null: up to the root).
         struct Entry {
             const EventListener* listener;
             float globalZOrder;
-            std::size_t links;  // the node and its ancestors, the node first
+            std::size_t links;
+            const Node* junction;
         };
         std::uint64_t listenersVersion = 0;
         const Scene* running = nullptr;

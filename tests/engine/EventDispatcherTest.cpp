@@ -239,8 +239,9 @@ TEST(EventDispatcherTest, AKeptTouchOrderFollowsEveryChangeOfTheTree) {
                     if (!parent) break;
                     RefPtr<Node> keep(n);
                     n->removeFromParentAndCleanup(false);
-                    stage.driver.tap(Vec2(1, 1));  // asked while away: not in the scene
                     calls.clear();
+                    stage.driver.tap(Vec2(1, 1));  // asked while away: not in the scene
+                    EXPECT_EQ(calls, expected()) << "seed " << seed << " step " << step << " while away";
                     parent->addChild(n, n->getLocalZOrder());
                     break;
                 }
