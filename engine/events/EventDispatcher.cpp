@@ -15,6 +15,7 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace engine {
@@ -330,10 +331,28 @@ bool EventDispatcher::stillHolds(const OrderCache& cache, const Scene* running) 
     return true;
 }
 
+namespace {
+
+// Whether the scene is a transition, remembered per class (a dynamic_cast
+// walks the class tree, and this is asked on every event).
+bool isTransition(const Scene* scene) {
+    if (!scene) return false;
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local bool lastAnswer = false;
+    const std::type_info* type = &typeid(*scene);
+    if (type != lastType) {
+        lastAnswer = dynamic_cast<const TransitionScene*>(scene) != nullptr;
+        lastType = type;
+    }
+    return lastAnswer;
+}
+
+}  // namespace
+
 EventDispatcher::Ordered EventDispatcher::orderedListeners(EventListener::Type type, const std::string* customName) {
     Scene* running = Director::getInstance()->getRunningScene();
     // A transition ranks by walking everything it draws: never kept.
-    const bool inTransition = dynamic_cast<TransitionScene*>(running) != nullptr;
+    const bool inTransition = isTransition(running);
     OrderCache* cache = type == EventListener::Type::TOUCH_ONE_BY_ONE ? &_touchOrder
                         : type == EventListener::Type::KEYBOARD       ? &_keyOrder
                                                                        : nullptr;
