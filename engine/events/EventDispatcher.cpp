@@ -161,7 +161,7 @@ bool EventDispatcher::hasListenersForNode(const Node* node) const {
     return false;
 }
 
-bool EventDispatcher::isDeliverable(const EventListener* l) const {
+inline bool EventDispatcher::isDeliverable(const EventListener* l) const {
     if (!l->_registered || !l->_enabled || l->_paused) return false;
     return !l->_node || l->_node->isRunning();
 }
