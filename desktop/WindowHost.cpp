@@ -165,8 +165,10 @@ int runWindowed(const Options& options, const Replay* replay) {
             };
             // "A" plays an advertisement view, as the phone app reports one.
             if (!replay)
-                view->setHostKeyHandler([&session](SDL_Keycode key) {
-                    if (key == SDLK_a) session.advert();
+                view->setHostKeyHandler([&session](SDL_Keycode key, bool pressed) {
+                    if (key != SDLK_a) return false;
+                    if (!pressed) session.advert();
+                    return true;
                 });
             while (!view->windowShouldClose() && !director->hasEnded()) {
                 if (replay) {

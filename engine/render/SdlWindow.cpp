@@ -176,14 +176,15 @@ void SdlWindowView::handleEvent(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN:
         if (!event.key.repeat) {
+            if (_hostKeys && _hostKeys(event.key.keysym.sym, true)) break;
             KeyCode code = keyCodeFor(event.key.keysym.sym);
             if (code != KeyCode::KEY_NONE) handleKeyPressed(code);
         }
         break;
     case SDL_KEYUP: {
+        if (_hostKeys && _hostKeys(event.key.keysym.sym, false)) break;
         KeyCode code = keyCodeFor(event.key.keysym.sym);
         if (code != KeyCode::KEY_NONE) handleKeyReleased(code);
-        else if (_hostKeys) _hostKeys(event.key.keysym.sym);
         break;
     }
     case SDL_WINDOWEVENT:
