@@ -4,6 +4,7 @@
 #include "engine/app/Scheduler.h"
 #include "engine/app/TransitionScene.h"
 #include "engine/base/Log.h"
+#include "engine/base/RememberedCast.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListenerCustom.h"
@@ -15,7 +16,6 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
-#include <typeinfo>
 #include <unordered_map>
 
 namespace engine {
@@ -333,18 +333,10 @@ bool EventDispatcher::stillHolds(const OrderCache& cache, const Scene* running) 
 
 namespace {
 
-// Whether the scene is a transition, remembered per class (a dynamic_cast
-// walks the class tree, and this is asked on every event).
+// Whether the scene is a transition (asked on every event; the cast is remembered).
 bool isTransition(const Scene* scene) {
-    if (!scene) return false;
-    thread_local const std::type_info* lastType = nullptr;
-    thread_local bool lastAnswer = false;
-    const std::type_info* type = &typeid(*scene);
-    if (type != lastType) {
-        lastAnswer = dynamic_cast<const TransitionScene*>(scene) != nullptr;
-        lastType = type;
-    }
-    return lastAnswer;
+    thread_local RememberedCast<const TransitionScene, const Scene> transition;
+    return transition.of(scene) != nullptr;
 }
 
 }  // namespace
