@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace engine::labelfonts {
 
@@ -45,6 +47,22 @@ constexpr std::size_t kMaxRememberedWidths = 4096;
 struct NamedFonts {
     std::uint64_t searchPathsVersion = 0;
     std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>> byName;
+    // The last one asked for, checked before the map: labels come in runs of one font.
+    std::string lastName;
+    int lastSize = 0;
+    std::shared_ptr<TTF_Font> last;
+
+    void clear() {
+        byName.clear();
+        last.reset();
+        lastName.clear();
+        lastSize = 0;
+    }
+    void setLast(const std::string& name, int size, const std::shared_ptr<TTF_Font>& font) {
+        lastName = name;
+        lastSize = size;
+        last = font;
+    }
 };
 NamedFonts& namedFonts() {
     static NamedFonts cache;
@@ -182,6 +200,22 @@ std::shared_ptr<BMFont> bmFont(const std::string& file) {
     return font;
 }
 
+namespace {
+
+// Font files are read into memory once and shared by every size opened from
+// them: FreeType then takes each new glyph from memory instead of seeking and
+// reading in the file (two system calls per glyph on its first use).
+std::shared_ptr<const std::vector<unsigned char>> fontBytes(const std::string& full) {
+    static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> files;
+    if (auto known = files[full].lock()) return known;
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(FileUtils::getInstance()->getDataFromFile(full));
+    if (bytes->empty()) return nullptr;
+    files[full] = bytes;
+    return bytes;
+}
+
+}  // namespace
+
 std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     if (size <= 0) {
         logWarning("Label: font size %d for \"%s\" is not positive", size, file.c_str());
@@ -190,11 +224,15 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     NamedFonts& named = namedFonts();
     const std::uint64_t version = FileUtils::searchPathsVersion();
     if (named.searchPathsVersion != version) {
-        named.byName.clear();
+        named.clear();
         named.searchPathsVersion = version;
     }
+    if (named.last && named.lastSize == size && named.lastName == file) return named.last;
     auto nameKey = std::make_pair(file, size);
-    if (auto known = named.byName.find(nameKey); known != named.byName.end()) return known->second;
+    if (auto known = named.byName.find(nameKey); known != named.byName.end()) {
+        named.setLast(file, size, known->second);
+        return known->second;
+    }
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty()) {
         logWarning("Label: font \"%s\" not found", file.c_str());
@@ -205,29 +243,38 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     auto it = cache.find(key);
     if (it != cache.end()) {
         named.byName[nameKey] = it->second;
+        named.setLast(file, size, it->second);
         return it->second;
     }
     if (!TTF_WasInit() && TTF_Init() != 0) {
         logError("Label: cannot start SDL_ttf: %s", TTF_GetError());
         return nullptr;
     }
-    TTF_Font* raw = TTF_OpenFont(full.c_str(), size);
+    auto bytes = fontBytes(full);
+    if (!bytes) {
+        logWarning("Label: cannot open font \"%s\": the file cannot be read", file.c_str());
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    TTF_Font* raw = source ? TTF_OpenFontRW(source, 1, size) : nullptr;
     if (!raw) {
         logWarning("Label: cannot open font \"%s\": %s", file.c_str(), TTF_GetError());
         return nullptr;
     }
-    std::shared_ptr<TTF_Font> font(raw, [](TTF_Font* f) {
+    // The font reads from the bytes for as long as it is open.
+    std::shared_ptr<TTF_Font> font(raw, [bytes](TTF_Font* f) {
         textWidths().clear();
         if (TTF_WasInit()) TTF_CloseFont(f);
     });
     cache[key] = font;
     named.byName[nameKey] = font;
+    named.setLast(file, size, font);
     return font;
 }
 
 void purge() {
     bmFonts().clear();
-    namedFonts().byName.clear();
+    namedFonts().clear();
     ttfFonts().clear();
     textWidths().clear();
 }
