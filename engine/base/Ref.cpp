@@ -36,11 +36,14 @@ void AutoreleasePool::addObject(Ref* object) { _objects.push_back(object); }
 
 void AutoreleasePool::clear() {
     // Releasing may autorelease more objects into this pool; take them too.
+    // The emptied list keeps its room for the next frame's objects.
+    std::vector<Ref*> batch;
     while (!_objects.empty()) {
-        std::vector<Ref*> batch;
         batch.swap(_objects);
         for (Ref* object : batch) object->release();
+        batch.clear();
     }
+    if (batch.capacity() > _objects.capacity()) batch.swap(_objects);
 }
 
 bool AutoreleasePool::contains(const Ref* object) const {
