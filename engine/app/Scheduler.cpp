@@ -169,6 +169,7 @@ void Scheduler::performFunctionInMainThread(std::function<void()> function) {
     if (!function) return;
     std::lock_guard<std::mutex> lock(_queueMutex);
     _queued.push_back(std::move(function));
+    _hasQueued.store(true, std::memory_order_release);
 }
 
 void Scheduler::mergePending() {
@@ -206,14 +207,17 @@ void Scheduler::compact(std::vector<Callback>& retired) {
 }
 
 void Scheduler::update(float dt) {
-    std::vector<std::function<void()>> queued;
-    {
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        queued.swap(_queued);
+    if (_hasQueued.load(std::memory_order_acquire)) {
+        std::vector<std::function<void()>> queued;
+        {
+            std::lock_guard<std::mutex> lock(_queueMutex);
+            queued.swap(_queued);
+            _hasQueued.store(false, std::memory_order_relaxed);
+        }
+        for (auto& function : queued) function();
     }
-    for (auto& function : queued) function();
 
-    mergePending();
+    if (!_pendingUpdates.empty() || !_pendingTimers.empty()) mergePending();
     _updating = true;
     // Entries are only appended to the pending lists and marked dead during
     // the pass, so the vectors (and the callbacks being run) stay in place.
@@ -252,8 +256,10 @@ void Scheduler::update(float dt) {
         t.callback(static_cast<float>(passed));
     }
     _updating = false;
-    std::vector<Callback> retired;  // destroyed last, once the lists are whole
-    compact(retired);
+    if (_hasDead) {
+        std::vector<Callback> retired;  // destroyed last, once the lists are whole
+        compact(retired);
+    }
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 // priorities in the order scheduled), then the keyed callbacks (in the order
 // scheduled). Whatever is scheduled during a frame first runs in the next
 // frame. Entries may be unscheduled from inside any callback.
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -105,6 +106,9 @@ private:
 
     std::mutex _queueMutex;
     std::vector<std::function<void()>> _queued;
+    // Set under the mutex when a function is queued: the pass takes the lock
+    // only when there is something to run.
+    std::atomic<bool> _hasQueued{false};
 };
 
 }  // namespace engine
