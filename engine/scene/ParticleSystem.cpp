@@ -220,38 +220,67 @@ void ParticleSystem::initParticle(Particle& p) {
 }
 
 void ParticleSystem::update(float dt) {
-    if (_active && _emissionRate > 0) {
-        float rate = 1.0f / _emissionRate;
-        if (_particleCount < _totalParticles) _emitCounter += dt;
-        while (_particleCount < _totalParticles && _emitCounter > rate) {
-            addParticle();
-            _emitCounter -= rate;
+    // A stopped system with no particle left has nothing to do (most systems,
+    // most frames): leave before anything else.
+    if (!_active && _particleCount == 0) {
+        if (_autoRemoveOnFinish) {
+            unscheduleUpdate();
+            removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
         }
-        _elapsed += dt;
-        if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
-    } else if (_active) {
+        return;
+    }
+    if (_active) {
+        if (_emissionRate > 0) {
+            float rate = 1.0f / _emissionRate;
+            if (_particleCount < _totalParticles) _emitCounter += dt;
+            while (_particleCount < _totalParticles && _emitCounter > rate) {
+                addParticle();
+                _emitCounter -= rate;
+            }
+        }
         _elapsed += dt;
         if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
     }
+    if (_particleCount > 0) stepParticles(dt);
 
+    if (!_active && _particleCount == 0 && _autoRemoveOnFinish) {
+        unscheduleUpdate();
+        removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
+    }
+}
+
+void ParticleSystem::stepParticles(float dt) {
+    // Written out per component in the same order of operations as the
+    // vector form, so every particle comes out bit for bit the same.
+    const bool gravity = _mode == Mode::GRAVITY;
+    const float gx = _gravity.x, gy = _gravity.y;
+    Particle* const particles = _particles.data();
+    int count = _particleCount;
     int i = 0;
-    while (i < _particleCount) {
-        Particle& p = _particles[static_cast<std::size_t>(i)];
+    while (i < count) {
+        Particle& p = particles[i];
         p.timeToLive -= dt;
         if (p.timeToLive <= 0) {
             // Keep the live ones packed at the front.
-            p = _particles[static_cast<std::size_t>(_particleCount - 1)];
-            --_particleCount;
+            p = particles[count - 1];
+            --count;
             continue;
         }
-        if (_mode == Mode::GRAVITY) {
-            Vec2 radial;
-            float len = p.pos.length();
-            if (len > 0) radial = p.pos / len;
-            Vec2 tangential(-radial.y * p.tangentialAccel, radial.x * p.tangentialAccel);
-            radial = radial * p.radialAccel;
-            p.dir += (radial + tangential + _gravity) * dt;
-            p.pos += p.dir * dt;
+        if (gravity) {
+            float rx = 0, ry = 0;
+            const float px = p.pos.x, py = p.pos.y;
+            const float len = std::sqrt(px * px + py * py);
+            if (len > 0) {
+                rx = px / len;
+                ry = py / len;
+            }
+            const float tx = -ry * p.tangentialAccel, ty = rx * p.tangentialAccel;
+            rx = rx * p.radialAccel;
+            ry = ry * p.radialAccel;
+            p.dir.x += ((rx + tx) + gx) * dt;
+            p.dir.y += ((ry + ty) + gy) * dt;
+            p.pos.x += p.dir.x * dt;
+            p.pos.y += p.dir.y * dt;
         } else {
             p.angle += p.degreesPerSecond * dt;
             p.radius += p.deltaRadius * dt;
@@ -265,11 +294,7 @@ void ParticleSystem::update(float dt) {
         p.rotation += p.deltaRotation * dt;
         ++i;
     }
-
-    if (!_active && _particleCount == 0 && _autoRemoveOnFinish) {
-        unscheduleUpdate();
-        removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
-    }
+    _particleCount = count;
 }
 
 void ParticleSystem::stopSystem() {

@@ -129,6 +129,8 @@ protected:
     ParticleSystem() = default;
     void addParticle();
     void initParticle(Particle& p);
+    // Ages and moves the live particles, dropping the ones that run out.
+    void stepParticles(float dt);
     float rand11();  // uniform in [-1, 1]
     Vec2 emitterPositionForFree() const;
 
