@@ -9,14 +9,23 @@
 namespace engine {
 
 namespace {
+// The log belongs to the main thread (other threads hand their lines over to
+// it), so none of this takes a lock.
 struct Sinks {
     std::map<int, LogSink> sinks;
-    // The sinks in order, rebuilt when they change: a line holds the list it
-    // started with, since a sink may add or remove sinks while it runs.
+    // The sinks in order, rebuilt when they change. A sink may add or remove
+    // sinks while it runs: the list a line started with is kept alive (in
+    // `retired`) until the outermost line is done.
     std::shared_ptr<const std::vector<LogSink>> current = std::make_shared<const std::vector<LogSink>>();
+    std::vector<std::shared_ptr<const std::vector<LogSink>>> retired;
+    int dispatching = 0;
     int nextId = 1;
     bool toStderr = true;
     LogLevel stderrLevel = LogLevel::Debug;
+    // The outermost line is formatted here, so short lines cost no allocation
+    // once it has grown; lines logged by a sink use a string of their own.
+    std::string buffer;
+    int formatting = 0;
 };
 Sinks& sinks() {
     static Sinks s;
@@ -26,23 +35,90 @@ void refreshCurrent(Sinks& s) {
     auto list = std::make_shared<std::vector<LogSink>>();
     list->reserve(s.sinks.size());
     for (auto& [id, sink] : s.sinks) list->push_back(sink);
+    if (s.dispatching > 0) s.retired.push_back(std::move(s.current));
     s.current = std::move(list);
 }
 
-std::string format(const char* format, va_list args) {
+void appendUnsigned(std::string& out, unsigned long long v, bool negative) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative) out.push_back('-');
+    while (n) out.push_back(digits[--n]);
+}
+void appendSigned(std::string& out, long long v) {
+    if (v < 0)
+        appendUnsigned(out, 0ull - static_cast<unsigned long long>(v), true);
+    else
+        appendUnsigned(out, static_cast<unsigned long long>(v), false);
+}
+
+// Formats the plain conversions the log lines use (%d %i %u %ld %lu %zu %s
+// %c %%, without flags, width or precision) by hand, exactly as printf would.
+// False, with `out` undefined, for anything else.
+bool formatSimple(std::string& out, const char* f, va_list args) {
+    for (;;) {
+        const char* text = f;
+        while (*f && *f != '%') ++f;
+        out.append(text, static_cast<std::size_t>(f - text));
+        if (!*f) return true;
+        ++f;  // the '%'
+        switch (*f) {
+        case '%': out.push_back('%'); break;
+        case 'd':
+        case 'i': appendSigned(out, va_arg(args, int)); break;
+        case 'u': appendUnsigned(out, va_arg(args, unsigned), false); break;
+        case 'c': out.push_back(static_cast<char>(va_arg(args, int))); break;
+        case 's': {
+            const char* str = va_arg(args, const char*);
+            if (!str) return false;  // printf's own text for null
+            out.append(str);
+            break;
+        }
+        case 'l':
+            ++f;
+            if (*f == 'd' || *f == 'i')
+                appendSigned(out, va_arg(args, long));
+            else if (*f == 'u')
+                appendUnsigned(out, va_arg(args, unsigned long), false);
+            else
+                return false;
+            break;
+        case 'z':
+            ++f;
+            if (*f != 'u') return false;
+            appendUnsigned(out, va_arg(args, std::size_t), false);
+            break;
+        default: return false;
+        }
+        ++f;
+    }
+}
+
+void formatInto(std::string& out, const char* format, va_list args) {
+    out.clear();
+    va_list copy;
+    va_copy(copy, args);
+    bool done = formatSimple(out, format, copy);
+    va_end(copy);
+    if (done) return;
     // Most lines fit a small buffer: formatted once then.
     char small[256];
-    va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
-    std::string line;
-    if (n <= 0) return line;
-    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
-    line.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(line.data(), line.size(), format, args);
-    line.resize(static_cast<size_t>(n));
-    return line;
+    out.clear();
+    if (n <= 0) return;
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        out.assign(small, static_cast<std::size_t>(n));
+        return;
+    }
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
 }
 }  // namespace
 
@@ -60,14 +136,40 @@ void logText(LogLevel level, const std::string& line) {
     Sinks& s = sinks();
     if (s.toStderr && level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.sinks.empty()) return;
-    const std::shared_ptr<const std::vector<LogSink>> current = s.current;
-    for (const LogSink& sink : *current) sink(level, line);
+    const std::vector<LogSink>& current = *s.current;  // kept alive by `retired` if replaced
+    struct Dispatch {
+        Sinks& s;
+        explicit Dispatch(Sinks& sinks) : s(sinks) { ++s.dispatching; }
+        ~Dispatch() {
+            if (--s.dispatching == 0) s.retired.clear();
+        }
+    } dispatch(s);
+    for (const LogSink& sink : current) sink(level, line);
 }
 
 void logText(const std::string& line) { logText(LogLevel::Info, line); }
 
 namespace {
-void logFormatted(LogLevel level, const char* fmt, va_list args) { logText(level, format(fmt, args)); }
+void logFormatted(LogLevel level, const char* fmt, va_list args) {
+    Sinks& s = sinks();
+    if (s.formatting > 0) {
+        std::string line;
+        formatInto(line, fmt, args);
+        logText(level, line);
+        return;
+    }
+    struct Formatting {
+        Sinks& s;
+        explicit Formatting(Sinks& sinks) : s(sinks) { ++s.formatting; }
+        ~Formatting() {
+            --s.formatting;
+            // A rare long line does not keep its storage.
+            if (s.buffer.capacity() > 4096) std::string().swap(s.buffer);
+        }
+    } formatting(s);
+    formatInto(s.buffer, fmt, args);
+    logText(level, s.buffer);
+}
 }  // namespace
 
 #define ZK_LOG_FORWARD(name, level)           \
