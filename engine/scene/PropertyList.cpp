@@ -6,6 +6,8 @@
 #include <pugixml.hpp>
 
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -95,6 +97,21 @@ Value parse(const std::string& xml, std::string* error) {
     return value;
 }
 
+namespace {
+// Files read before, by full path, with the text they were parsed from:
+// particle files and sheets are read again for every scene that uses them.
+// A file whose text changed is parsed again.
+struct ParsedFile {
+    std::string text;
+    ValueMap map;
+};
+std::mutex g_parsedMutex;
+std::unordered_map<std::string, ParsedFile>& parsedFiles() {
+    static auto* files = new std::unordered_map<std::string, ParsedFile>();  // lives to process end
+    return *files;
+}
+}  // namespace
+
 ValueMap readDictionary(const std::string& file) {
     FileUtils* fu = FileUtils::getInstance();
     std::string full = fu->fullPathForFilename(file);
@@ -103,6 +120,11 @@ ValueMap readDictionary(const std::string& file) {
         return {};
     }
     std::string text = fu->getStringFromFile(full);
+    {
+        std::lock_guard<std::mutex> lock(g_parsedMutex);
+        auto known = parsedFiles().find(full);
+        if (known != parsedFiles().end() && known->second.text == text) return known->second.map;  // a copy
+    }
     std::string error;
     Value value = parse(text, &error);
     if (value.getType() != Value::Type::MAP) {
@@ -110,7 +132,10 @@ ValueMap readDictionary(const std::string& file) {
             error.c_str());
         return {};
     }
-    return value.asValueMap();
+    ValueMap map = std::move(value.asValueMap());
+    std::lock_guard<std::mutex> lock(g_parsedMutex);
+    parsedFiles()[full] = ParsedFile{std::move(text), map};
+    return map;
 }
 
 Vec2 parseVec2(const std::string& text) {

@@ -4,7 +4,9 @@
 
 #include "engine/app/Director.h"
 #include "engine/base/Random.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/scene/PropertyList.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/testing/TestDriver.h"
@@ -126,4 +128,33 @@ TEST(ParticleSystemTest, OutOfRangeNumbersReadSafely) {
         for (int i = 0; i < 5; ++i) p->update(0.1f);
     }
     EXPECT_TRUE(stage.driver.hasLog("it gets 100000"));
+}
+
+TEST(ParticleSystemTest, AFileReadAgainGivesItsCurrentTextAndCopiesStayApart) {
+    // Lists read before are kept parsed; a copy handed out may be changed
+    // freely, and a file rewritten on disk is read anew.
+    Stage stage;
+    ValueMap first = PropertyList::readDictionary("burst.plist");
+    ASSERT_EQ(first["maxParticles"].asInt(), 50);
+    first["maxParticles"] = Value(7);
+    first.erase("speed");
+    ValueMap again = PropertyList::readDictionary("burst.plist");
+    EXPECT_EQ(again["maxParticles"].asInt(), 50);
+    EXPECT_EQ(again.count("speed"), 1u);
+    ParticleSystem* kept = ParticleSystem::create("burst.plist");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getTotalParticles(), 50);
+
+    const std::string path = stage.path() + "burst.plist";
+    std::string text = FileUtils::getInstance()->getStringFromFile(path);
+    const std::string from = "<key>maxParticles</key>";
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    auto valueStart = text.find('>', text.find('<', at + from.size())) + 1;
+    auto valueEnd = text.find('<', valueStart);
+    text.replace(valueStart, valueEnd - valueStart, "12");
+    ASSERT_TRUE(FileUtils::getInstance()->writeStringToFile(text, path));
+    ParticleSystem* changed = ParticleSystem::create("burst.plist");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->getTotalParticles(), 12);
 }
