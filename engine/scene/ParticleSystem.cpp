@@ -70,10 +70,10 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
         logWarning("ParticleSystem: \"%s\" not found", plistFile.c_str());
         return false;
     }
-    ValueMap dict = PropertyList::readDictionary(full);
-    if (dict.empty()) return false;
+    const std::shared_ptr<const ValueMap> dict = PropertyList::readSharedDictionary(full);
+    if (dict->empty()) return false;
     auto slash = full.find_last_of('/');
-    return initWithDictionary(dict, slash == std::string::npos ? "" : full.substr(0, slash + 1));
+    return initWithDictionary(*dict, slash == std::string::npos ? "" : full.substr(0, slash + 1));
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& baseDir) {
@@ -249,24 +249,24 @@ void ParticleSystem::update(float dt) {
     }
 }
 
-void ParticleSystem::stepParticles(float dt) {
-    // Written out per component in the same order of operations as the
-    // vector form, so every particle comes out bit for bit the same.
-    const bool gravity = _mode == Mode::GRAVITY;
-    const float gx = _gravity.x, gy = _gravity.y;
-    Particle* const particles = _particles.data();
-    int count = _particleCount;
+namespace {
+// Ages and moves the live particles of one mode, keeping the live ones packed
+// at the front; returns how many are left. Written out per component in the
+// same order of operations as the vector form, so every particle comes out
+// bit for bit the same; one loop per mode keeps the gravity loop free of
+// calls, its values in registers.
+template <bool Gravity>
+int stepAll(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
     int i = 0;
     while (i < count) {
-        Particle& p = particles[i];
+        ParticleSystem::Particle& p = particles[i];
         p.timeToLive -= dt;
         if (p.timeToLive <= 0) {
-            // Keep the live ones packed at the front.
             p = particles[count - 1];
             --count;
             continue;
         }
-        if (gravity) {
+        if (Gravity) {
             float rx = 0, ry = 0;
             const float px = p.pos.x, py = p.pos.y;
             const float len = std::sqrt(px * px + py * py);
@@ -294,7 +294,15 @@ void ParticleSystem::stepParticles(float dt) {
         p.rotation += p.deltaRotation * dt;
         ++i;
     }
-    _particleCount = count;
+    return count;
+}
+}  // namespace
+
+void ParticleSystem::stepParticles(float dt) {
+    if (_mode == Mode::GRAVITY)
+        _particleCount = stepAll<true>(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
+    else
+        _particleCount = stepAll<false>(_particles.data(), _particleCount, dt, 0, 0);
 }
 
 void ParticleSystem::stopSystem() {
