@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -40,99 +39,74 @@ void refreshCurrent(Sinks& s) {
     s.current = std::move(list);
 }
 
-// A line being written into a fixed buffer; `full` once it would not fit.
-struct LineWriter {
-    char* at;
-    char* end;
-    bool full = false;
-    void put(char c) {
-        if (at == end) {
-            full = true;
-            return;
-        }
-        *at++ = c;
-    }
-    void put(const char* text, std::size_t n) {
-        if (static_cast<std::size_t>(end - at) < n) {
-            full = true;
-            return;
-        }
-        std::memcpy(at, text, n);
-        at += n;
-    }
-    void putUnsigned(unsigned long long v, bool negative) {
-        char digits[24];
-        char* d = digits + sizeof digits;
-        do {
-            *--d = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v);
-        if (negative) *--d = '-';
-        put(d, static_cast<std::size_t>(digits + sizeof digits - d));
-    }
-    void putSigned(long long v) {
-        if (v < 0)
-            putUnsigned(0ull - static_cast<unsigned long long>(v), true);
-        else
-            putUnsigned(static_cast<unsigned long long>(v), false);
-    }
-};
+void appendUnsigned(std::string& out, unsigned long long v, bool negative) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative) out.push_back('-');
+    while (n) out.push_back(digits[--n]);
+}
+void appendSigned(std::string& out, long long v) {
+    if (v < 0)
+        appendUnsigned(out, 0ull - static_cast<unsigned long long>(v), true);
+    else
+        appendUnsigned(out, static_cast<unsigned long long>(v), false);
+}
 
 // Formats the plain conversions the log lines use (%d %i %u %ld %lu %zu %s
 // %c %%, without flags, width or precision) by hand, exactly as printf would.
-// False for anything else, or when the line does not fit.
-bool formatSimple(LineWriter& out, const char* f, va_list args) {
+// False, with `out` undefined, for anything else.
+bool formatSimple(std::string& out, const char* f, va_list args) {
     for (;;) {
         const char* text = f;
         while (*f && *f != '%') ++f;
-        out.put(text, static_cast<std::size_t>(f - text));
-        if (!*f) return !out.full;
+        out.append(text, static_cast<std::size_t>(f - text));
+        if (!*f) return true;
         ++f;  // the '%'
         switch (*f) {
-        case '%': out.put('%'); break;
+        case '%': out.push_back('%'); break;
         case 'd':
-        case 'i': out.putSigned(va_arg(args, int)); break;
-        case 'u': out.putUnsigned(va_arg(args, unsigned), false); break;
-        case 'c': out.put(static_cast<char>(va_arg(args, int))); break;
+        case 'i': appendSigned(out, va_arg(args, int)); break;
+        case 'u': appendUnsigned(out, va_arg(args, unsigned), false); break;
+        case 'c': out.push_back(static_cast<char>(va_arg(args, int))); break;
         case 's': {
             const char* str = va_arg(args, const char*);
             if (!str) return false;  // printf's own text for null
-            out.put(str, std::strlen(str));
+            out.append(str);
             break;
         }
         case 'l':
             ++f;
             if (*f == 'd' || *f == 'i')
-                out.putSigned(va_arg(args, long));
+                appendSigned(out, va_arg(args, long));
             else if (*f == 'u')
-                out.putUnsigned(va_arg(args, unsigned long), false);
+                appendUnsigned(out, va_arg(args, unsigned long), false);
             else
                 return false;
             break;
         case 'z':
             ++f;
             if (*f != 'u') return false;
-            out.putUnsigned(va_arg(args, std::size_t), false);
+            appendUnsigned(out, va_arg(args, std::size_t), false);
             break;
         default: return false;
         }
-        if (out.full) return false;
         ++f;
     }
 }
 
 void formatInto(std::string& out, const char* format, va_list args) {
-    // Most lines fit a small buffer: formatted once then.
-    char small[256];
+    out.clear();
     va_list copy;
     va_copy(copy, args);
-    LineWriter writer{small, small + sizeof small};
-    bool done = formatSimple(writer, format, copy);
+    bool done = formatSimple(out, format, copy);
     va_end(copy);
-    if (done) {
-        out.assign(small, static_cast<std::size_t>(writer.at - small));
-        return;
-    }
+    if (done) return;
+    // Most lines fit a small buffer: formatted once then.
+    char small[256];
     va_copy(copy, args);
     int n = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
