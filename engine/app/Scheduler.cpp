@@ -33,13 +33,14 @@ void Scheduler::addRef(const void* target, bool paused) {
 
 void Scheduler::dropRef(const void*) {}
 
-void Scheduler::scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback) {
+void Scheduler::scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback,
+                               const bool* idle) {
     if (!target || !callback) return;
     if (isUpdateScheduled(target)) return;
     auto it = _targets.find(target);
     bool isPaused = it != _targets.end() ? it->second.paused : paused;
     addRef(target, paused);
-    _pendingUpdates.push_back({target, priority, callback, isPaused, false, _frame, _nextSeq++});
+    _pendingUpdates.push_back({target, priority, callback, isPaused, false, _frame, _nextSeq++, idle});
 }
 
 void Scheduler::unscheduleUpdate(const void* target) {
@@ -223,7 +224,7 @@ void Scheduler::update(float dt) {
     // the pass, so the vectors (and the callbacks being run) stay in place.
     for (std::size_t i = 0; i < _updates.size(); ++i) {
         UpdateEntry& u = _updates[i];
-        if (u.dead || u.paused) continue;
+        if (u.dead || u.paused || (u.idle && *u.idle)) continue;
         u.callback(dt);
     }
     for (std::size_t i = 0; i < _timers.size(); ++i) {

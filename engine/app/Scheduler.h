@@ -28,7 +28,11 @@ public:
     Scheduler& operator=(const Scheduler&) = delete;
 
     // One per-frame update per target (scheduling again changes nothing).
-    void scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback);
+    // With `idle`, the update is skipped (keeping its place) in the frames
+    // that find *idle true: for a target whose update would do nothing then.
+    // The flag must live as long as the entry (the target's own field).
+    void scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback,
+                        const bool* idle = nullptr);
     void unscheduleUpdate(const void* target);
     bool isUpdateScheduled(const void* target) const;
 
@@ -70,6 +74,7 @@ private:
         bool dead;
         std::uint64_t addedInFrame;
         std::uint64_t seq;
+        const bool* idle;
     };
     struct TimerEntry {
         const void* target;

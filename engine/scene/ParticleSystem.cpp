@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "engine/app/Director.h"
+#include "engine/app/Scheduler.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/PropertyList.h"
@@ -60,6 +61,7 @@ bool ParticleSystem::initWithTotalParticles(int maxParticles) {
     _active = true;
     _elapsed = 0;
     _emitCounter = 0;
+    refreshIdle();
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     return true;
 }
@@ -152,11 +154,13 @@ void ParticleSystem::setTotalParticles(int n) {
     _totalParticles = n;
     _particles.resize(static_cast<std::size_t>(n));
     if (_particleCount > n) _particleCount = n;
+    refreshIdle();
 }
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
-    scheduleUpdateWithPriority(1);
+    // As scheduleUpdateWithPriority(1), skipped while idle.
+    getScheduler()->scheduleUpdate(this, 1, !_running, [this](float dt) { update(dt); }, &_idle);
 }
 
 float ParticleSystem::rand11() {
@@ -226,7 +230,9 @@ void ParticleSystem::update(float dt) {
         if (_autoRemoveOnFinish) {
             unscheduleUpdate();
             removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
+            return;
         }
+        refreshIdle();
         return;
     }
     if (_active) {
@@ -246,7 +252,9 @@ void ParticleSystem::update(float dt) {
     if (!_active && _particleCount == 0 && _autoRemoveOnFinish) {
         unscheduleUpdate();
         removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
+        return;
     }
+    refreshIdle();
 }
 
 namespace {
@@ -309,6 +317,7 @@ void ParticleSystem::stopSystem() {
     _active = false;
     _elapsed = _duration;
     _emitCounter = 0;
+    refreshIdle();
 }
 
 void ParticleSystem::resetSystem() {
@@ -316,6 +325,7 @@ void ParticleSystem::resetSystem() {
     _elapsed = 0;
     _emitCounter = 0;
     _particleCount = 0;
+    refreshIdle();
 }
 
 Vec2 ParticleSystem::getParticlePositionInNodeSpace(const Particle& p) const {

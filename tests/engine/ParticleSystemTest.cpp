@@ -158,3 +158,42 @@ TEST(ParticleSystemTest, AFileReadAgainGivesItsCurrentTextAndCopiesStayApart) {
     ASSERT_NE(changed, nullptr);
     EXPECT_EQ(changed->getTotalParticles(), 12);
 }
+
+namespace {
+// Resets a particle system from its own per-frame update, which runs before
+// the system's (priority 0 against the system's 1).
+struct Resetter : Node {
+    ParticleSystem* target = nullptr;
+    void update(float) override {
+        if (target) target->resetSystem();
+        target = nullptr;
+    }
+};
+}  // namespace
+
+TEST(ParticleSystemTest, AStoppedSystemResetWithinAFrameStepsInThatFrame) {
+    // A stopped, empty system is skipped by the scheduler; reset by an earlier
+    // update of the same frame it still steps in that frame, as it always did.
+    Stage stage;
+    ParticleSystem* p = ParticleSystem::create("burst.plist");  // 50 a second: one per 0.02 s
+    ASSERT_NE(p, nullptr);
+    p->stopSystem();
+    stage.scene->addChild(p);
+    auto* resetter = new Resetter();
+    resetter->autorelease();
+    stage.scene->addChild(resetter);
+    resetter->scheduleUpdate();
+    stage.driver.advance(0.5f);
+    EXPECT_EQ(p->getParticleCount(), 0);
+    resetter->target = p;
+    stage.driver.step(1);  // reset, then 1/60 s of emission: none yet
+    EXPECT_TRUE(p->isActive());
+    EXPECT_EQ(p->getParticleCount(), 0);
+    stage.driver.step(1);  // 2/60 s > 0.02 s: the first particle
+    EXPECT_EQ(p->getParticleCount(), 1) << "the frame of the reset counted";
+
+    p->setAutoRemoveOnFinish(true);
+    p->stopSystem();
+    stage.driver.advance(2.0f);
+    EXPECT_EQ(p->getParent(), nullptr) << "removed once its particles ran out";
+}
