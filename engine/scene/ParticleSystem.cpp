@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -304,13 +308,59 @@ int stepAll(ParticleSystem::Particle* particles, int count, float dt, float gx, 
     }
     return count;
 }
+
+#if defined(__SSE2__)
+// The gravity step with x and y (and the four colour channels) side by side
+// in SSE registers: each lane does the same IEEE operations in the same order
+// as the step above, so the results are the same bits.
+int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 dt4 = _mm_set1_ps(dt);
+    const __m128 gravity = _mm_setr_ps(gx, gy, 0, 0);
+    const __m128 negateX = _mm_setr_ps(-0.0f, 0, 0, 0);
+    int i = 0;
+    while (i < count) {
+        ParticleSystem::Particle& p = particles[i];
+        p.timeToLive -= dt;
+        if (p.timeToLive <= 0) {
+            p = particles[count - 1];
+            --count;
+            continue;
+        }
+        const __m128 pos = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.pos));  // x, y, 0, 0
+        const __m128 squares = _mm_mul_ps(pos, pos);
+        const __m128 len = _mm_sqrt_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))));
+        __m128 radial = zero;
+        if (_mm_comigt_ss(len, zero)) radial = _mm_div_ps(pos, _mm_shuffle_ps(len, len, 0));
+        // (-radial.y, radial.x) * tangential
+        const __m128 tangential =
+            _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(3, 2, 0, 1)), negateX),
+                       _mm_set1_ps(p.tangentialAccel));
+        radial = _mm_mul_ps(radial, _mm_set1_ps(p.radialAccel));
+        const __m128 accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
+        const __m128 dir = _mm_add_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.dir)), accel);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&p.dir), dir);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&p.pos), _mm_add_ps(pos, _mm_mul_ps(dir, dt4)));
+        _mm_storeu_ps(&p.color.r, _mm_add_ps(_mm_loadu_ps(&p.color.r), _mm_mul_ps(_mm_loadu_ps(&p.deltaColor.r), dt4)));
+        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+        p.rotation += p.deltaRotation * dt;
+        ++i;
+    }
+    return count;
+}
+#endif
 }  // namespace
 
 void ParticleSystem::stepParticles(float dt) {
-    if (_mode == Mode::GRAVITY)
+    if (_mode == Mode::GRAVITY) {
+#if defined(__SSE2__)
+        _particleCount = stepGravitySse(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
+#else
         _particleCount = stepAll<true>(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
-    else
+#endif
+    } else {
         _particleCount = stepAll<false>(_particles.data(), _particleCount, dt, 0, 0);
+    }
 }
 
 void ParticleSystem::stopSystem() {
