@@ -1,9 +1,13 @@
 #include "Classes/Util.h"
 
+#include "Classes/GameOver.h"
+#include "Classes/HUD.h"
+#include "Classes/Pause.h"
 #include "Classes/ZarketaAssault.h"
 #include "engine/actions/Animate.h"
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
+#include "engine/base/RememberedCast.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/Layer.h"
@@ -12,16 +16,46 @@
 #include <cstdio>
 #include <cstring>
 
-engine::Layer* Util::layerWithTag(int tag) {
+namespace {
+
+// The game scene's child with that tag, or null.
+engine::Node* gameSceneChild(int tag) {
     if (!engine::Director::hasInstance()) return nullptr;
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (!scene || scene->getTag() != kGameSceneTag) return nullptr;
-    return dynamic_cast<engine::Layer*>(scene->getChildByTag(tag));
+    if (!scene || scene->getTag() != Util::kGameSceneTag) return nullptr;
+    return scene->getChildByTag(tag);
 }
 
-ZarketaAssault* Util::gameLayer() { return dynamic_cast<ZarketaAssault*>(layerWithTag(kGameLayerTag)); }
+}  // namespace
+
+engine::Layer* Util::layerWithTag(int tag) {
+    engine::Node* child = gameSceneChild(tag);
+    static engine::RememberedCast<engine::Layer, engine::Node> byTag[8];
+    if (tag >= 0 && tag < 8) return byTag[tag].of(child);
+    return dynamic_cast<engine::Layer*>(child);
+}
+
+ZarketaAssault* Util::gameLayer() {
+    static engine::RememberedCast<ZarketaAssault, engine::Node> cast;
+    return cast.of(gameSceneChild(kGameLayerTag));
+}
 
 engine::Layer* Util::hudLayer() { return layerWithTag(kHudLayerTag); }
+
+HUD* Util::hud() {
+    static engine::RememberedCast<HUD, engine::Node> cast;
+    return cast.of(gameSceneChild(kHudLayerTag));
+}
+
+Pause* Util::pauseLayer() {
+    static engine::RememberedCast<Pause, engine::Node> cast;
+    return cast.of(gameSceneChild(kPauseLayerTag));
+}
+
+GameOver* Util::gameOverLayer() {
+    static engine::RememberedCast<GameOver, engine::Node> cast;
+    return cast.of(gameSceneChild(kGameOverLayerTag));
+}
 
 engine::Size Util::screenSize() { return engine::Director::getInstance()->getVisibleSize(); }
 

@@ -10,6 +10,9 @@ class Layer;
 class Node;
 }  // namespace engine
 
+class GameOver;
+class HUD;
+class Pause;
 class ZarketaAssault;
 
 class Util {
@@ -29,6 +32,10 @@ public:
     static ZarketaAssault* gameLayer();
     // The HUD layer (tag 1) of the running game scene, or null.
     static engine::Layer* hudLayer();
+    // The layers of the running game scene as their classes, or null.
+    static HUD* hud();
+    static Pause* pauseLayer();
+    static GameOver* gameOverLayer();
 
     // The engine's visible size in design units.
     static engine::Size screenSize();

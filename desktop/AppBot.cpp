@@ -213,9 +213,9 @@ std::string AppBot::currentScreen() {
     if (layerOf<HowToPlay>(scene)) return "tutorial";
     if (layerOf<Rank>(scene)) return "rank";
     if (Util::gameLayer()) {
-        auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+        auto* over = Util::gameOverLayer();
         if (over && over->isShown()) return "gameover";
-        auto* pause = dynamic_cast<Pause*>(Util::layerWithTag(Util::kPauseLayerTag));
+        auto* pause = Util::pauseLayer();
         if (pause && pause->getIsPaused()) return "pause";
         return "game";
     }
@@ -302,7 +302,7 @@ void AppBot::actInGame(double now) {
     }
     if (_pauseAt && now >= *_pauseAt) {
         _pauseAt.reset();
-        auto* pause = dynamic_cast<Pause*>(Util::layerWithTag(Util::kPauseLayerTag));
+        auto* pause = Util::pauseLayer();
         // The pause button, or now and then the Back key, which pauses a game too.
         if (std::bernoulli_distribution(0.25)(_rng)) {
             pressBack(now);

@@ -31,8 +31,8 @@ void GameTally::printStart() {
 int GameTally::highscore() { return engine::UserDefault::getInstance()->getIntegerForKey(HUD::kHighscoreKey, 0); }
 
 bool GameTally::afterFrame(engine::Director* director) {
-    auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
-    HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+    auto* over = Util::gameOverLayer();
+    HUD* hud = Util::hud();
     if (!_ends.ended(director->getRunningScene(), over && hud && over->isShown())) return false;
     ++_games;
     _kills += hud->getScore();

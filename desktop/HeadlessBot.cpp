@@ -16,6 +16,7 @@
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/base/Log.h"
+#include "engine/base/RememberedCast.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
@@ -53,7 +54,8 @@ void HeadlessBot::press(engine::GLView* view, const engine::Node* node, double n
 
 bool HeadlessBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now) {
     if (layer->isBombArmed() || layer->isShakabulaArmed()) return false;
-    const int up = static_cast<int>(layer->getTerrorists(true).size());
+    int up = 0;  // counted here, not listed: this runs on most frames
+    for (const Terrorist* t : layer->getAllTerrorists()) up += t->getIsUp() ? 1 : 0;
     std::bernoulli_distribution reach(_settings.powerUpChance);
     struct Choice {
         const char* item;
@@ -87,7 +89,7 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
     }
     if (now < _fingerFreeAt) return;
 
-    auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+    auto* over = Util::gameOverLayer();
     if (over && over->isShown()) {
         if (!_replayAt) _replayAt = now + _settings.replayDelay;
         if (now < *_replayAt) return;
@@ -111,7 +113,7 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
         return;
     }
 
-    HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+    HUD* hud = Util::hud();
     if (hud && reachForPowerUp(hud, layer, view, now)) return;
 
     const auto& fighters = layer->getAllTerrorists();
@@ -176,6 +178,9 @@ int runHeadless(const Options& options, const Replay* replay) {
             double simulated = 0;
             int replayTaps = 0;
             std::size_t next = 0;  // the replay record to play next
+            // Asked on every frame: is the store up?
+            engine::RememberedCast<engine::TransitionScene, engine::Scene> inTransition;
+            engine::RememberedCast<Store, engine::Node> storeScreen;
             for (; (replay || frame <= frames) && !director->hasEnded(); ++frame) {
                 // A stop signal ends the director; its next frame is the last.
                 if (stopSignal()) director->end();
@@ -193,10 +198,9 @@ int runHeadless(const Options& options, const Replay* replay) {
                 } else {
                     const double now = static_cast<double>(frame - 1) * kStep;
                     engine::Scene* scene = director->getRunningScene();
-                    Store* store = scene && !director->hasPendingSceneChange() &&
-                                           !dynamic_cast<engine::TransitionScene*>(scene) &&
+                    Store* store = scene && !director->hasPendingSceneChange() && !inTransition.of(scene) &&
                                            !scene->getChildren().empty()
-                                       ? dynamic_cast<Store*>(scene->getChildren().front())
+                                       ? storeScreen.of(scene->getChildren().front())
                                        : nullptr;
                     if (!store) {
                         shopAt = -1;

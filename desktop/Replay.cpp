@@ -2,6 +2,7 @@
 
 #include "desktop/Host.h"
 #include "engine/app/Application.h"
+#include "services/phone/SimulatedPhone.h"
 
 #include <cerrno>
 #include <cmath>
@@ -118,9 +119,10 @@ bool loadReplay(const std::string& path, Replay& replay, std::string& error) {
             if (kind != kMagic || rest.size() != 1) return refuse("is not a zarketa replay");
             long format = 0;
             if (!parseInt(rest[0], 0, 1000000, format)) return refuse("is not a zarketa replay");
-            if (format != kReplayFormat)
+            if (format < kOldestReplayFormat || format > kReplayFormat)
                 return refuse("was recorded by another version of zarketa (replay format " + rest[0] +
-                              "; this one reads format " + std::to_string(kReplayFormat) + ")");
+                              "; this one reads formats " + std::to_string(kOldestReplayFormat) + " to " +
+                              std::to_string(kReplayFormat) + ")");
             if (!endsInLine) return refuse("is cut short (its last line stops midway): the recording did not finish");
             continue;
         }
@@ -175,6 +177,8 @@ bool loadReplay(const std::string& path, Replay& replay, std::string& error) {
         } else if ((kind == "background" || kind == "foreground") && rest.empty()) {
             r.kind = ReplayRecord::Kind::APPLICATION;
             r.on = kind == "background";
+        } else if (kind == "advert" && rest.empty()) {
+            r.kind = ReplayRecord::Kind::ADVERT;
         } else if (kind == "end" && rest.size() == 2) {
             long steps = 0, count = 0;
             if (!parseInt(rest[0], 0, 1L << 40, steps) || !parseInt(rest[1], 0, 1L << 40, count)) return bad();
@@ -239,6 +243,11 @@ void SessionRecorder::pass(double seconds) {
     ++_records;
 }
 
+void SessionRecorder::advert() {
+    line("advert");
+    ++_records;
+}
+
 void SessionRecorder::onTouch(TouchPhase phase, int id, const engine::Vec2& p) {
     line(std::string("touch ") + phaseName(phase) + " " + std::to_string(id) + " " + hex(p.x) + " " + hex(p.y));
     ++_records;
@@ -288,6 +297,9 @@ void deliverReplayRecord(const ReplayRecord& r, engine::GLView* view) {
         else view->handleKeyReleased(static_cast<engine::KeyCode>(r.id));
         break;
     case Kind::SIZE: view->setFrameSize(r.x, r.y); break;
+    case Kind::ADVERT:
+        if (phone()) phone()->playAdView();
+        break;
     case Kind::APPLICATION:
         if (engine::Application* app = engine::Application::getInstance()) {
             if (r.on) app->applicationDidEnterBackground();
@@ -328,6 +340,11 @@ void SessionDriver::step(float seconds) {
 void SessionDriver::hostPass(float seconds) {
     if (_recording) _recorder.pass(static_cast<double>(seconds));
     updateHost(seconds);
+}
+
+void SessionDriver::advert() {
+    if (_recording) _recorder.advert();
+    if (phone()) phone()->playAdView();
 }
 
 bool SessionDriver::end(std::string& error) {

@@ -16,6 +16,7 @@
 //   size W H                          the frame resized
 //   background | foreground
 //   pass SECONDS                      what the host simulates around the game (the phone) advanced
+//   advert                            the host's advertisement key: the phone plays an advertisement view
 //   end STEPS RECORDS                 written last: a file without it is cut short
 // Numbers of seconds and pixels are C hexadecimal floats, so they read back exactly.
 #include "desktop/Options.h"
@@ -27,11 +28,13 @@
 
 namespace desktop {
 
-// The format this program writes and reads.
-constexpr int kReplayFormat = 1;
+// The format this program writes, and the oldest it still reads (format 1
+// had no advertisement record; its files read the same).
+constexpr int kReplayFormat = 2;
+constexpr int kOldestReplayFormat = 1;
 
 struct ReplayRecord {
-    enum class Kind { STEP, TOUCH, KEY, SIZE, APPLICATION, PASS };
+    enum class Kind { STEP, TOUCH, KEY, SIZE, APPLICATION, PASS, ADVERT };
     Kind kind = Kind::STEP;
     double seconds = 0;  // STEP, PASS
     engine::InputObserver::TouchPhase phase = engine::InputObserver::TouchPhase::BEGAN;  // TOUCH
@@ -67,6 +70,7 @@ public:
               float frameHeight, std::string& error);
     void step(double seconds);
     void pass(double seconds);
+    void advert();
     // Writes the end line and closes. False with a message when the file
     // could not be written whole.
     bool finish(std::string& error);
@@ -107,6 +111,9 @@ public:
     // One pass of the host's loop: what it simulates around the game (the
     // phone) advances by `seconds`, also while the game is in the background.
     void hostPass(float seconds);
+    // The host's advertisement key: the phone plays an advertisement view
+    // (recorded, so a replay plays it at the same moment).
+    void advert();
     // Ends the recording; false with a message when it was not written whole.
     bool end(std::string& error);
     bool isRecording() const { return _recording; }

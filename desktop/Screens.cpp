@@ -52,7 +52,7 @@ void touch(const engine::Vec2& point) {
 // The shield is switched on without one in stock (its take fails and changes
 // nothing), and only the coin count of this game grows.
 void hudMidGame() {
-    HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+    HUD* hud = Util::hud();
     ZarketaAssault* game = Util::gameLayer();
     if (!hud || !game) return;
     if (number_of_shield < 1) number_of_shield = 1;
@@ -69,14 +69,14 @@ void hudMidGame() {
 }
 
 void paused() {
-    if (auto* pause = dynamic_cast<Pause*>(Util::layerWithTag(Util::kPauseLayerTag))) pause->pause(pause);
+    if (auto* pause = Util::pauseLayer()) pause->pause(pause);
 }
 
 // The game-over layer with a result of 27 kills; nothing is booked.
 void gameOver() {
-    if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer()))
+    if (HUD* hud = Util::hud())
         if (hud->getScoreLabel()) hud->getScoreLabel()->setString("27");
-    if (auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag))) over->gameover(27, false);
+    if (auto* over = Util::gameOverLayer()) over->gameover(27, false);
 }
 
 // The first layer of a screen's scene.

@@ -165,8 +165,10 @@ int runWindowed(const Options& options, const Replay* replay) {
             };
             // "A" plays an advertisement view, as the phone app reports one.
             if (!replay)
-                view->setHostKeyHandler([](SDL_Keycode key) {
-                    if (key == SDLK_a && phone()) phone()->playAdView();
+                view->setHostKeyHandler([&session](SDL_Keycode key, bool pressed) {
+                    if (key != SDLK_a) return false;
+                    if (!pressed) session.advert();
+                    return true;
                 });
             while (!view->windowShouldClose() && !director->hasEnded()) {
                 if (replay) {
@@ -207,6 +209,7 @@ int runWindowed(const Options& options, const Replay* replay) {
                 session.step(static_cast<float>(std::min(dt, 0.25)));
                 pace();
             }
+            view->setHostKeyHandler(nullptr);  // it holds the session
             if (!session.end(error)) {
                 std::fprintf(stderr, "zarketa: %s\n", error.c_str());
                 status = 1;

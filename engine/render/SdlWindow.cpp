@@ -63,8 +63,18 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    _window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                               config.height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = config.width, h = config.height;
+    SDL_Rect screen;
+    if (config.fullscreen && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+        // Made the size of the screen to begin with: without a window manager
+        // nobody answers the switch to full screen, and the window would keep
+        // its first size while SDL reports the screen's.
+        x = screen.x;
+        y = screen.y;
+        w = screen.w;
+        h = screen.h;
+    }
+    _window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
     if (!_window) return fail("cannot open a window (" + std::string(SDL_GetError()) + ")");
     Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     _renderer = SDL_CreateRenderer(_window, -1, rendererFlags);
@@ -176,14 +186,15 @@ void SdlWindowView::handleEvent(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN:
         if (!event.key.repeat) {
+            if (_hostKeys && _hostKeys(event.key.keysym.sym, true)) break;
             KeyCode code = keyCodeFor(event.key.keysym.sym);
             if (code != KeyCode::KEY_NONE) handleKeyPressed(code);
         }
         break;
     case SDL_KEYUP: {
+        if (_hostKeys && _hostKeys(event.key.keysym.sym, false)) break;
         KeyCode code = keyCodeFor(event.key.keysym.sym);
         if (code != KeyCode::KEY_NONE) handleKeyReleased(code);
-        else if (_hostKeys) _hostKeys(event.key.keysym.sym);
         break;
     }
     case SDL_WINDOWEVENT:

@@ -73,8 +73,10 @@ public:
     SDL_Renderer* getSdlRenderer() const { return _renderer; }
     // The key code the game gets for an SDL key, KEY_NONE for keys it ignores.
     static KeyCode keyCodeFor(SDL_Keycode key);
-    // Keys the game ignores go to the host on release (its own shortcuts).
-    void setHostKeyHandler(std::function<void(SDL_Keycode key)> handler) { _hostKeys = std::move(handler); }
+    // The host's own shortcuts: the handler sees every key press and release
+    // first and returns true for the keys it keeps (the game never sees them).
+    using HostKeyHandler = std::function<bool(SDL_Keycode key, bool pressed)>;
+    void setHostKeyHandler(HostKeyHandler handler) { _hostKeys = std::move(handler); }
 
 private:
     SdlWindowView() = default;
@@ -90,7 +92,7 @@ private:
     bool _mouseDown = false;
     bool _background = false;
     bool _playbackOnly = false;
-    std::function<void(SDL_Keycode)> _hostKeys;
+    HostKeyHandler _hostKeys;
 };
 
 // Draws into an SdlWindowView and presents each frame.

@@ -111,7 +111,7 @@ TEST_F(ReplayTest, FilesThatAreNotWholeReplaysAreRefusedAndTouchNoData) {
     const std::string whole = zktest::readFile(recording);
     const std::string withoutEnd = whole.substr(0, whole.rfind("end "));
     std::string otherFormat = whole;
-    otherFormat.replace(0, otherFormat.find('\n'), "zarketa-replay 2");
+    otherFormat.replace(0, otherFormat.find('\n'), "zarketa-replay 99");
 
     struct Case {
         const char* name;
@@ -141,6 +141,43 @@ TEST_F(ReplayTest, FilesThatAreNotWholeReplaysAreRefusedAndTouchNoData) {
             EXPECT_FALSE(fs::exists(data)) << "the player data folder was made";
             EXPECT_FALSE(fs::exists(root + "/shot.png"));
         }
+    }
+}
+
+// The window's advertisement key is recorded ("advert") and played back at
+// the same moment; its view ends when the phone's time has passed. A file of
+// the first format (which had no such record) still plays.
+TEST_F(ReplayTest, TheAdvertisementKeyPlaysBackAndOlderFilesStillPlay) {
+    auto recorded = zktest::runZarketa({"--headless", "--screen", "points", "--seconds", "3", "--seed", "5", "--quiet",
+                                        "--data-dir", root + "/recorded", "--record", recording});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const std::string whole = zktest::readFile(recording);
+    // After the first second: the key, then three seconds of the phone's time.
+    std::size_t at = 0;
+    for (int i = 0; i < 60; ++i) at = whole.find("step ", at) + 1;
+    at = whole.find('\n', at) + 1;
+    std::string withAdvert = whole.substr(0, at) + "advert\npass 0x1.8p+1\n" + whole.substr(at);
+    const std::regex endLine(R"(end (\d+) (\d+)\n$)");
+    std::smatch end;
+    ASSERT_TRUE(std::regex_search(whole, end, endLine)) << whole.substr(whole.size() - 40);
+    withAdvert = std::regex_replace(withAdvert, endLine, "end $1 " + std::to_string(std::stol(end[2]) + 2) + "\n");
+    std::string firstFormat = whole;
+    firstFormat.replace(0, firstFormat.find('\n'), "zarketa-replay 1");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool advert;
+    } cases[] = {{"with the advertisement key", withAdvert, true}, {"of the first format", firstFormat, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = root + "/" + (c.advert ? "advert" : "first") + ".zkr";
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        auto run = zktest::runZarketa(
+            {"--replay", file, "--headless", "--verbose", "--data-dir", root + "/" + (c.advert ? "a" : "f")});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("Advertisement:") != std::string::npos, c.advert) << run.output;
+        EXPECT_EQ(run.output.find("Ad was clicked...") != std::string::npos, c.advert) << run.output;
     }
 }
 

@@ -43,6 +43,33 @@ TEST_F(UtilTest, LayerWithTagAnswersOnlyWhileTheGameSceneRuns) {
     EXPECT_NE(dynamic_cast<HUD*>(Util::hudLayer()), nullptr);
 }
 
+// The typed lookups remember their last answer: a layer swapped for one of
+// another class under the same tag is seen as such.
+TEST_F(UtilTest, TypedLookupsFollowTheLayerThatIsThereNow) {
+    engine::Scene* game = ZarketaAssault::createScene();
+    driver->director()->runWithScene(game);
+    driver->step(1);
+    HUD* hud = Util::hud();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud, game->getChildByTag(Util::kHudLayerTag));
+    EXPECT_NE(Util::pauseLayer(), nullptr);
+    EXPECT_NE(Util::gameOverLayer(), nullptr);
+    EXPECT_EQ(Util::gameLayer(), game->getChildByTag(Util::kGameLayerTag));
+
+    // A plain layer under the HUD's tag: no HUD any more, the layer is still found.
+    game->removeChild(hud, true);
+    engine::Layer* plain = engine::Layer::create();
+    game->addChild(plain, 1, Util::kHudLayerTag);
+    EXPECT_EQ(Util::hud(), nullptr);
+    EXPECT_EQ(Util::hudLayer(), plain);
+    EXPECT_EQ(Util::layerWithTag(Util::kHudLayerTag), plain);
+    // A sprite (not a layer) under the game-over tag.
+    game->removeChildByTag(Util::kGameOverLayerTag, true);
+    game->addChild(engine::Sprite::create(), 4, Util::kGameOverLayerTag);
+    EXPECT_EQ(Util::gameOverLayer(), nullptr);
+    EXPECT_EQ(Util::layerWithTag(Util::kGameOverLayerTag), nullptr);
+}
+
 TEST_F(UtilTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {
     struct Case {
         int first, last;

@@ -151,6 +151,27 @@ TEST(SdlWindow, EscapeAndBackspaceAreTheBackKeys) {
     EXPECT_EQ(SdlWindowView::keyCodeFor(SDLK_a), KeyCode::KEY_A);
 }
 
+// The host's shortcut keys never reach the game; the others do, both ways.
+TEST(SdlWindow, TheHostKeepsItsOwnKeys) {
+    WindowStage stage(640, 360);
+    if (!stage.view) GTEST_SKIP() << stage.reason;
+    std::vector<std::string> host;
+    stage.view->setHostKeyHandler([&](SDL_Keycode k, bool pressed) {
+        if (k != SDLK_a) return false;
+        host.push_back(pressed ? "a down" : "a up");
+        return true;
+    });
+    for (SDL_Keycode k : {SDLK_a, SDLK_ESCAPE}) {
+        stage.view->handleEvent(key(SDL_KEYDOWN, k));
+        stage.view->handleEvent(key(SDL_KEYUP, k));
+    }
+    EXPECT_EQ(host, (std::vector<std::string>{"a down", "a up"}));
+    EXPECT_EQ(stage.layer->keys, (std::vector<int>{6}));
+    stage.view->setHostKeyHandler(nullptr);
+    stage.view->handleEvent(key(SDL_KEYUP, SDLK_a));
+    EXPECT_EQ(stage.layer->keys, (std::vector<int>{6, static_cast<int>(KeyCode::KEY_A)}));
+}
+
 TEST(SdlWindow, MinimiseAndRestoreCallTheApplication) {
     RecordingApp app;
     WindowStage stage(640, 360);
