@@ -9,24 +9,19 @@
 namespace engine {
 
 namespace {
-// The log belongs to the main thread (other threads hand their lines over to
-// it), so none of this takes a lock.
 struct Sinks {
     std::map<int, LogSink> sinks;
-    // The sinks in order, rebuilt when they change. A sink may add or remove
-    // sinks while it runs: the list a line started with is kept alive (in
-    // `retired`) until the outermost line is done.
+    // The sinks in order, rebuilt when they change: a line holds the list it
+    // started with, since a sink may add or remove sinks while it runs.
     std::shared_ptr<const std::vector<LogSink>> current = std::make_shared<const std::vector<LogSink>>();
-    std::vector<std::shared_ptr<const std::vector<LogSink>>> retired;
-    int dispatching = 0;
     int nextId = 1;
     bool toStderr = true;
     LogLevel stderrLevel = LogLevel::Debug;
-    // The outermost line is formatted here, so short lines cost no allocation
-    // once it has grown; lines logged by a sink use a string of their own.
-    std::string buffer;
-    int formatting = 0;
 };
+// The outermost line of this thread is formatted here, so short lines cost no
+// allocation once it has grown; lines logged by a sink use a string of their own.
+thread_local std::string t_buffer;
+thread_local int t_formatting = 0;
 Sinks& sinks() {
     static Sinks s;
     return s;
@@ -35,7 +30,6 @@ void refreshCurrent(Sinks& s) {
     auto list = std::make_shared<std::vector<LogSink>>();
     list->reserve(s.sinks.size());
     for (auto& [id, sink] : s.sinks) list->push_back(sink);
-    if (s.dispatching > 0) s.retired.push_back(std::move(s.current));
     s.current = std::move(list);
 }
 
@@ -136,39 +130,30 @@ void logText(LogLevel level, const std::string& line) {
     Sinks& s = sinks();
     if (s.toStderr && level >= s.stderrLevel) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.sinks.empty()) return;
-    const std::vector<LogSink>& current = *s.current;  // kept alive by `retired` if replaced
-    struct Dispatch {
-        Sinks& s;
-        explicit Dispatch(Sinks& sinks) : s(sinks) { ++s.dispatching; }
-        ~Dispatch() {
-            if (--s.dispatching == 0) s.retired.clear();
-        }
-    } dispatch(s);
-    for (const LogSink& sink : current) sink(level, line);
+    const std::shared_ptr<const std::vector<LogSink>> current = s.current;
+    for (const LogSink& sink : *current) sink(level, line);
 }
 
 void logText(const std::string& line) { logText(LogLevel::Info, line); }
 
 namespace {
 void logFormatted(LogLevel level, const char* fmt, va_list args) {
-    Sinks& s = sinks();
-    if (s.formatting > 0) {
+    if (t_formatting > 0) {
         std::string line;
         formatInto(line, fmt, args);
         logText(level, line);
         return;
     }
     struct Formatting {
-        Sinks& s;
-        explicit Formatting(Sinks& sinks) : s(sinks) { ++s.formatting; }
+        Formatting() { ++t_formatting; }
         ~Formatting() {
-            --s.formatting;
+            --t_formatting;
             // A rare long line does not keep its storage.
-            if (s.buffer.capacity() > 4096) std::string().swap(s.buffer);
+            if (t_buffer.capacity() > 4096) std::string().swap(t_buffer);
         }
-    } formatting(s);
-    formatInto(s.buffer, fmt, args);
-    logText(level, s.buffer);
+    } formatting;
+    formatInto(t_buffer, fmt, args);
+    logText(level, t_buffer);
 }
 }  // namespace
 
