@@ -192,6 +192,7 @@ TEST(ParticleSystemTest, AStoppedSystemResetWithinAFrameStepsInThatFrame) {
     stage.driver.step(1);  // 2/60 s > 0.02 s: the first particle
     EXPECT_EQ(p->getParticleCount(), 1) << "the frame of the reset counted";
 
+    const RefPtr<ParticleSystem> keep(p);  // outlives its removal
     p->setAutoRemoveOnFinish(true);
     p->stopSystem();
     stage.driver.advance(2.0f);
