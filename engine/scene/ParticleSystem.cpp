@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -163,8 +164,10 @@ void ParticleSystem::setTotalParticles(int n) {
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
-    // As scheduleUpdateWithPriority(1), skipped while idle.
-    getScheduler()->scheduleUpdate(this, 1, !_running, [this](float dt) { update(dt); }, &_idle);
+    // As scheduleUpdateWithPriority(1), skipped while idle (a subclass may do
+    // more in its update, so only a plain system is skipped).
+    const bool* idle = typeid(*this) == typeid(ParticleSystem) ? &_idle : nullptr;
+    getScheduler()->scheduleUpdate(this, 1, !_running, [this](float dt) { update(dt); }, idle);
 }
 
 float ParticleSystem::rand11() {
