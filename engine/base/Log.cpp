@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,13 +36,13 @@ void refreshCurrent(Sinks& s) {
 
 void appendUnsigned(std::string& out, unsigned long long v, bool negative) {
     char digits[24];
-    int n = 0;
+    char* d = digits + sizeof digits;
     do {
-        digits[n++] = static_cast<char>('0' + v % 10);
+        *--d = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
-    if (negative) out.push_back('-');
-    while (n) out.push_back(digits[--n]);
+    if (negative) *--d = '-';
+    out.append(d, static_cast<std::size_t>(digits + sizeof digits - d));
 }
 void appendSigned(std::string& out, long long v) {
     if (v < 0)
@@ -55,11 +56,13 @@ void appendSigned(std::string& out, long long v) {
 // False, with `out` undefined, for anything else.
 bool formatSimple(std::string& out, const char* f, va_list args) {
     for (;;) {
-        const char* text = f;
-        while (*f && *f != '%') ++f;
-        out.append(text, static_cast<std::size_t>(f - text));
-        if (!*f) return true;
-        ++f;  // the '%'
+        const char* percent = std::strchr(f, '%');
+        if (!percent) {
+            out.append(f);
+            return true;
+        }
+        out.append(f, static_cast<std::size_t>(percent - f));
+        f = percent + 1;
         switch (*f) {
         case '%': out.push_back('%'); break;
         case 'd':
