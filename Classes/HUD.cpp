@@ -40,9 +40,15 @@ std::string fontFile(const char* name) { return std::string(name) + ".ttf"; }
 
 // A TrueType label of the HUD: no fixed dimensions, centred lines.
 engine::Label* textLabel(const std::string& text, const char* font, float size) {
-    engine::Label* label = engine::Label::createWithTTF(text, fontFile(font), size, engine::Size::ZERO,
+    // The two HUD fonts' file names are made once: a label is made every kill.
+    static const std::string vanillaFile = fontFile(kVanilla);
+    static const std::string toonishFile = fontFile(kToonish);
+    std::string other;
+    if (font != kVanilla && font != kToonish) other = fontFile(font);
+    const std::string& file = font == kVanilla ? vanillaFile : font == kToonish ? toonishFile : other;
+    engine::Label* label = engine::Label::createWithTTF(text, file, size, engine::Size::ZERO,
                                                         engine::TextHAlignment::CENTER);
-    if (!label) engine::log("HUD: the font \"%s\" is missing", fontFile(font).c_str());
+    if (!label) engine::log("HUD: the font \"%s\" is missing", file.c_str());
     return label;
 }
 

@@ -156,7 +156,7 @@ bool ZarketaAssault::onTouchBegan(engine::Touch* touch, engine::Event*) {
         if (t->getIsUp() && !t->getIsDying() && t->getBoundingBox().containsPoint(point)) {
             t->wasTapped();
             engine::AudioEngine::getInstance()->playEffect("terrorist_killed.aac");
-            if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) {
+            if (HUD* hud = Util::hud()) {
                 hud->scoreHighlight(point);
                 hud->didScore();
             }

@@ -77,21 +77,46 @@ Vec2 GLView::convertDesignToFrame(const Vec2& designPoint) const {
     return Vec2(designPoint.x * _scaleX + _viewPort.origin.x, (design.height - designPoint.y) * _scaleY + _viewPort.origin.y);
 }
 
+Touch* GLView::touchAt(int id) const {
+    for (const auto& [touchId, touch] : _touches)
+        if (touchId == id) return touch.get();
+    return nullptr;
+}
+
+void GLView::insertTouch(int id, Touch* touch) {
+    auto it = std::lower_bound(_touches.begin(), _touches.end(), id,
+                               [](const auto& entry, int key) { return entry.first < key; });
+    if (it != _touches.end() && it->first == id)
+        it->second = touch;
+    else
+        _touches.emplace(it, id, RefPtr<Touch>(touch));
+}
+
+void GLView::eraseTouch(int id) {
+    for (auto it = _touches.begin(); it != _touches.end(); ++it) {
+        if (it->first != id) continue;
+        // Released once no longer held, so its destructor finds a consistent list.
+        RefPtr<Touch> held = std::move(it->second);
+        _touches.erase(it);
+        return;
+    }
+}
+
 void GLView::dispatchTouch(int id, const Vec2& framePoint, int phase) {
     Vec2 design = convertFrameToDesign(framePoint);
-    RefPtr<Touch> touch = _touches.at(id);  // alive through the dispatch whatever the listeners do
+    RefPtr<Touch> touch = touchAt(id);  // alive through the dispatch whatever the listeners do
     if (phase == BEGAN) {
         if (touch) {
             // The platform lost the end of the previous touch with this id.
             RefPtr<Touch> old = std::move(touch);
-            _touches.erase(id);
-            EventTouch cancel(EventTouch::EventCode::CANCELLED, {old.get()});
+            eraseTouch(id);
+            EventTouch cancel(EventTouch::EventCode::CANCELLED, old.get());
             Director::getInstance()->getEventDispatcher()->dispatchEvent(&cancel);
         }
         touch = new Touch();
         touch->release();  // the holder's reference is the one left
         touch->setTouchInfo(id, design, framePoint, true);
-        _touches.insert(id, touch);
+        insertTouch(id, touch);
     } else {
         if (!touch) return;  // a move or end without its start
         touch->setTouchInfo(id, design, framePoint, false);
@@ -101,9 +126,9 @@ void GLView::dispatchTouch(int id, const Vec2& framePoint, int phase) {
                                  : phase == ENDED ? EventTouch::EventCode::ENDED
                                                   : EventTouch::EventCode::CANCELLED;
     if (phase == ENDED || phase == CANCELLED) {
-        if (_touches.at(id) == touch) _touches.erase(id);
+        if (touchAt(id) == touch) eraseTouch(id);
     }
-    EventTouch event(code, {touch.get()});
+    EventTouch event(code, touch.get());
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
@@ -126,7 +151,7 @@ void GLView::handleTouchCancelled(int id, const Vec2& framePoint) {
 
 void GLView::cancelAllTouches() {
     std::vector<std::pair<int, Vec2>> live;
-    for (auto& entry : _touches) live.emplace_back(entry.first, entry.second->getLocationInView());
+    for (const auto& [id, touch] : _touches) live.emplace_back(id, touch->getLocationInView());
     for (auto& [id, point] : live) handleTouchCancelled(id, point);
 }
 

@@ -10,6 +10,8 @@
 #include "engine/events/Touch.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -102,7 +104,12 @@ protected:
     ResolutionPolicy _policy = ResolutionPolicy::EXACT_FIT;
     float _scaleX = 1, _scaleY = 1;
     Rect _viewPort{0, 0, 1920, 1080};
-    RefMap<int, Touch> _touches;  // by id
+    // The touches down, by id in increasing order (a few at most, so a
+    // vector: no allocation per touch once it has grown).
+    std::vector<std::pair<int, RefPtr<Touch>>> _touches;
+    Touch* touchAt(int id) const;
+    void insertTouch(int id, Touch* touch);
+    void eraseTouch(int id);
     InputObserver* _observer = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Events handed to listeners. They live on the dispatcher's caller's stack
 // for the length of one dispatch.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,31 @@ private:
 class EventTouch : public Event {
 public:
     enum class EventCode { BEGAN, MOVED, ENDED, CANCELLED };
+    // The touches of one event, in order.
+    class Touches {
+    public:
+        Touches(Touch* const* first, std::size_t count) : _first(first), _count(count) {}
+        Touch* const* begin() const { return _first; }
+        Touch* const* end() const { return _first + _count; }
+        std::size_t size() const { return _count; }
+
+    private:
+        Touch* const* _first;
+        std::size_t _count;
+    };
+
+    // One touch (what a touch screen hands over), kept without an allocation.
+    EventTouch(EventCode code, Touch* touch) : Event(Type::TOUCH), _code(code), _single(touch) {}
     EventTouch(EventCode code, std::vector<Touch*> touches)
-        : Event(Type::TOUCH), _code(code), _touches(std::move(touches)) {}
+        : Event(Type::TOUCH), _code(code), _touches(std::move(touches)), _many(true) {}
     EventCode getEventCode() const { return _code; }
-    const std::vector<Touch*>& getTouches() const { return _touches; }
+    Touches getTouches() const { return _many ? Touches(_touches.data(), _touches.size()) : Touches(&_single, 1); }
 
 private:
     EventCode _code;
+    Touch* _single = nullptr;
     std::vector<Touch*> _touches;
+    bool _many = false;
 };
 
 class EventCustom : public Event {

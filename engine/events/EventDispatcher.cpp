@@ -4,6 +4,7 @@
 #include "engine/app/Scheduler.h"
 #include "engine/app/TransitionScene.h"
 #include "engine/base/Log.h"
+#include "engine/base/RememberedCast.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventKeyboard.h"
 #include "engine/events/EventListenerCustom.h"
@@ -20,6 +21,8 @@
 namespace engine {
 
 EventDispatcher::~EventDispatcher() {
+    _touchOrder.ordered.reset();
+    _keyOrder.ordered.reset();
     auto listeners = std::move(_listeners);  // released when this returns
     _listeners.clear();
     for (EventListener* l : listeners) l->_registered = false;
@@ -37,10 +40,19 @@ bool EventDispatcher::canRegister(const EventListener* listener) const {
     return true;
 }
 
+void EventDispatcher::listenersChanged() {
+    ++_listenersVersion;
+    // Dropped at once so a removed listener is released when it was before
+    // (a dispatch running holds its own copy).
+    _touchOrder.ordered.reset();
+    _keyOrder.ordered.reset();
+}
+
 void EventDispatcher::registerListener(EventListener* listener) {
     listener->_registered = true;
     listener->_order = _nextOrder++;
     _listeners.pushBack(listener);
+    listenersChanged();
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
@@ -84,6 +96,7 @@ void EventDispatcher::unregisterAt(std::size_t index) {
     _listeners.erase(index);
     listener->_registered = false;
     listener->_node = nullptr;
+    listenersChanged();
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
@@ -122,7 +135,9 @@ void EventDispatcher::setPriority(EventListener* listener, int fixedPriority) {
         ZK_ASSERT(false, "setPriority: priority 0 belongs to scene-graph listeners");
         return;
     }
+    if (listener->_fixedPriority == fixedPriority) return;
     listener->_fixedPriority = fixedPriority;
+    listenersChanged();
 }
 
 void EventDispatcher::pauseEventListenersForTarget(Node* node, bool recursive) {
@@ -146,7 +161,7 @@ bool EventDispatcher::hasListenersForNode(const Node* node) const {
     return false;
 }
 
-bool EventDispatcher::isDeliverable(const EventListener* l) const {
+inline bool EventDispatcher::isDeliverable(const EventListener* l) const {
     if (!l->_registered || !l->_enabled || l->_paused) return false;
     return !l->_node || l->_node->isRunning();
 }
@@ -240,8 +255,8 @@ void rankByAncestry(Scene* running, const std::vector<EventListener*>& sceneGrap
 
 }  // namespace
 
-RefVector<EventListener> EventDispatcher::orderedListeners(EventListener::Type type,
-                                                           const std::string* customName) const {
+void EventDispatcher::rankListeners(EventListener::Type type, const std::string* customName, Scene* running,
+                                    bool inTransition, RefVector<EventListener>& result) const {
     std::vector<EventListener*> negative, sceneGraph, positive;
     for (EventListener* l : _listeners) {
         if (l->getType() != type) continue;
@@ -260,22 +275,85 @@ RefVector<EventListener> EventDispatcher::orderedListeners(EventListener::Type t
     std::sort(negative.begin(), negative.end(), byPriority);
     std::sort(positive.begin(), positive.end(), byPriority);
 
-    RefVector<EventListener> result;
     result.reserve(negative.size() + sceneGraph.size() + positive.size());
     for (EventListener* l : negative) result.pushBack(l);
     if (!sceneGraph.empty()) {
         // Rank the running scene's nodes topmost first; nodes outside it get no
         // events. Hidden nodes are ranked too (a touch they claimed still ends
         // there); touch-began skips them.
-        Scene* running = Director::getInstance()->getRunningScene();
-        if (dynamic_cast<TransitionScene*>(running)) {
+        if (inTransition) {
             rankByDrawWalk(running, sceneGraph, result);
         } else {
             rankByAncestry(running, sceneGraph, result);
         }
     }
     for (EventListener* l : positive) result.pushBack(l);
-    return result;
+}
+
+void EventDispatcher::remember(OrderCache& cache, EventListener::Type type, const Scene* running,
+                               Ordered ordered) const {
+    cache.entries.clear();
+    cache.links.clear();
+    auto seen = [&cache](const Node* node) {
+        for (const OrderCache::Link& link : cache.links)
+            if (link.node == node) return true;
+        return false;
+    };
+    for (const EventListener* l : _listeners) {
+        if (l->getType() != type || !l->_node) continue;
+        const std::size_t first = cache.links.size();
+        const Node* node = l->_node;
+        for (; node && !seen(node); node = node->getParent())
+            cache.links.push_back(OrderCache::Link{node, node->getLocalZOrder(), node->getOrderOfArrival()});
+        cache.entries.push_back(
+            OrderCache::Entry{l, l->_node->getGlobalZOrder(), cache.links.size() - first, node});
+    }
+    cache.listenersVersion = _listenersVersion;
+    cache.running = running;
+    cache.ordered = std::move(ordered);
+}
+
+bool EventDispatcher::stillHolds(const OrderCache& cache, const Scene* running) const {
+    if (!cache.ordered || cache.listenersVersion != _listenersVersion || cache.running != running) return false;
+    const OrderCache::Link* link = cache.links.data();
+    for (const OrderCache::Entry& entry : cache.entries) {
+        const Node* node = entry.listener->getAssociatedNode();
+        if (!(node->getGlobalZOrder() == entry.globalZOrder)) return false;
+        for (std::size_t i = 0; i < entry.links; ++i, ++link) {
+            if (node != link->node || node->getLocalZOrder() != link->localZOrder ||
+                node->getOrderOfArrival() != link->arrival)
+                return false;
+            node = node->getParent();
+        }
+        // A live node at the junction's address is the node checked before.
+        if (node != entry.junction) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Whether the scene is a transition (asked on every event; the cast is remembered).
+bool isTransition(const Scene* scene) {
+    thread_local RememberedCast<const TransitionScene, const Scene> transition;
+    return transition.of(scene) != nullptr;
+}
+
+}  // namespace
+
+EventDispatcher::Ordered EventDispatcher::orderedListeners(EventListener::Type type, const std::string* customName) {
+    Scene* running = Director::getInstance()->getRunningScene();
+    // A transition ranks by walking everything it draws: never kept.
+    const bool inTransition = isTransition(running);
+    OrderCache* cache = type == EventListener::Type::TOUCH_ONE_BY_ONE ? &_touchOrder
+                        : type == EventListener::Type::KEYBOARD       ? &_keyOrder
+                                                                       : nullptr;
+    if (cache && !inTransition && stillHolds(*cache, running)) return cache->ordered;
+    auto result = std::make_shared<RefVector<EventListener>>();
+    rankListeners(type, customName, running, inTransition, *result);
+    Ordered ordered = std::move(result);
+    if (cache && !inTransition) remember(*cache, type, running, ordered);
+    return ordered;
 }
 
 void EventDispatcher::dispatchEvent(Event* event) {
@@ -306,8 +384,8 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
                 if (l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE)
                     static_cast<EventListenerTouchOneByOne*>(l)->unclaim(id);
         }
-        RefVector<EventListener> listeners = orderedListeners(EventListener::Type::TOUCH_ONE_BY_ONE, nullptr);
-        for (EventListener* base : listeners) {
+        const Ordered listeners = orderedListeners(EventListener::Type::TOUCH_ONE_BY_ONE, nullptr);
+        for (EventListener* base : *listeners) {
             auto* l = static_cast<EventListenerTouchOneByOne*>(base);
             if (!isDeliverable(l)) continue;
             event->setCurrentTarget(l->getAssociatedNode());
@@ -346,8 +424,8 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
 
 void EventDispatcher::dispatchKeyboard(EventKeyboard* event) {
     if (!_inputEnabled) return;
-    RefVector<EventListener> listeners = orderedListeners(EventListener::Type::KEYBOARD, nullptr);
-    for (EventListener* base : listeners) {
+    const Ordered listeners = orderedListeners(EventListener::Type::KEYBOARD, nullptr);
+    for (EventListener* base : *listeners) {
         auto* l = static_cast<EventListenerKeyboard*>(base);
         if (!isDeliverable(l)) continue;
         event->setCurrentTarget(l->getAssociatedNode());
@@ -362,8 +440,8 @@ void EventDispatcher::dispatchKeyboard(EventKeyboard* event) {
 
 void EventDispatcher::dispatchCustom(EventCustom* event) {
     const std::string& name = event->getEventName();
-    RefVector<EventListener> listeners = orderedListeners(EventListener::Type::CUSTOM, &name);
-    for (EventListener* base : listeners) {
+    const Ordered listeners = orderedListeners(EventListener::Type::CUSTOM, &name);
+    for (EventListener* base : *listeners) {
         auto* l = static_cast<EventListenerCustom*>(base);
         if (!isDeliverable(l)) continue;
         event->setCurrentTarget(l->getAssociatedNode());

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ class EventKeyboard;
 class EventListenerCustom;
 class EventTouch;
 class Node;
+class Scene;
 
 class EventDispatcher {
 public:
@@ -78,16 +80,53 @@ private:
     void dispatchTouch(EventTouch* event);
     void dispatchKeyboard(EventKeyboard* event);
     void dispatchCustom(EventCustom* event);
+    using Ordered = std::shared_ptr<const RefVector<EventListener>>;
     // The listeners of one type in delivery order, held while they are called.
-    RefVector<EventListener> orderedListeners(EventListener::Type type, const std::string* customName) const;
+    Ordered orderedListeners(EventListener::Type type, const std::string* customName);
+    void rankListeners(EventListener::Type type, const std::string* customName, Scene* running,
+                       bool inTransition, RefVector<EventListener>& result) const;
     bool isDeliverable(const EventListener* listener) const;
     // False (logged) when the listener is registered already or lacks its callbacks.
     bool canRegister(const EventListener* listener) const;
     void registerListener(EventListener* listener);
     void setPausedForTarget(Node* node, bool recursive, bool paused);
     void unregisterAt(std::size_t index);
+    // A listener came or went or changed priority: the kept orders are stale.
+    void listenersChanged();
+
+    // The delivery order of touch or key listeners, kept between events while
+    // nothing it depends on has changed: the set of listeners and their
+    // priorities, the running scene, and for each scene-graph listener its
+    // node's ancestry with the local z-order and arrival of every node on it
+    // (a node moved or reordered gets a new arrival) and its global z-order.
+    // Only live nodes are looked at: each check walks up from a listener's node.
+    struct OrderCache {
+        struct Link {
+            const Node* node;
+            int localZOrder;
+            std::uint64_t arrival;
+        };
+        // The node and its ancestors, the node first, up to one an earlier
+        // entry already holds (`junction`; null: up to the root).
+        struct Entry {
+            const EventListener* listener;
+            float globalZOrder;
+            std::size_t links;
+            const Node* junction;
+        };
+        std::uint64_t listenersVersion = 0;
+        const Scene* running = nullptr;
+        std::vector<Entry> entries;
+        std::vector<Link> links;
+        Ordered ordered;  // null: nothing kept
+    };
+    void remember(OrderCache& cache, EventListener::Type type, const Scene* running, Ordered ordered) const;
+    bool stillHolds(const OrderCache& cache, const Scene* running) const;
 
     RefVector<EventListener> _listeners;  // in order of registration
+    std::uint64_t _listenersVersion = 1;
+    OrderCache _touchOrder;
+    OrderCache _keyOrder;
     std::uint64_t _nextOrder = 1;
     bool _inputEnabled = true;
     int _dispatching = 0;

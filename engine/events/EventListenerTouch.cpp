@@ -10,7 +10,7 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
     return listener;
 }
 
-bool EventListenerTouchOneByOne::hasClaimed(int touchId) const {
+bool EventListenerTouchOneByOne::findClaim(int touchId) const {
     return std::find(_claimed.begin(), _claimed.end(), touchId) != _claimed.end();
 }
 
@@ -18,7 +18,7 @@ void EventListenerTouchOneByOne::claim(int touchId) {
     if (!hasClaimed(touchId)) _claimed.push_back(touchId);
 }
 
-void EventListenerTouchOneByOne::unclaim(int touchId) {
+void EventListenerTouchOneByOne::dropClaim(int touchId) {
     _claimed.erase(std::remove(_claimed.begin(), _claimed.end(), touchId), _claimed.end());
 }
 

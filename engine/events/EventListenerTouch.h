@@ -38,12 +38,16 @@ public:
     bool checkAvailable() const override { return static_cast<bool>(onTouchBegan); }
 
     // Touch ids this listener has claimed and not yet seen end.
-    bool hasClaimed(int touchId) const;
+    bool hasClaimed(int touchId) const { return !_claimed.empty() && findClaim(touchId); }
     void claim(int touchId);
-    void unclaim(int touchId);
+    void unclaim(int touchId) {
+        if (!_claimed.empty()) dropClaim(touchId);
+    }
 
 private:
     EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE) {}
+    bool findClaim(int touchId) const;
+    void dropClaim(int touchId);
     bool _swallow = false;
     std::vector<int> _claimed;
 };

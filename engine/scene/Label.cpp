@@ -280,6 +280,21 @@ void Label::relayout() {
     }
     // The stroke only exists for TrueType text.
     float stroke = _type == Type::TTF ? static_cast<float>(_outlineSize) : 0.0f;
+    if (_type == Type::TTF && _dimensions.width <= 0 && _maxLineWidth <= 0 && !_text.empty() &&
+        _text.find('\n') == std::string::npos) {
+        // One line, nothing to wrap (a score, "ARGH!"): the same as below
+        // without the line breaking.
+        std::size_t length = _text.size();
+        if (_text.back() == '\r') --length;
+        _lines.emplace_back();
+        Line& line = _lines.back();
+        line.text.assign(_text, 0, length);
+        line.width = labelfonts::ttfTextWidth(_impl->ttf.get(), line.text);
+        float blockW = std::ceil(line.width) + 2 * stroke;
+        float blockH = getLineHeight() + 2 * stroke;
+        setContentSize(Size(blockW, _dimensions.height > 0 ? _dimensions.height : blockH));
+        return;
+    }
     std::function<float(const std::string&)> measure;
     if (_type == Type::TTF) {
         TTF_Font* font = _impl->ttf.get();

@@ -45,6 +45,22 @@ constexpr std::size_t kMaxRememberedWidths = 4096;
 struct NamedFonts {
     std::uint64_t searchPathsVersion = 0;
     std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>> byName;
+    // The last one asked for, checked before the map: labels come in runs of one font.
+    std::string lastName;
+    int lastSize = 0;
+    std::shared_ptr<TTF_Font> last;
+
+    void clear() {
+        byName.clear();
+        last.reset();
+        lastName.clear();
+        lastSize = 0;
+    }
+    void setLast(const std::string& name, int size, const std::shared_ptr<TTF_Font>& font) {
+        lastName = name;
+        lastSize = size;
+        last = font;
+    }
 };
 NamedFonts& namedFonts() {
     static NamedFonts cache;
@@ -190,11 +206,15 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     NamedFonts& named = namedFonts();
     const std::uint64_t version = FileUtils::searchPathsVersion();
     if (named.searchPathsVersion != version) {
-        named.byName.clear();
+        named.clear();
         named.searchPathsVersion = version;
     }
+    if (named.last && named.lastSize == size && named.lastName == file) return named.last;
     auto nameKey = std::make_pair(file, size);
-    if (auto known = named.byName.find(nameKey); known != named.byName.end()) return known->second;
+    if (auto known = named.byName.find(nameKey); known != named.byName.end()) {
+        named.setLast(file, size, known->second);
+        return known->second;
+    }
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty()) {
         logWarning("Label: font \"%s\" not found", file.c_str());
@@ -205,6 +225,7 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     auto it = cache.find(key);
     if (it != cache.end()) {
         named.byName[nameKey] = it->second;
+        named.setLast(file, size, it->second);
         return it->second;
     }
     if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -222,12 +243,13 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     });
     cache[key] = font;
     named.byName[nameKey] = font;
+    named.setLast(file, size, font);
     return font;
 }
 
 void purge() {
     bmFonts().clear();
-    namedFonts().byName.clear();
+    namedFonts().clear();
     ttfFonts().clear();
     textWidths().clear();
 }

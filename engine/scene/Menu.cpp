@@ -5,6 +5,9 @@
 #include "engine/render/Clipping.h"
 #include "engine/scene/MenuItem.h"
 
+#include <typeinfo>
+#include <vector>
+
 namespace engine {
 
 Menu* Menu::createWithItem(MenuItem* item) { return createWithArray({item}); }
@@ -62,10 +65,33 @@ void Menu::alignItemsHorizontallyWithPadding(float padding) {
     }
 }
 
+namespace {
+
+// The child as a menu item, or null. Whether a node is one depends on its
+// class alone, so the answer is remembered per class: a menu asks about its
+// children on every touch, and a dynamic_cast walks the class tree each time.
+MenuItem* asMenuItem(Node* node) {
+    struct Known {
+        const std::type_info* type;
+        bool isItem;
+    };
+    thread_local std::vector<Known> known;
+    const std::type_info* type = &typeid(*node);
+    for (const Known& k : known)
+        if (k.type == type) return k.isItem ? static_cast<MenuItem*>(node) : nullptr;
+    auto* item = dynamic_cast<MenuItem*>(node);
+    // Remembered only where a plain cast gives the same (MenuItem derives
+    // from Node alone).
+    if (!item || item == static_cast<MenuItem*>(node)) known.push_back(Known{type, item != nullptr});
+    return item;
+}
+
+}  // namespace
+
 MenuItem* Menu::itemForTouch(const Touch* touch) const {
     Vec2 point = touch->getLocation();
     for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
-        auto* item = dynamic_cast<MenuItem*>(*it);
+        auto* item = asMenuItem(*it);
         if (!item || !item->isVisible() || !item->isEnabled()) continue;
         if (item->containsWorldPoint(point) && isPointInsideClipping(item, point)) return item;
     }

@@ -125,6 +125,158 @@ TEST(EventDispatcherTest, TouchOrderMatchesTheReversedDrawWalkOnRandomTrees) {
     }
 }
 
+TEST(EventDispatcherTest, AKeptTouchOrderFollowsASiblingMovedToTheEnd) {
+    // Equal z-orders: the later arrival is on top. Re-setting the same z-order
+    // makes a node the latest arrival, and that alone must change the order.
+    Stage stage;
+    Calls calls;
+    Node* first = stage.child(stage.scene, 0);
+    Node* second = stage.child(stage.scene, 0);
+    stage.touchable(stage.child(first), "first", &calls, false);
+    stage.touchable(second, "second", &calls, false);
+    stage.driver.tap(Vec2(1, 1));
+    EXPECT_EQ(calls, (Calls{"second:began", "first:began"}));
+    first->setLocalZOrder(0);
+    calls.clear();
+    stage.driver.tap(Vec2(1, 1));
+    EXPECT_EQ(calls, (Calls{"first:began", "second:began"}));
+}
+
+TEST(EventDispatcherTest, AKeptTouchOrderFollowsEveryChangeOfTheTree) {
+    // The order is worked out once and kept between touches; after each kind
+    // of change it must still be the reversed draw walk (plus the fixed
+    // priorities around it), and an unrelated change must not disturb it.
+    enum Change { REORDER, SAME_Z_TO_THE_END, GLOBAL_Z, REPARENT, LEAVE_AND_RETURN, NEW_SIBLING, NEW_LISTENER, REMOVE_LISTENER,
+                  FIXED_PRIORITY, HIDE, COUNT };
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        Stage stage;
+        Calls calls;
+        std::srand(seed);
+        std::vector<Node*> nodes{stage.scene};
+        for (int i = 0; i < 30; ++i) {
+            Node* parent = nodes[static_cast<std::size_t>(std::rand()) % nodes.size()];
+            nodes.push_back(stage.child(parent, std::rand() % 3 - 1));
+        }
+        std::vector<std::string> names(nodes.size());
+        std::vector<EventListenerTouchOneByOne*> listeners(nodes.size(), nullptr);
+        auto listen = [&](std::size_t i) {
+            names[i] = "n" + std::to_string(i);
+            listeners[i] = stage.touchable(nodes[i], names[i], &calls, false);
+        };
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (std::rand() % 2 == 0) listen(i);
+        auto* early = EventListenerTouchOneByOne::create();
+        early->onTouchBegan = [&calls](Touch*, Event*) {
+            calls.push_back("early");
+            return false;
+        };
+        stage.dispatcher()->addEventListenerWithFixedPriority(early, -1);
+        auto* late = EventListenerTouchOneByOne::create();
+        late->onTouchBegan = [&calls](Touch*, Event*) {
+            calls.push_back("late");
+            return false;
+        };
+        stage.dispatcher()->addEventListenerWithFixedPriority(late, -2);  // before `early` for now
+
+        auto expected = [&] {
+            // Fixed priorities: lowest first, `early` first on a tie (added first);
+            // below zero before the scene graph, above zero after it.
+            std::vector<std::pair<int, std::string>> fixed{{early->getFixedPriority(), "early"},
+                                                           {late->getFixedPriority(), "late"}};
+            std::stable_sort(fixed.begin(), fixed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            Calls out, after;
+            for (const auto& [priority, name] : fixed) (priority < 0 ? out : after).push_back(name);
+            std::vector<Node*> drawOrder;
+            collectInDrawOrder(stage.scene, false, drawOrder);
+            // Stable by global z-order, highest first, over the reversed walk.
+            std::vector<Node*> ranked(drawOrder.rbegin(), drawOrder.rend());
+            std::stable_sort(ranked.begin(), ranked.end(),
+                             [](Node* a, Node* b) { return a->getGlobalZOrder() > b->getGlobalZOrder(); });
+            for (Node* n : ranked) {
+                auto found = std::find(nodes.begin(), nodes.end(), n);
+                if (found == nodes.end()) continue;
+                std::size_t i = static_cast<std::size_t>(found - nodes.begin());
+                if (names[i].empty() || !n->isVisibleInTree()) continue;
+                out.push_back(names[i] + ":began");
+            }
+            out.insert(out.end(), after.begin(), after.end());
+            return out;
+        };
+        auto inSubtree = [](Node* n, Node* root) {
+            for (; n; n = n->getParent())
+                if (n == root) return true;
+            return false;
+        };
+        auto pick = [&] { return 1 + static_cast<std::size_t>(std::rand()) % (nodes.size() - 1); };
+
+        stage.driver.tap(Vec2(1, 1));
+        EXPECT_EQ(calls, expected()) << "seed " << seed << " before any change";
+        for (int step = 0; step < 40; ++step) {
+            const int change = std::rand() % COUNT;
+            std::size_t i = pick();
+            Node* n = nodes[i];
+            switch (change) {
+                case REORDER:
+                    n->setLocalZOrder(std::rand() % 5 - 2);
+                    break;
+                case SAME_Z_TO_THE_END:  // drawn after the siblings of equal z-order now
+                    n->setLocalZOrder(n->getLocalZOrder());
+                    break;
+                case GLOBAL_Z:
+                    n->setGlobalZOrder(static_cast<float>(std::rand() % 3 - 1));
+                    break;
+                case REPARENT: {
+                    Node* to = nodes[static_cast<std::size_t>(std::rand()) % nodes.size()];
+                    if (inSubtree(to, n) || !n->getParent()) break;
+                    RefPtr<Node> keep(n);
+                    n->removeFromParentAndCleanup(false);
+                    to->addChild(n, std::rand() % 5 - 2);
+                    break;
+                }
+                case LEAVE_AND_RETURN: {
+                    Node* parent = n->getParent();
+                    if (!parent) break;
+                    RefPtr<Node> keep(n);
+                    n->removeFromParentAndCleanup(false);
+                    calls.clear();
+                    stage.driver.tap(Vec2(1, 1));  // asked while away: not in the scene
+                    EXPECT_EQ(calls, expected()) << "seed " << seed << " step " << step << " while away";
+                    parent->addChild(n, n->getLocalZOrder());
+                    break;
+                }
+                case NEW_SIBLING:
+                    nodes.push_back(stage.child(n, std::rand() % 5 - 2));
+                    names.emplace_back();
+                    listeners.push_back(nullptr);
+                    break;
+                case NEW_LISTENER:
+                    if (!listeners[i]) listen(i);
+                    break;
+                case REMOVE_LISTENER:
+                    if (listeners[i]) {
+                        stage.dispatcher()->removeEventListener(listeners[i]);
+                        listeners[i] = nullptr;
+                        names[i].clear();
+                    }
+                    break;
+                case FIXED_PRIORITY: {
+                    static const int priorities[] = {-3, -2, -1, 1, 2};
+                    EventListener* which = std::rand() % 2 ? late : early;
+                    stage.dispatcher()->setPriority(which, priorities[std::rand() % 5]);
+                    break;
+                }
+                case HIDE:
+                    n->setVisible(!n->isVisible());
+                    break;
+            }
+            calls.clear();
+            stage.driver.tap(Vec2(1, 1));
+            EXPECT_EQ(calls, expected()) << "seed " << seed << " step " << step << " change " << change;
+        }
+    }
+}
+
 TEST(EventDispatcherTest, AClaimedSwallowedTouchStopsThere) {
     struct Case {
         bool topClaims, topSwallows;

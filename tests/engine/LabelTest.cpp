@@ -181,6 +181,37 @@ TEST(LabelTTF, ContentSizeComesFromTheFont) {
     EXPECT_FLOAT_EQ(stroked->getContentSize().height, shortLabel->getContentSize().height + 12);
 }
 
+TEST(LabelTTF, OneLineLabelsMatchTheWrappingLayoutAtEverySize) {
+    // Labels made one after another in alternating fonts and sizes (as the HUD
+    // does every kill) get the size of their own font, and a single line laid
+    // out on its own matches the general layout (a line width too wide to wrap).
+    TestDriver driver;
+    struct Case {
+        const char* font;
+        float size;
+        const char* text;
+    };
+    const Case cases[] = {{"TOONISH.ttf", 50, "ARGH!"}, {"TOONISH.ttf", 40, "ARGH!"}, {"Vanilla.ttf", 50, "ARGH!"},
+                          {"TOONISH.ttf", 50, "1234"},  {"TOONISH.ttf", 40, "1234"},  {"Vanilla.ttf", 40, "ends\r"},
+                          {"TOONISH.ttf", 50, "ARGH!"}};
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            Label* single = Label::createWithTTF(c.text, c.font, c.size);
+            Label* general = Label::createWithTTF(TTFConfig(c.font, c.size), c.text, TextHAlignment::LEFT, 100000);
+            ASSERT_NE(single, nullptr);
+            ASSERT_NE(general, nullptr);
+            EXPECT_EQ(single->getContentSize(), general->getContentSize()) << c.font << " " << c.size << " " << c.text;
+            EXPECT_EQ(single->getStringNumLines(), 1);
+            EXPECT_FLOAT_EQ(single->getContentSize().height, single->getLineHeight());
+        }
+    }
+    Label* big = Label::createWithTTF("ARGH!", "TOONISH.ttf", 50);
+    Label* small = Label::createWithTTF("ARGH!", "TOONISH.ttf", 25);
+    Label* bigAgain = Label::createWithTTF("ARGH!", "TOONISH.ttf", 50);
+    EXPECT_LT(small->getContentSize().width, 0.7f * big->getContentSize().width);
+    EXPECT_EQ(bigAgain->getContentSize(), big->getContentSize());
+}
+
 TEST(LabelTTF, FixedDimensionsWrapAndKeepTheirSize) {
     TestDriver driver;
     std::string text = "Tap him before he shoots and then tap the next one too";
