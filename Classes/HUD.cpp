@@ -318,7 +318,7 @@ void HUD::endGame() {
     ignored.clear();
     inventory->takeItem("heart", number_of_lives, &ignored);
 
-    if (auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag)))
+    if (auto* over = Util::gameOverLayer())
         over->gameover(score, newBest);
 }
 

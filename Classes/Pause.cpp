@@ -109,7 +109,7 @@ void Pause::pauseActions(bool paused) {
 void Pause::onKeyReleased(engine::KeyCode key, engine::Event*) {
     if (key != engine::KeyCode::KEY_BACK && key != engine::KeyCode::KEY_BACKSPACE) return;
     // Once the game is over, Back belongs to the game-over layer.
-    auto* over = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+    auto* over = Util::gameOverLayer();
     if (over && over->isShown()) return;
     if (!isPaused) {
         togglePause(true);

@@ -63,7 +63,7 @@ void Terrorist::stopEarly() {
 void Terrorist::reset() {
     if (noPenalty || !armed) return;
     // The shot costs the player a shield charge or a life.
-    if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) hud->missedTerrorist();
+    if (HUD* hud = Util::hud()) hud->missedTerrorist();
 }
 
 void Terrorist::wasTapped() {

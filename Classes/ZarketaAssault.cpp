@@ -206,5 +206,5 @@ void ZarketaAssault::dropShakabula() {
 }
 
 void ZarketaAssault::scored() {
-    if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) hud->didScore();
+    if (HUD* hud = Util::hud()) hud->didScore();
 }

@@ -77,7 +77,7 @@ void BM_TenMinuteGame(benchmark::State& state) {
             director->mainLoop(kStep);
         }
         state.PauseTiming();
-        if (HUD* hud = dynamic_cast<HUD*>(Util::hudLayer())) kills = hud->getScore();
+        if (HUD* hud = Util::hud()) kills = hud->getScore();
         driver.reset();
         services::NativeBridge::destroyInstance();
         state.ResumeTiming();

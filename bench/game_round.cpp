@@ -74,7 +74,7 @@ void BM_RoundFrameLateInGame(benchmark::State& state) {
         tapper(driver, frame);
         director->mainLoop(kStep);
     }
-    HUD* hud = dynamic_cast<HUD*>(Util::hudLayer());
+    HUD* hud = Util::hud();
     const int scoreBefore = hud->getScore();
     for (auto _ : state) {
         tapper(driver, frame++);
@@ -110,14 +110,14 @@ void BM_TenMinutesOfRounds(benchmark::State& state) {
         for (int frame = 0; frame < kFrames; ++frame) {
             if (driver.runningScene() != seen.get() || !seenOver) {
                 seen = driver.runningScene();
-                seenOver = dynamic_cast<GameOver*>(Util::layerWithTag(Util::kGameOverLayerTag));
+                seenOver = Util::gameOverLayer();
             }
             GameOver* over = seenOver;
             if (over && over->isShown()) {
                 if (driver.runningScene() != ended) {
                     ended = driver.runningScene();
                     ++games;
-                    kills += dynamic_cast<HUD*>(Util::hudLayer())->getScore();
+                    kills += Util::hud()->getScore();
                     over->replay();
                 }
             } else {

@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace engine::labelfonts {
 
@@ -198,6 +200,22 @@ std::shared_ptr<BMFont> bmFont(const std::string& file) {
     return font;
 }
 
+namespace {
+
+// Font files are read into memory once and shared by every size opened from
+// them: FreeType then takes each new glyph from memory instead of seeking and
+// reading in the file (two system calls per glyph on its first use).
+std::shared_ptr<const std::vector<unsigned char>> fontBytes(const std::string& full) {
+    static std::map<std::string, std::weak_ptr<const std::vector<unsigned char>>> files;
+    if (auto known = files[full].lock()) return known;
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(FileUtils::getInstance()->getDataFromFile(full));
+    if (bytes->empty()) return nullptr;
+    files[full] = bytes;
+    return bytes;
+}
+
+}  // namespace
+
 std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     if (size <= 0) {
         logWarning("Label: font size %d for \"%s\" is not positive", size, file.c_str());
@@ -232,12 +250,19 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
         logError("Label: cannot start SDL_ttf: %s", TTF_GetError());
         return nullptr;
     }
-    TTF_Font* raw = TTF_OpenFont(full.c_str(), size);
+    auto bytes = fontBytes(full);
+    if (!bytes) {
+        logWarning("Label: cannot open font \"%s\": the file cannot be read", file.c_str());
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    TTF_Font* raw = source ? TTF_OpenFontRW(source, 1, size) : nullptr;
     if (!raw) {
         logWarning("Label: cannot open font \"%s\": %s", file.c_str(), TTF_GetError());
         return nullptr;
     }
-    std::shared_ptr<TTF_Font> font(raw, [](TTF_Font* f) {
+    // The font reads from the bytes for as long as it is open.
+    std::shared_ptr<TTF_Font> font(raw, [bytes](TTF_Font* f) {
         textWidths().clear();
         if (TTF_WasInit()) TTF_CloseFont(f);
     });
