@@ -112,9 +112,18 @@ engine::RefVector<Terrorist> ZarketaAssault::getTerrorists(bool up) const {
 }
 
 void ZarketaAssault::showTerrorist() {
-    engine::RefVector<Terrorist> down = getTerrorists(false);
-    if (down.empty()) return;
-    down[static_cast<std::size_t>(engine::random(0, static_cast<int>(down.size()) - 1))]->start();
+    // The n-th fighter that is down, counted in place rather than copied out.
+    int down = 0;
+    for (Terrorist* t : terrorists) down += t->getIsUp() ? 0 : 1;
+    if (down == 0) return;
+    int pick = engine::random(0, down - 1);
+    for (Terrorist* t : terrorists) {
+        if (t->getIsUp()) continue;
+        if (pick-- == 0) {
+            t->start();
+            return;
+        }
+    }
 }
 
 void ZarketaAssault::tick(float dt) {

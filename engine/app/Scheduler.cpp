@@ -33,13 +33,14 @@ void Scheduler::addRef(const void* target, bool paused) {
 
 void Scheduler::dropRef(const void*) {}
 
-void Scheduler::scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback) {
+void Scheduler::scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback,
+                               const bool* idle) {
     if (!target || !callback) return;
     if (isUpdateScheduled(target)) return;
     auto it = _targets.find(target);
     bool isPaused = it != _targets.end() ? it->second.paused : paused;
     addRef(target, paused);
-    _pendingUpdates.push_back({target, priority, callback, isPaused, false, _frame, _nextSeq++});
+    _pendingUpdates.push_back({target, priority, callback, isPaused, false, _frame, _nextSeq++, idle});
 }
 
 void Scheduler::unscheduleUpdate(const void* target) {
@@ -169,6 +170,7 @@ void Scheduler::performFunctionInMainThread(std::function<void()> function) {
     if (!function) return;
     std::lock_guard<std::mutex> lock(_queueMutex);
     _queued.push_back(std::move(function));
+    _hasQueued.store(true, std::memory_order_release);
 }
 
 void Scheduler::mergePending() {
@@ -206,20 +208,23 @@ void Scheduler::compact(std::vector<Callback>& retired) {
 }
 
 void Scheduler::update(float dt) {
-    std::vector<std::function<void()>> queued;
-    {
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        queued.swap(_queued);
+    if (_hasQueued.load(std::memory_order_acquire)) {
+        std::vector<std::function<void()>> queued;
+        {
+            std::lock_guard<std::mutex> lock(_queueMutex);
+            queued.swap(_queued);
+            _hasQueued.store(false, std::memory_order_relaxed);
+        }
+        for (auto& function : queued) function();
     }
-    for (auto& function : queued) function();
 
-    mergePending();
+    if (!_pendingUpdates.empty() || !_pendingTimers.empty()) mergePending();
     _updating = true;
     // Entries are only appended to the pending lists and marked dead during
     // the pass, so the vectors (and the callbacks being run) stay in place.
     for (std::size_t i = 0; i < _updates.size(); ++i) {
         UpdateEntry& u = _updates[i];
-        if (u.dead || u.paused) continue;
+        if (u.dead || u.paused || (u.idle && *u.idle)) continue;
         u.callback(dt);
     }
     for (std::size_t i = 0; i < _timers.size(); ++i) {
@@ -252,8 +257,10 @@ void Scheduler::update(float dt) {
         t.callback(static_cast<float>(passed));
     }
     _updating = false;
-    std::vector<Callback> retired;  // destroyed last, once the lists are whole
-    compact(retired);
+    if (_hasDead) {
+        std::vector<Callback> retired;  // destroyed last, once the lists are whole
+        compact(retired);
+    }
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 // priorities in the order scheduled), then the keyed callbacks (in the order
 // scheduled). Whatever is scheduled during a frame first runs in the next
 // frame. Entries may be unscheduled from inside any callback.
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,11 @@ public:
     Scheduler& operator=(const Scheduler&) = delete;
 
     // One per-frame update per target (scheduling again changes nothing).
-    void scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback);
+    // With `idle`, the update is skipped (keeping its place) in the frames
+    // that find *idle true: for a target whose update would do nothing then.
+    // The flag must live as long as the entry (the target's own field).
+    void scheduleUpdate(const void* target, int priority, bool paused, const Callback& callback,
+                        const bool* idle = nullptr);
     void unscheduleUpdate(const void* target);
     bool isUpdateScheduled(const void* target) const;
 
@@ -69,6 +74,7 @@ private:
         bool dead;
         std::uint64_t addedInFrame;
         std::uint64_t seq;
+        const bool* idle;
     };
     struct TimerEntry {
         const void* target;
@@ -105,6 +111,9 @@ private:
 
     std::mutex _queueMutex;
     std::vector<std::function<void()>> _queued;
+    // Set under the mutex when a function is queued: the pass takes the lock
+    // only when there is something to run.
+    std::atomic<bool> _hasQueued{false};
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,6 +19,10 @@ struct Sinks {
     bool toStderr = true;
     LogLevel stderrLevel = LogLevel::Debug;
 };
+// The outermost line of this thread is formatted here, so short lines cost no
+// allocation once it has grown; lines logged by a sink use a string of their own.
+thread_local std::string t_buffer;
+thread_local int t_formatting = 0;
 Sinks& sinks() {
     static Sinks s;
     return s;
@@ -29,20 +34,88 @@ void refreshCurrent(Sinks& s) {
     s.current = std::move(list);
 }
 
-std::string format(const char* format, va_list args) {
+void appendUnsigned(std::string& out, unsigned long long v, bool negative) {
+    char digits[24];
+    char* d = digits + sizeof digits;
+    do {
+        *--d = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative) *--d = '-';
+    out.append(d, static_cast<std::size_t>(digits + sizeof digits - d));
+}
+void appendSigned(std::string& out, long long v) {
+    if (v < 0)
+        appendUnsigned(out, 0ull - static_cast<unsigned long long>(v), true);
+    else
+        appendUnsigned(out, static_cast<unsigned long long>(v), false);
+}
+
+// Formats the plain conversions the log lines use (%d %i %u %ld %lu %zu %s
+// %c %%, without flags, width or precision) by hand, exactly as printf would.
+// False, with `out` undefined, for anything else.
+bool formatSimple(std::string& out, const char* f, va_list args) {
+    for (;;) {
+        const char* percent = std::strchr(f, '%');
+        if (!percent) {
+            out.append(f);
+            return true;
+        }
+        out.append(f, static_cast<std::size_t>(percent - f));
+        f = percent + 1;
+        switch (*f) {
+        case '%': out.push_back('%'); break;
+        case 'd':
+        case 'i': appendSigned(out, va_arg(args, int)); break;
+        case 'u': appendUnsigned(out, va_arg(args, unsigned), false); break;
+        case 'c': out.push_back(static_cast<char>(va_arg(args, int))); break;
+        case 's': {
+            const char* str = va_arg(args, const char*);
+            if (!str) return false;  // printf's own text for null
+            out.append(str);
+            break;
+        }
+        case 'l':
+            ++f;
+            if (*f == 'd' || *f == 'i')
+                appendSigned(out, va_arg(args, long));
+            else if (*f == 'u')
+                appendUnsigned(out, va_arg(args, unsigned long), false);
+            else
+                return false;
+            break;
+        case 'z':
+            ++f;
+            if (*f != 'u') return false;
+            appendUnsigned(out, va_arg(args, std::size_t), false);
+            break;
+        default: return false;
+        }
+        ++f;
+    }
+}
+
+void formatInto(std::string& out, const char* format, va_list args) {
+    out.clear();
+    va_list copy;
+    va_copy(copy, args);
+    bool done = formatSimple(out, format, copy);
+    va_end(copy);
+    if (done) return;
     // Most lines fit a small buffer: formatted once then.
     char small[256];
-    va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
-    std::string line;
-    if (n <= 0) return line;
-    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
-    line.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(line.data(), line.size(), format, args);
-    line.resize(static_cast<size_t>(n));
-    return line;
+    out.clear();
+    if (n <= 0) return;
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        out.assign(small, static_cast<std::size_t>(n));
+        return;
+    }
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
 }
 }  // namespace
 
@@ -67,7 +140,24 @@ void logText(LogLevel level, const std::string& line) {
 void logText(const std::string& line) { logText(LogLevel::Info, line); }
 
 namespace {
-void logFormatted(LogLevel level, const char* fmt, va_list args) { logText(level, format(fmt, args)); }
+void logFormatted(LogLevel level, const char* fmt, va_list args) {
+    if (t_formatting > 0) {
+        std::string line;
+        formatInto(line, fmt, args);
+        logText(level, line);
+        return;
+    }
+    struct Formatting {
+        Formatting() { ++t_formatting; }
+        ~Formatting() {
+            --t_formatting;
+            // A rare long line does not keep its storage.
+            if (t_buffer.capacity() > 4096) std::string().swap(t_buffer);
+        }
+    } formatting;
+    formatInto(t_buffer, fmt, args);
+    logText(level, t_buffer);
+}
 }  // namespace
 
 #define ZK_LOG_FORWARD(name, level)           \

@@ -11,6 +11,8 @@ std::vector<AutoreleasePool*>& poolStack() {
     static std::vector<AutoreleasePool*> stack;
     return stack;
 }
+// The innermost pool, kept beside the stack so that autorelease needs no lookup.
+AutoreleasePool* g_current = nullptr;
 }  // namespace
 
 Ref::~Ref() = default;
@@ -24,26 +26,38 @@ Ref* Ref::autorelease() {
     return this;
 }
 
-AutoreleasePool::AutoreleasePool() { poolStack().push_back(this); }
+AutoreleasePool::AutoreleasePool() {
+    poolStack().push_back(this);
+    g_current = this;
+}
 
 AutoreleasePool::~AutoreleasePool() {
     clear();
     auto& stack = poolStack();
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+    g_current = stack.empty() ? nullptr : stack.back();
 }
 
 void AutoreleasePool::addObject(Ref* object) { _objects.push_back(object); }
 
 void AutoreleasePool::clear() {
     // Releasing may autorelease more objects into this pool; take them too.
-    // The emptied list keeps its room for the next frame's objects.
-    std::vector<Ref*> batch;
-    while (!_objects.empty()) {
-        batch.swap(_objects);
-        for (Ref* object : batch) object->release();
-        batch.clear();
+    if (_clearing) {
+        // Drained again from a destructor while draining: a batch of its own.
+        while (!_objects.empty()) {
+            std::vector<Ref*> batch;
+            batch.swap(_objects);
+            for (Ref* object : batch) object->release();
+        }
+        return;
     }
-    if (batch.capacity() > _objects.capacity()) batch.swap(_objects);
+    _clearing = true;
+    while (!_objects.empty()) {
+        _draining.swap(_objects);  // _objects takes the spare (empty) storage
+        for (Ref* object : _draining) object->release();
+        _draining.clear();
+    }
+    _clearing = false;
 }
 
 bool AutoreleasePool::contains(const Ref* object) const {
@@ -51,12 +65,10 @@ bool AutoreleasePool::contains(const Ref* object) const {
 }
 
 AutoreleasePool* AutoreleasePool::current() {
-    auto& stack = poolStack();
-    if (stack.empty()) {
-        static AutoreleasePool* processPool = new AutoreleasePool();  // lives to process end
-        (void)processPool;
-    }
-    return stack.back();
+    if (g_current) return g_current;
+    static AutoreleasePool* processPool = new AutoreleasePool();  // lives to process end
+    (void)processPool;
+    return poolStack().back();
 }
 
 }  // namespace engine

@@ -55,6 +55,10 @@ public:
 
 private:
     std::vector<Ref*> _objects;
+    // The batch being released, kept between drains so that a frame's
+    // objects reuse its storage instead of allocating it anew.
+    std::vector<Ref*> _draining;
+    bool _clearing = false;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "engine/app/Director.h"
+#include "engine/app/Scheduler.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/PropertyList.h"
@@ -11,6 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -60,6 +66,7 @@ bool ParticleSystem::initWithTotalParticles(int maxParticles) {
     _active = true;
     _elapsed = 0;
     _emitCounter = 0;
+    refreshIdle();
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     return true;
 }
@@ -70,10 +77,10 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
         logWarning("ParticleSystem: \"%s\" not found", plistFile.c_str());
         return false;
     }
-    ValueMap dict = PropertyList::readDictionary(full);
-    if (dict.empty()) return false;
+    const std::shared_ptr<const ValueMap> dict = PropertyList::readSharedDictionary(full);
+    if (dict->empty()) return false;
     auto slash = full.find_last_of('/');
-    return initWithDictionary(dict, slash == std::string::npos ? "" : full.substr(0, slash + 1));
+    return initWithDictionary(*dict, slash == std::string::npos ? "" : full.substr(0, slash + 1));
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& baseDir) {
@@ -152,11 +159,15 @@ void ParticleSystem::setTotalParticles(int n) {
     _totalParticles = n;
     _particles.resize(static_cast<std::size_t>(n));
     if (_particleCount > n) _particleCount = n;
+    refreshIdle();
 }
 
 void ParticleSystem::onEnter() {
     Node::onEnter();
-    scheduleUpdateWithPriority(1);
+    // As scheduleUpdateWithPriority(1), skipped while idle (a subclass may do
+    // more in its update, so only a plain system is skipped).
+    const bool* idle = typeid(*this) == typeid(ParticleSystem) ? &_idle : nullptr;
+    getScheduler()->scheduleUpdate(this, 1, !_running, [this](float dt) { update(dt); }, idle);
 }
 
 float ParticleSystem::rand11() {
@@ -220,38 +231,71 @@ void ParticleSystem::initParticle(Particle& p) {
 }
 
 void ParticleSystem::update(float dt) {
-    if (_active && _emissionRate > 0) {
-        float rate = 1.0f / _emissionRate;
-        if (_particleCount < _totalParticles) _emitCounter += dt;
-        while (_particleCount < _totalParticles && _emitCounter > rate) {
-            addParticle();
-            _emitCounter -= rate;
+    // A stopped system with no particle left has nothing to do (most systems,
+    // most frames): leave before anything else.
+    if (!_active && _particleCount == 0) {
+        if (_autoRemoveOnFinish) {
+            unscheduleUpdate();
+            removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
+            return;
         }
-        _elapsed += dt;
-        if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
-    } else if (_active) {
+        refreshIdle();
+        return;
+    }
+    if (_active) {
+        if (_emissionRate > 0) {
+            float rate = 1.0f / _emissionRate;
+            if (_particleCount < _totalParticles) _emitCounter += dt;
+            while (_particleCount < _totalParticles && _emitCounter > rate) {
+                addParticle();
+                _emitCounter -= rate;
+            }
+        }
         _elapsed += dt;
         if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
     }
+    if (_particleCount > 0) stepParticles(dt);
 
+    if (!_active && _particleCount == 0 && _autoRemoveOnFinish) {
+        unscheduleUpdate();
+        removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
+        return;
+    }
+    refreshIdle();
+}
+
+namespace {
+// Ages and moves the live particles of one mode, keeping the live ones packed
+// at the front; returns how many are left. Written out per component in the
+// same order of operations as the vector form, so every particle comes out
+// bit for bit the same; one loop per mode keeps the gravity loop free of
+// calls, its values in registers.
+template <bool Gravity>
+int stepAll(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
     int i = 0;
-    while (i < _particleCount) {
-        Particle& p = _particles[static_cast<std::size_t>(i)];
+    while (i < count) {
+        ParticleSystem::Particle& p = particles[i];
         p.timeToLive -= dt;
         if (p.timeToLive <= 0) {
-            // Keep the live ones packed at the front.
-            p = _particles[static_cast<std::size_t>(_particleCount - 1)];
-            --_particleCount;
+            p = particles[count - 1];
+            --count;
             continue;
         }
-        if (_mode == Mode::GRAVITY) {
-            Vec2 radial;
-            float len = p.pos.length();
-            if (len > 0) radial = p.pos / len;
-            Vec2 tangential(-radial.y * p.tangentialAccel, radial.x * p.tangentialAccel);
-            radial = radial * p.radialAccel;
-            p.dir += (radial + tangential + _gravity) * dt;
-            p.pos += p.dir * dt;
+        if (Gravity) {
+            float rx = 0, ry = 0;
+            const float px = p.pos.x, py = p.pos.y;
+            const float len = std::sqrt(px * px + py * py);
+            if (len > 0) {
+                rx = px / len;
+                ry = py / len;
+            }
+            const float tx = -ry * p.tangentialAccel, ty = rx * p.tangentialAccel;
+            rx = rx * p.radialAccel;
+            ry = ry * p.radialAccel;
+            p.dir.x += ((rx + tx) + gx) * dt;
+            p.dir.y += ((ry + ty) + gy) * dt;
+            p.pos.x += p.dir.x * dt;
+            p.pos.y += p.dir.y * dt;
         } else {
             p.angle += p.degreesPerSecond * dt;
             p.radius += p.deltaRadius * dt;
@@ -265,10 +309,60 @@ void ParticleSystem::update(float dt) {
         p.rotation += p.deltaRotation * dt;
         ++i;
     }
+    return count;
+}
 
-    if (!_active && _particleCount == 0 && _autoRemoveOnFinish) {
-        unscheduleUpdate();
-        removeFromParentAndCleanup(true);  // may destroy this node: nothing may follow
+#if defined(__SSE2__)
+// The gravity step with x and y (and the four colour channels) side by side
+// in SSE registers: each lane does the same IEEE operations in the same order
+// as the step above, so the results are the same bits.
+int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 dt4 = _mm_set1_ps(dt);
+    const __m128 gravity = _mm_setr_ps(gx, gy, 0, 0);
+    const __m128 negateX = _mm_setr_ps(-0.0f, 0, 0, 0);
+    int i = 0;
+    while (i < count) {
+        ParticleSystem::Particle& p = particles[i];
+        p.timeToLive -= dt;
+        if (p.timeToLive <= 0) {
+            p = particles[count - 1];
+            --count;
+            continue;
+        }
+        const __m128 pos = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.pos));  // x, y, 0, 0
+        const __m128 squares = _mm_mul_ps(pos, pos);
+        const __m128 len = _mm_sqrt_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))));
+        __m128 radial = zero;
+        if (_mm_comigt_ss(len, zero)) radial = _mm_div_ps(pos, _mm_shuffle_ps(len, len, 0));
+        // (-radial.y, radial.x) * tangential
+        const __m128 tangential =
+            _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(3, 2, 0, 1)), negateX),
+                       _mm_set1_ps(p.tangentialAccel));
+        radial = _mm_mul_ps(radial, _mm_set1_ps(p.radialAccel));
+        const __m128 accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
+        const __m128 dir = _mm_add_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.dir)), accel);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&p.dir), dir);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&p.pos), _mm_add_ps(pos, _mm_mul_ps(dir, dt4)));
+        _mm_storeu_ps(&p.color.r, _mm_add_ps(_mm_loadu_ps(&p.color.r), _mm_mul_ps(_mm_loadu_ps(&p.deltaColor.r), dt4)));
+        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+        p.rotation += p.deltaRotation * dt;
+        ++i;
+    }
+    return count;
+}
+#endif
+}  // namespace
+
+void ParticleSystem::stepParticles(float dt) {
+    if (_mode == Mode::GRAVITY) {
+#if defined(__SSE2__)
+        _particleCount = stepGravitySse(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
+#else
+        _particleCount = stepAll<true>(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
+#endif
+    } else {
+        _particleCount = stepAll<false>(_particles.data(), _particleCount, dt, 0, 0);
     }
 }
 
@@ -276,6 +370,7 @@ void ParticleSystem::stopSystem() {
     _active = false;
     _elapsed = _duration;
     _emitCounter = 0;
+    refreshIdle();
 }
 
 void ParticleSystem::resetSystem() {
@@ -283,6 +378,7 @@ void ParticleSystem::resetSystem() {
     _elapsed = 0;
     _emitCounter = 0;
     _particleCount = 0;
+    refreshIdle();
 }
 
 Vec2 ParticleSystem::getParticlePositionInNodeSpace(const Particle& p) const {

@@ -70,7 +70,10 @@ public:
     // True when every particle slot is in use.
     bool isFull() const { return _particleCount >= _totalParticles; }
     // Removes itself from its parent once finished (duration over and no particle left).
-    void setAutoRemoveOnFinish(bool on) { _autoRemoveOnFinish = on; }
+    void setAutoRemoveOnFinish(bool on) {
+        _autoRemoveOnFinish = on;
+        refreshIdle();
+    }
     bool isAutoRemoveOnFinish() const { return _autoRemoveOnFinish; }
 
     // The live particles are the first getParticleCount() entries.
@@ -129,14 +132,20 @@ protected:
     ParticleSystem() = default;
     void addParticle();
     void initParticle(Particle& p);
+    // Ages and moves the live particles, dropping the ones that run out.
+    void stepParticles(float dt);
     float rand11();  // uniform in [-1, 1]
     Vec2 emitterPositionForFree() const;
+    // A stopped system with no particle left and no removal to do has
+    // nothing to update: the scheduler skips it while this says so.
+    void refreshIdle() { _idle = !_active && _particleCount == 0 && !_autoRemoveOnFinish; }
 
     std::vector<Particle> _particles;
     int _particleCount = 0;
     int _totalParticles = 0;
     bool _active = true;
     bool _autoRemoveOnFinish = false;
+    bool _idle = false;
     float _elapsed = 0;
     float _emitCounter = 0;
 

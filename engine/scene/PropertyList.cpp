@@ -6,6 +6,9 @@
 #include <pugixml.hpp>
 
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -53,10 +56,12 @@ Value readNode(const pugi::xml_node& node, int depth) {
     return Value();
 }
 
-std::vector<float> numbersIn(const std::string& text) {
-    std::vector<float> numbers;
+// The first numbers in the text (at most `most`), read as strtof reads them;
+// returns how many were found.
+int numbersIn(const std::string& text, float* numbers, int most) {
+    int found = 0;
     const char* p = text.c_str();
-    while (*p) {
+    while (*p && found < most) {
         if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.') {
             char* end = nullptr;
             float v = std::strtof(p, &end);
@@ -64,13 +69,13 @@ std::vector<float> numbersIn(const std::string& text) {
                 ++p;
                 continue;
             }
-            numbers.push_back(v);
+            numbers[found++] = v;
             p = end;
         } else {
             ++p;
         }
     }
-    return numbers;
+    return found;
 }
 
 }  // namespace
@@ -95,39 +100,69 @@ Value parse(const std::string& xml, std::string* error) {
     return value;
 }
 
-ValueMap readDictionary(const std::string& file) {
+namespace {
+// Files read before, by full path, with the text they were parsed from:
+// particle files and sheets are read again for every scene that uses them.
+// A file whose text changed is parsed again. The parses are shared, never
+// changed: readDictionary hands out copies.
+struct ParsedFile {
+    std::string text;
+    std::shared_ptr<const ValueMap> map;
+};
+std::mutex g_parsedMutex;
+std::unordered_map<std::string, ParsedFile>& parsedFiles() {
+    static auto* files = new std::unordered_map<std::string, ParsedFile>();  // lives to process end
+    return *files;
+}
+const std::shared_ptr<const ValueMap>& emptyMap() {
+    static const auto* empty = new std::shared_ptr<const ValueMap>(std::make_shared<const ValueMap>());
+    return *empty;
+}
+}  // namespace
+
+std::shared_ptr<const ValueMap> readSharedDictionary(const std::string& file) {
     FileUtils* fu = FileUtils::getInstance();
     std::string full = fu->fullPathForFilename(file);
     if (full.empty()) {
         logWarning("PropertyList: \"%s\" not found", file.c_str());
-        return {};
+        return emptyMap();
     }
     std::string text = fu->getStringFromFile(full);
+    {
+        std::lock_guard<std::mutex> lock(g_parsedMutex);
+        auto known = parsedFiles().find(full);
+        if (known != parsedFiles().end() && known->second.text == text) return known->second.map;
+    }
     std::string error;
     Value value = parse(text, &error);
     if (value.getType() != Value::Type::MAP) {
         logWarning("PropertyList: \"%s\" is not a dictionary property list%s%s", file.c_str(), error.empty() ? "" : ": ",
             error.c_str());
-        return {};
+        return emptyMap();
     }
-    return value.asValueMap();
+    auto map = std::make_shared<const ValueMap>(std::move(value.asValueMap()));
+    std::lock_guard<std::mutex> lock(g_parsedMutex);
+    parsedFiles()[full] = ParsedFile{std::move(text), map};
+    return map;
 }
 
+ValueMap readDictionary(const std::string& file) { return *readSharedDictionary(file); }
+
 Vec2 parseVec2(const std::string& text) {
-    std::vector<float> n = numbersIn(text);
-    if (n.size() < 2) return Vec2::ZERO;
+    float n[2];
+    if (numbersIn(text, n, 2) < 2) return Vec2::ZERO;
     return Vec2(n[0], n[1]);
 }
 
 Size parseSize(const std::string& text) {
-    std::vector<float> n = numbersIn(text);
-    if (n.size() < 2) return Size::ZERO;
+    float n[2];
+    if (numbersIn(text, n, 2) < 2) return Size::ZERO;
     return Size(n[0], n[1]);
 }
 
 Rect parseRect(const std::string& text) {
-    std::vector<float> n = numbersIn(text);
-    if (n.size() < 4) return Rect::ZERO;
+    float n[4];
+    if (numbersIn(text, n, 4) < 4) return Rect::ZERO;
     return Rect(n[0], n[1], n[2], n[3]);
 }
 

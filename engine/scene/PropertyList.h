@@ -5,6 +5,7 @@
 #include "engine/base/Types.h"
 #include "engine/base/Value.h"
 
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -17,6 +18,9 @@ Value parse(const std::string& xml, std::string* error = nullptr);
 // Reads a file found along the search paths. The top-level dict as a map;
 // empty (logged) when the file is missing or not a dict property list.
 ValueMap readDictionary(const std::string& file);
+// The same without a copy: the parse is shared with later reads of the same
+// text and never changes (an empty map on failure).
+std::shared_ptr<const ValueMap> readSharedDictionary(const std::string& file);
 
 // "{x,y}" -> Vec2, "{w,h}" -> Size, "{{x,y},{w,h}}" -> Rect; zeros on bad text.
 Vec2 parseVec2(const std::string& text);

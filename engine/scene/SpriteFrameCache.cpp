@@ -41,7 +41,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
         return false;
     }
     if (_loadedFiles.count(full)) return true;
-    ValueMap dict = PropertyList::readDictionary(full);
+    const std::shared_ptr<const ValueMap> parsed = PropertyList::readSharedDictionary(full);
+    const ValueMap& dict = *parsed;
     if (dict.empty()) return false;
 
     const ValueMap& metadata = member(dict, "metadata").asValueMap();

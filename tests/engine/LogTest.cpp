@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+
 using namespace engine;
 
 TEST(LogTest, SinksReceiveEachLineWithItsLevel) {
@@ -82,4 +86,50 @@ TEST(LogTest, SinksChangedWhileALineRunsApplyFromTheNextLine) {
     EXPECT_EQ(seenByLater, (std::vector<std::string>{"before", "swap"}));
     EXPECT_EQ(seenByAdded, std::vector<std::string>{"after"});
     EXPECT_EQ(capture.lines().size(), 3u);
+}
+
+namespace {
+std::string printfText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printfText(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+}  // namespace
+
+TEST(LogTest, LinesReadAsPrintfWritesThem) {
+    // The plain conversions are formatted by the log itself; the rest by printf.
+    LogCapture capture(false);
+    const char* none = nullptr;
+    const std::string longText(400, 'x');
+    std::vector<std::string> expected;
+#define ZK_CASE(...)                                  \
+    do {                                              \
+        log(__VA_ARGS__);                             \
+        expected.push_back(printfText(__VA_ARGS__));  \
+    } while (0)
+    ZK_CASE("score : %d", 0);
+    ZK_CASE("%d %i %d", INT_MIN, INT_MAX, -7);
+    ZK_CASE("%u|%lu|%ld|%ld|%zu", 4000000000u, 18446744073709551615ul, LONG_MIN, 12l, static_cast<std::size_t>(99));
+    ZK_CASE("%s and %s%%", "text", "");
+    ZK_CASE("null: %s", none);
+    ZK_CASE("%c%c", 'a', 'b');
+    ZK_CASE("%05d|%-4d|%+d|%3s|%.2s|%x|%g|%03o|%.1f", 42, 7, 3, "ab", "abc", 255, 0.5, 8, 2.25);
+    ZK_CASE("%s", longText.c_str());
+#undef ZK_CASE
+    EXPECT_EQ(capture.lines(), expected);
+}
+
+TEST(LogTest, ASinkMayLogWhileALineRuns) {
+    LogCapture capture(false);
+    const int echo = addLogSink([](LogLevel, const std::string& line) {
+        if (line.rfind("outer", 0) == 0) log("inner %d of \"%s\"", 1, line.c_str());
+    });
+    log("outer %d", 5);
+    log("after");
+    removeLogSink(echo);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"outer 5", "inner 1 of \"outer 5\"", "after"}));
 }

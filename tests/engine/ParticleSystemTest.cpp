@@ -4,7 +4,9 @@
 
 #include "engine/app/Director.h"
 #include "engine/base/Random.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/scene/PropertyList.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/testing/TestDriver.h"
@@ -126,4 +128,73 @@ TEST(ParticleSystemTest, OutOfRangeNumbersReadSafely) {
         for (int i = 0; i < 5; ++i) p->update(0.1f);
     }
     EXPECT_TRUE(stage.driver.hasLog("it gets 100000"));
+}
+
+TEST(ParticleSystemTest, AFileReadAgainGivesItsCurrentTextAndCopiesStayApart) {
+    // Lists read before are kept parsed; a copy handed out may be changed
+    // freely, and a file rewritten on disk is read anew.
+    Stage stage;
+    ValueMap first = PropertyList::readDictionary("burst.plist");
+    ASSERT_EQ(first["maxParticles"].asInt(), 50);
+    first["maxParticles"] = Value(7);
+    first.erase("speed");
+    ValueMap again = PropertyList::readDictionary("burst.plist");
+    EXPECT_EQ(again["maxParticles"].asInt(), 50);
+    EXPECT_EQ(again.count("speed"), 1u);
+    ParticleSystem* kept = ParticleSystem::create("burst.plist");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getTotalParticles(), 50);
+
+    const std::string path = stage.path() + "burst.plist";
+    std::string text = FileUtils::getInstance()->getStringFromFile(path);
+    const std::string from = "<key>maxParticles</key>";
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    auto valueStart = text.find('>', text.find('<', at + from.size())) + 1;
+    auto valueEnd = text.find('<', valueStart);
+    text.replace(valueStart, valueEnd - valueStart, "12");
+    ASSERT_TRUE(FileUtils::getInstance()->writeStringToFile(text, path));
+    ParticleSystem* changed = ParticleSystem::create("burst.plist");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->getTotalParticles(), 12);
+}
+
+namespace {
+// Resets a particle system from its own per-frame update, which runs before
+// the system's (priority 0 against the system's 1).
+struct Resetter : Node {
+    ParticleSystem* target = nullptr;
+    void update(float) override {
+        if (target) target->resetSystem();
+        target = nullptr;
+    }
+};
+}  // namespace
+
+TEST(ParticleSystemTest, AStoppedSystemResetWithinAFrameStepsInThatFrame) {
+    // A stopped, empty system is skipped by the scheduler; reset by an earlier
+    // update of the same frame it still steps in that frame, as it always did.
+    Stage stage;
+    ParticleSystem* p = ParticleSystem::create("burst.plist");  // 50 a second: one per 0.02 s
+    ASSERT_NE(p, nullptr);
+    p->stopSystem();
+    stage.scene->addChild(p);
+    auto* resetter = new Resetter();
+    resetter->autorelease();
+    stage.scene->addChild(resetter);
+    resetter->scheduleUpdate();
+    stage.driver.advance(0.5f);
+    EXPECT_EQ(p->getParticleCount(), 0);
+    resetter->target = p;
+    stage.driver.step(1);  // reset, then 1/60 s of emission: none yet
+    EXPECT_TRUE(p->isActive());
+    EXPECT_EQ(p->getParticleCount(), 0);
+    stage.driver.step(1);  // 2/60 s > 0.02 s: the first particle
+    EXPECT_EQ(p->getParticleCount(), 1) << "the frame of the reset counted";
+
+    const RefPtr<ParticleSystem> keep(p);  // outlives its removal
+    p->setAutoRemoveOnFinish(true);
+    p->stopSystem();
+    stage.driver.advance(2.0f);
+    EXPECT_EQ(p->getParent(), nullptr) << "removed once its particles ran out";
 }

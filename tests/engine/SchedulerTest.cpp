@@ -190,3 +190,24 @@ TEST(SchedulerTest, ANodeDestroyedWithSchedulesLeavesNothingBehind) {
     stage.driver.step(3);
     EXPECT_EQ(calls, 0);
 }
+
+TEST(SchedulerTest, AnIdleUpdateIsSkippedInPlaceAndRunsInTheFrameItWakes) {
+    // A's update wakes C, which comes later in the same pass: C runs then, in
+    // its own place after B.
+    Scheduler scheduler;
+    std::vector<std::string> order;
+    bool idleC = true;
+    int a = 0, b = 0, c = 0;
+    scheduler.scheduleUpdate(&a, 0, false, [&](float) {
+        order.push_back("a");
+        if (++a == 3) idleC = false;
+    });
+    scheduler.scheduleUpdate(&b, 1, false, [&](float) { order.push_back("b"); });
+    scheduler.scheduleUpdate(&c, 1, false, [&](float) { order.push_back("c"); }, &idleC);
+    for (int frame = 0; frame < 3; ++frame) {
+        scheduler.beginFrame();
+        scheduler.update(1.0f / 60);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a", "b", "a", "b", "c"}));
+    EXPECT_TRUE(scheduler.isUpdateScheduled(&c)) << "idle is still scheduled";
+}
