@@ -10,9 +10,15 @@
 // at 60 frames per second.
 #include "engine/base/Ref.h"
 
+#include <cstdint>
+
 namespace engine {
 
 class Node;
+
+// The engine's actions that sequences and spawns update directly instead of
+// through the virtual call (each has a final update); Other for the rest.
+enum class ActionKind : std::uint8_t { Other, Delay, Spawn, Animate, FadeTo, JumpBy, BezierBy };
 
 class Action : public Ref {
 public:
@@ -43,6 +49,7 @@ public:
     Node* getOriginalTarget() const { return _originalTarget; }
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
+    ActionKind getKind() const { return _kind; }
 
 protected:
     Action() = default;
@@ -50,6 +57,7 @@ protected:
     Node* _originalTarget = nullptr;
     int _tag = INVALID_TAG;
     bool _done = true;  // timed and instant actions clear it when they start
+    ActionKind _kind = ActionKind::Other;  // set by the constructor of the kind
 };
 
 // An action with a known duration in seconds.

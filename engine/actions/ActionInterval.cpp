@@ -1,5 +1,6 @@
 #include "engine/actions/ActionInterval.h"
 
+#include "engine/actions/Animate.h"
 #include "engine/actions/Fraction.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
@@ -37,17 +38,24 @@ std::vector<FiniteTimeAction*> clonesOf(const Parts& parts) {
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-std::uint8_t lerpByte(std::uint8_t a, std::uint8_t b, float t) {
-    float v = std::clamp(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t, 0.0f, 255.0f);
-    // Rounds half away from zero like lround, without the library call: exact
-    // in double for every float in [0, 255]; NaN gives 0 as lround's cast did.
-    if (!(v == v)) return 0;
-    return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
-}
+using detail::lerpByte;
 
-float bezierAt(float a, float b, float c, float d, float t) {
-    float u = 1 - t;
-    return u * u * u * a + 3 * t * u * u * b + 3 * t * t * u * c + t * t * t * d;
+// The update of a spawn's part: the usual kinds in line (their update is
+// final), the rest through the virtual call.
+[[gnu::always_inline]] inline void updateLeaf(FiniteTimeAction* part, float t) {
+    switch (part->getKind()) {
+    case ActionKind::FadeTo:
+        static_cast<FadeTo*>(part)->update(t);
+        return;
+    case ActionKind::JumpBy:
+        static_cast<JumpBy*>(part)->update(t);
+        return;
+    case ActionKind::BezierBy:
+        static_cast<BezierBy*>(part)->update(t);
+        return;
+    default:
+        part->update(t);
+    }
 }
 }  // namespace
 
@@ -75,6 +83,31 @@ void ActionInterval::step(float dt) { update(advance(dt)); }
 ActionInterval* ActionInterval::reverse() const {
     logWarning("Action: this action has no reverse");
     return nullptr;
+}
+
+// The body of Spawn::update, in line in sequences too.
+[[gnu::always_inline]] inline void Spawn::apply(float t) {
+    double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
+    // The usual frame of two parts that both go on: the first as in the loop
+    // below, the second checked after the first has run, as the loop does.
+    if (_parts.size() == 2 && t < 1 && _target && !_parts[0].finished) {
+        FiniteTimeAction* first = _parts[0].action;
+        double d = first->getDuration();
+        if (now + kTimeEpsilon < d) {
+            updateLeaf(first, d > 0 ? static_cast<float>(now / d) : 1.0f);
+            if (!_target) return;
+            Part& second = _parts[1];
+            if (second.finished) return;
+            double d2 = second.action->getDuration();
+            if (now + kTimeEpsilon < d2) {
+                updateLeaf(second.action, d2 > 0 ? static_cast<float>(now / d2) : 1.0f);
+                return;
+            }
+            finishPart(second);
+            return;
+        }
+    }
+    updateEach(t, now);
 }
 
 // ---- Sequence -------------------------------------------------------------------
@@ -140,14 +173,28 @@ void Sequence::forgetTarget() {
 }
 
 
-inline bool Sequence::goOn(float t, double now) {
+[[gnu::always_inline]] inline bool Sequence::goOn(float t, double now) {
     // The usual frame: the part running goes on (a started part is one that
-    // exists). The same as updateParts would do, in a tail call.
+    // exists). The same as updateParts would do; spawns, animations and
+    // delays without the virtual call.
     if (!_currentStarted || !(t < 1) || !_target) return false;
     const Part& part = _parts[_current];
     if (!(now + kTimeEpsilon < part.end)) return false;
-    part.action->update(part.span > 0 ? static_cast<float>((now - part.start) / part.span) : 1.0f);
-    return true;
+    float partT = part.span > 0 ? static_cast<float>((now - part.start) / part.span) : 1.0f;
+    FiniteTimeAction* action = part.action;
+    switch (action->getKind()) {
+    case ActionKind::Spawn:
+        static_cast<Spawn*>(action)->apply(partT);
+        return true;
+    case ActionKind::Animate:
+        static_cast<Animate*>(action)->update(partT);
+        return true;
+    case ActionKind::Delay:
+        return true;
+    default:
+        action->update(partT);
+        return true;
+    }
 }
 
 void Sequence::step(float dt) {
@@ -259,28 +306,9 @@ void Spawn::forgetTarget() {
     ActionInterval::forgetTarget();
 }
 
-void Spawn::update(float t) {
-    double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
-    // The usual frame of two parts that both go on: the first as in the loop
-    // below, the second (checked after the first has run, as the loop does)
-    // in a tail call.
-    if (_parts.size() == 2 && t < 1 && _target && !_parts[0].finished) {
-        FiniteTimeAction* first = _parts[0].action;
-        double d = first->getDuration();
-        if (now + kTimeEpsilon < d) {
-            first->update(d > 0 ? static_cast<float>(now / d) : 1.0f);
-            if (!_target) return;
-            Part& second = _parts[1];
-            if (second.finished) return;
-            double d2 = second.action->getDuration();
-            if (now + kTimeEpsilon < d2) {
-                second.action->update(d2 > 0 ? static_cast<float>(now / d2) : 1.0f);
-                return;
-            }
-            finishPart(second);
-            return;
-        }
-    }
+void Spawn::update(float t) { apply(t); }
+
+void Spawn::updateEach(float t, double now) {
     for (Part& part : _parts) {
         if (!_target) return;
         if (part.finished) continue;
@@ -497,16 +525,6 @@ void JumpBy::startWithTarget(Node* target) {
     _start = target->getPosition();
 }
 
-void JumpBy::update(float t) {
-    if (!_target) return;
-    if (t >= 1) {
-        _target->setPosition(_start + _delta);
-        return;
-    }
-    float frac = detail::fractionOf(t * static_cast<float>(_jumps));
-    float y = _height * 4 * frac * (1 - frac) + _delta.y * t;
-    _target->setPosition(_start + Vec2(_delta.x * t, y));
-}
 
 JumpBy* JumpBy::clone() const { return create(_duration, _delta, _height, _jumps); }
 JumpBy* JumpBy::reverse() const { return create(_duration, -_delta, _height, _jumps); }
@@ -543,12 +561,6 @@ void BezierBy::startWithTarget(Node* target) {
     _start = target->getPosition();
 }
 
-void BezierBy::update(float t) {
-    if (!_target) return;
-    float x = bezierAt(0, _config.controlPoint1.x, _config.controlPoint2.x, _config.endPosition.x, t);
-    float y = bezierAt(0, _config.controlPoint1.y, _config.controlPoint2.y, _config.endPosition.y, t);
-    _target->setPosition(_start + Vec2(x, y));
-}
 
 BezierBy* BezierBy::clone() const { return create(_duration, _config); }
 
@@ -695,9 +707,6 @@ void FadeTo::startWithTarget(Node* target) {
     _from = target->getOpacity();
 }
 
-void FadeTo::update(float t) {
-    if (_target) _target->setOpacity(t >= 1 ? _to : lerpByte(_from, _to, t));
-}
 
 FadeTo* FadeTo::clone() const { return create(_duration, _to); }
 FadeTo* FadeTo::reverse() const {

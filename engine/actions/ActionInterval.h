@@ -1,10 +1,13 @@
 #pragma once
 // Actions that run over a span of time, and the ways to combine them.
 #include "engine/actions/Action.h"
+#include "engine/actions/Fraction.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/RefVector.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -42,6 +45,20 @@ private:
     std::size_t _count = 0;
     Part _inline[N] = {};
 };
+
+// a to b at t, rounded to a byte as lround does (half away from zero),
+// without the library call: exact in double for every float in [0, 255];
+// NaN gives 0 as lround's cast did.
+inline std::uint8_t lerpByte(std::uint8_t a, std::uint8_t b, float t) {
+    float v = std::clamp(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t, 0.0f, 255.0f);
+    if (!(v == v)) return 0;
+    return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
+}
+
+inline float bezierAt(float a, float b, float c, float d, float t) {
+    float u = 1 - t;
+    return u * u * u * a + 3 * t * u * u * b + 3 * t * t * u * c + t * t * t * d;
+}
 }  // namespace detail
 
 // Runs over getDuration() seconds: each step adds the frame time and applies
@@ -109,7 +126,7 @@ private:
 };
 
 // Runs actions together; lasts as long as the longest.
-class Spawn : public ActionInterval {
+class Spawn final : public ActionInterval {
 public:
     static Spawn* create(const std::vector<FiniteTimeAction*>& actions);
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
@@ -129,7 +146,11 @@ public:
     Spawn* reverse() const override;
 
 private:
-    Spawn() = default;
+    friend class Sequence;  // updates a spawn it runs without the virtual call
+    Spawn() { _kind = ActionKind::Spawn; }
+    void apply(float t);
+    // All the parts, one after the other (the frames apply() does not take in line).
+    [[gnu::noinline]] void updateEach(float t, double now);
     static Spawn* createFrom(FiniteTimeAction* const* actions, std::size_t count);
     struct Part {
         FiniteTimeAction* action;  // retained
@@ -184,8 +205,12 @@ private:
 class DelayTime : public ActionInterval {
 public:
     static DelayTime* create(float seconds);
+    void update(float) final {}
     DelayTime* clone() const override;
     DelayTime* reverse() const override;
+
+protected:
+    DelayTime() { _kind = ActionKind::Delay; }
 };
 
 class MoveBy : public ActionInterval {
@@ -219,12 +244,22 @@ class JumpBy : public ActionInterval {
 public:
     static JumpBy* create(float seconds, const Vec2& delta, float height, int jumps);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    // In line: spawns call it directly.
+    void update(float t) final {
+        if (!_target) return;
+        if (t >= 1) {
+            _target->setPosition(_start + _delta);
+            return;
+        }
+        float frac = detail::fractionOf(t * static_cast<float>(_jumps));
+        float y = _height * 4 * frac * (1 - frac) + _delta.y * t;
+        _target->setPosition(_start + Vec2(_delta.x * t, y));
+    }
     JumpBy* clone() const override;
     JumpBy* reverse() const override;
 
 protected:
-    JumpBy() = default;
+    JumpBy() { _kind = ActionKind::JumpBy; }
     Vec2 _delta, _start;
     float _height = 0;
     int _jumps = 1;
@@ -254,12 +289,17 @@ class BezierBy : public ActionInterval {
 public:
     static BezierBy* create(float seconds, const BezierConfig& config);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {  // in line: spawns call it directly
+        if (!_target) return;
+        float x = detail::bezierAt(0, _config.controlPoint1.x, _config.controlPoint2.x, _config.endPosition.x, t);
+        float y = detail::bezierAt(0, _config.controlPoint1.y, _config.controlPoint2.y, _config.endPosition.y, t);
+        _target->setPosition(_start + Vec2(x, y));
+    }
     BezierBy* clone() const override;
     BezierBy* reverse() const override;
 
 protected:
-    BezierBy() = default;
+    BezierBy() { _kind = ActionKind::BezierBy; }
     BezierConfig _config;  // relative to _start while running
     Vec2 _start;
 };
@@ -336,12 +376,14 @@ class FadeTo : public ActionInterval {
 public:
     static FadeTo* create(float seconds, std::uint8_t opacity);
     void startWithTarget(Node* target) override;
-    void update(float t) override;
+    void update(float t) final {  // in line: spawns call it directly
+        if (_target) _target->setOpacity(t >= 1 ? _to : detail::lerpByte(_from, _to, t));
+    }
     FadeTo* clone() const override;
     FadeTo* reverse() const override;  // none (logged)
 
 protected:
-    FadeTo() = default;
+    FadeTo() { _kind = ActionKind::FadeTo; }
     std::uint8_t _to = 255, _from = 255;
 };
 

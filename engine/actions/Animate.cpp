@@ -5,7 +5,9 @@
 #include "engine/scene/Animation.h"
 #include "engine/scene/Sprite.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine {
 
@@ -42,6 +44,7 @@ void Animate::startWithTarget(Node* target) {
     if (sprite && _animation->getRestoreOriginalFrame()) _originalFrame = sprite->getSpriteFrame();
     _currentFrame = -1;
     _executedLoops = 0;
+    _shownUntil = -std::numeric_limits<float>::infinity();
 }
 
 void Animate::stop() {
@@ -57,14 +60,21 @@ void Animate::forgetTarget() {
     ActionInterval::forgetTarget();
 }
 
-void Animate::update(float t) {
+void Animate::showFrameAt(float t) {
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
     if (_target != _spriteTarget) {  // looked up once per target, not on every step
         _spriteTarget = _target;
         _sprite = dynamic_cast<Sprite*>(_target);
     }
     Sprite* sprite = _sprite;
     std::size_t count = _splitTimes.size();
-    if (!sprite || count == 0) return;
+    if (!sprite || count == 0) {  // nothing to show, whatever t is
+        _shownFrom = -kInfinity;
+        _shownUntil = kInfinity;
+        return;
+    }
+    // Several loops count rounds and take the full way each time.
+    _shownUntil = -kInfinity;
     // With one loop (the usual case) t stays as it is: t * 1 is t, its whole
     // part is 0 and fmod(t, 1) is t itself for |t| < 1.
     if (t < 1 && _animation->getLoops() > 1) {
@@ -83,6 +93,13 @@ void Animate::update(float t) {
         if (_currentFrame > 0 && static_cast<std::size_t>(_currentFrame) < count && _splitTimes[_currentFrame] <= t)
             index = static_cast<std::size_t>(_currentFrame);
         for (std::size_t i = index + 1; i < count && _splitTimes[i] <= t; ++i) index = i;
+    }
+    if (_animation->getLoops() <= 1) {
+        // The search above gives this frame again for the t in this span:
+        // from its own start (any t for the first frame) to the next frame's
+        // start, below 1 (the end shows the last frame).
+        _shownFrom = index > 0 ? _splitTimes[index] : -kInfinity;
+        _shownUntil = index + 1 < count ? std::min(_splitTimes[index + 1], 1.0f) : kInfinity;
     }
     if (static_cast<int>(index) != _currentFrame) {
         _currentFrame = static_cast<int>(index);

@@ -6,13 +6,14 @@
 #include "engine/scene/Animation.h"
 #include "engine/scene/SpriteFrame.h"
 
+#include <limits>
 #include <vector>
 
 namespace engine {
 
 class Sprite;
 
-class Animate : public ActionInterval {
+class Animate final : public ActionInterval {
 public:
     // Null (logged) for a null animation.
     static Animate* create(Animation* animation);
@@ -21,7 +22,12 @@ public:
     void startWithTarget(Node* target) override;  // the target must be a Sprite
     void stop() override;
     void forgetTarget() override;
-    void update(float t) override;
+    // Most frames keep the frame shown: t is still inside its span (as the
+    // last full update found it) and nothing it depends on has changed.
+    void update(float t) override {
+        if (t < _shownUntil && t >= _shownFrom && _target == _spriteTarget && _animation->getLoops() <= 1) return;
+        showFrameAt(t);
+    }
     Animate* clone() const override;
     // The frames played backwards, with the same frame times.
     Animate* reverse() const override;
@@ -30,7 +36,9 @@ public:
     int getCurrentFrameIndex() const { return _currentFrame; }
 
 private:
-    Animate() = default;
+    Animate() { _kind = ActionKind::Animate; }
+    // Finds and shows the frame at t, and the span of t that keeps it.
+    void showFrameAt(float t);
     RefPtr<Animation> _animation;
     std::vector<float> _splitTimes;    // normalised start time of each frame
     int _currentFrame = -1;
@@ -38,6 +46,9 @@ private:
     RefPtr<SpriteFrame> _originalFrame;  // held while running, when restoring
     Node* _spriteTarget = nullptr;          // the target _sprite was looked up for
     Sprite* _sprite = nullptr;              // that target as a sprite, or null
+    // Times t in [_shownFrom, _shownUntil) show the frame shown now; none
+    // before the first update.
+    float _shownFrom = 0, _shownUntil = -std::numeric_limits<float>::infinity();
 };
 
 }  // namespace engine
