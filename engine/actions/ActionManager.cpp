@@ -75,7 +75,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     }
     Element* e = attach(target, paused);
     action->retain();
-    e->actions.push_back({action, _frame});
+    e->actions.push_back({action, _frame, kNoSlot});
+    _stepsStale = true;
     action->startWithTarget(target);
 }
 
@@ -89,6 +90,7 @@ void ActionManager::releaseHeld(Action* action) {
 void ActionManager::removeAt(Element* e, std::size_t index) {
     Action* action = e->actions[index].action;
     if (!action) return;
+    unslot(e->actions[index]);
     e->actions[index].action = nullptr;
     e->hasHoles = true;
     _needsCompact = true;
@@ -127,6 +129,7 @@ void ActionManager::forgetTarget(const Node* target) {
     // stopping may touch it, and are released (one still stepping sees no target).
     for (std::size_t j = 0; j < e->actions.size(); ++j) {
         if (Action* action = e->actions[j].action) {
+            unslot(e->actions[j]);
             e->actions[j].action = nullptr;
             action->forgetTarget();
             releaseHeld(action);
@@ -210,7 +213,57 @@ bool ActionManager::isTargetPaused(const Node* target) const {
     return e && e->paused;
 }
 
+void ActionManager::rebuildSteps(std::uint64_t frame) {
+    _steps.clear();
+    bool leftOut = false;
+    for (Element* e : _elements) {
+        for (std::size_t j = 0; j < e->actions.size(); ++j) {
+            Entry& entry = e->actions[j];
+            entry.slot = kNoSlot;
+            if (!entry.action) continue;
+            if (entry.addedInFrame >= frame) {
+                leftOut = true;
+                continue;
+            }
+            entry.slot = _steps.size();
+            _steps.push_back({entry.action, e, j});
+        }
+    }
+    _stepsStale = leftOut;
+}
+
 void ActionManager::update(float dt) {
+    if (_walking) {  // stepped from inside a step
+        updateNested(dt);
+        return;
+    }
+    Walk walk(this);
+    if (_stepsStale) rebuildSteps(_frame);
+    // Actions and elements added during the pass are not on the list: they are
+    // new and wait for the next frame anyway. The list keeps its size and
+    // places during the walk; removals only empty places.
+    const std::size_t count = _steps.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Step step = _steps[i];
+        if (!step.action) continue;
+        // A target paused or gone (by one of its own actions, or another
+        // target's before its turn) steps no more this frame.
+        if (step.element->paused || !step.element->target) continue;
+        // The manager's reference keeps the action alive while it steps:
+        // removing it meanwhile empties the slot and defers the release.
+        _stepping = step.action;
+        step.action->step(dt);
+        _stepping = nullptr;
+        if (_steppingReleases > 0) {  // removed while it stepped
+            do step.action->release();
+            while (--_steppingReleases > 0);
+        } else if (step.action->isDone()) {
+            removeAt(step.element, step.index);
+        }
+    }
+}
+
+void ActionManager::updateNested(float dt) {
     Walk walk(this);
     // Stepped from inside a step (a nested update): the outer action takes a
     // reference for the inner walk, released when its own step ends.
@@ -254,6 +307,7 @@ void ActionManager::update(float dt) {
 void ActionManager::compact() {
     if (!_needsCompact) return;
     _needsCompact = false;
+    _stepsStale = true;
     std::size_t out = 0;
     for (std::size_t i = 0; i < _elements.size(); ++i) {
         Element* e = _elements[i];

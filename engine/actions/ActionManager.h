@@ -49,9 +49,11 @@ public:
     void update(float dt);
 
 private:
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
     struct Entry {
         Action* action;  // retained; null once removed
         std::uint64_t addedInFrame;
+        std::size_t slot;  // its place in _steps, or kNoSlot
     };
     struct Element {
         Node* target = nullptr;
@@ -83,10 +85,28 @@ private:
     // right now the release waits until its step has returned.
     void releaseHeld(Action* action);
     void compact();
+    // One action of the flat list update() walks: every action of every
+    // listed element, in stepping order (paused ones too; the walk skips them).
+    struct Step {
+        Action* action;  // null once removed
+        Element* element;
+        std::size_t index;  // in element->actions
+    };
+    // Lists the actions added before this frame; stale again at once when
+    // some were left out, so that they join in the next frame.
+    void rebuildSteps(std::uint64_t frame);
+    // The walk of a nested update() (from inside a step), over the elements.
+    void updateNested(float dt);
+    // Empties the action's place in _steps, if it has one.
+    void unslot(const Entry& entry) {
+        if (entry.slot < _steps.size() && _steps[entry.slot].action == entry.action) _steps[entry.slot].action = nullptr;
+    }
 
     std::vector<Element*> _elements;  // in order of first use
     std::unordered_map<const Node*, Element*> _byTarget;  // listed and unlisted elements of live targets
     std::vector<Element*> _spare;                         // elements to reuse
+    std::vector<Step> _steps;  // rebuilt before a walk when stale, never during one
+    bool _stepsStale = true;
     std::uint64_t _frame = 0;
     int _walking = 0;  // walks in progress (see Walk)
     bool _needsCompact = false;
