@@ -76,7 +76,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     Element* e = attach(target, paused);
     action->retain();
     e->actions.push_back({action, _frame, kNoSlot});
-    _stepsStale = true;
+    _missingFrom = std::min(_missingFrom, _frame);
     action->startWithTarget(target);
 }
 
@@ -215,21 +215,29 @@ bool ActionManager::isTargetPaused(const Node* target) const {
 
 void ActionManager::rebuildSteps(std::uint64_t frame) {
     _steps.clear();
-    bool leftOut = false;
+    std::uint64_t missingFrom = UINT64_MAX;
     for (Element* e : _elements) {
         for (std::size_t j = 0; j < e->actions.size(); ++j) {
             Entry& entry = e->actions[j];
             entry.slot = kNoSlot;
             if (!entry.action) continue;
             if (entry.addedInFrame >= frame) {
-                leftOut = true;
+                missingFrom = std::min(missingFrom, entry.addedInFrame);
                 continue;
             }
             entry.slot = _steps.size();
             _steps.push_back({entry.action, e, j});
         }
     }
-    _stepsStale = leftOut;
+    _missingFrom = missingFrom;
+}
+
+std::size_t ActionManager::indexOf(const Step& step) const {
+    const std::vector<Entry>& actions = step.element->actions;
+    if (step.index < actions.size() && actions[step.index].action == step.action) return step.index;
+    std::size_t j = 0;
+    while (j < actions.size() && actions[j].action != step.action) ++j;
+    return j;  // found: the action is done but still the element's
 }
 
 void ActionManager::update(float dt) {
@@ -238,7 +246,7 @@ void ActionManager::update(float dt) {
         return;
     }
     Walk walk(this);
-    if (_stepsStale) rebuildSteps(_frame);
+    if (_missingFrom < _frame) rebuildSteps(_frame);
     // Actions and elements added during the pass are not on the list: they are
     // new and wait for the next frame anyway. The list keeps its size and
     // places during the walk; removals only empty places.
@@ -258,7 +266,7 @@ void ActionManager::update(float dt) {
             do step.action->release();
             while (--_steppingReleases > 0);
         } else if (step.action->isDone()) {
-            removeAt(step.element, step.index);
+            removeAt(step.element, indexOf(step));
         }
     }
 }
@@ -307,7 +315,6 @@ void ActionManager::updateNested(float dt) {
 void ActionManager::compact() {
     if (!_needsCompact) return;
     _needsCompact = false;
-    _stepsStale = true;
     std::size_t out = 0;
     for (std::size_t i = 0; i < _elements.size(); ++i) {
         Element* e = _elements[i];

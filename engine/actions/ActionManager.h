@@ -85,16 +85,20 @@ private:
     // right now the release waits until its step has returned.
     void releaseHeld(Action* action);
     void compact();
-    // One action of the flat list update() walks: every action of every
-    // listed element, in stepping order (paused ones too; the walk skips them).
+    // One action of the flat list update() walks: the actions of the listed
+    // elements, in stepping order (paused ones too; the walk skips them).
+    // Removing an action empties its place; compacting the elements keeps
+    // the places (the list keeps the order, only with holes), so the list is
+    // rebuilt only when an action it lacks is due to step.
     struct Step {
         Action* action;  // null once removed
         Element* element;
-        std::size_t index;  // in element->actions
+        std::size_t index;  // in element->actions when listed; compacting may move it
     };
-    // Lists the actions added before this frame; stale again at once when
-    // some were left out, so that they join in the next frame.
+    // Lists the actions added before this frame.
     void rebuildSteps(std::uint64_t frame);
+    // The step's action's index in its element's actions.
+    std::size_t indexOf(const Step& step) const;
     // The walk of a nested update() (from inside a step), over the elements.
     void updateNested(float dt);
     // Empties the action's place in _steps, if it has one.
@@ -106,7 +110,9 @@ private:
     std::unordered_map<const Node*, Element*> _byTarget;  // listed and unlisted elements of live targets
     std::vector<Element*> _spare;                         // elements to reuse
     std::vector<Step> _steps;  // rebuilt before a walk when stale, never during one
-    bool _stepsStale = true;
+    // The frame of the oldest action not on the list (none: the largest value):
+    // from that frame on, the list lacks one that steps.
+    std::uint64_t _missingFrom = UINT64_MAX;
     std::uint64_t _frame = 0;
     int _walking = 0;  // walks in progress (see Walk)
     bool _needsCompact = false;
