@@ -523,6 +523,8 @@ JumpBy* JumpBy::create(float seconds, const Vec2& delta, float height, int jumps
 void JumpBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _start = target->getPosition();
+    _height4 = _height * 4;
+    _jumpsAsFloat = static_cast<float>(_jumps);
 }
 
 
@@ -705,6 +707,8 @@ FadeTo* FadeTo::create(float seconds, std::uint8_t opacity) {
 void FadeTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     _from = target->getOpacity();
+    _fromAsFloat = static_cast<float>(_from);
+    _by = static_cast<float>(_to) - static_cast<float>(_from);
 }
 
 

@@ -46,13 +46,18 @@ private:
     Part _inline[N] = {};
 };
 
-// a to b at t, rounded to a byte as lround does (half away from zero),
-// without the library call: exact in double for every float in [0, 255];
-// NaN gives 0 as lround's cast did.
-inline std::uint8_t lerpByte(std::uint8_t a, std::uint8_t b, float t) {
-    float v = std::clamp(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t, 0.0f, 255.0f);
+// from + by * t, clamped and rounded to a byte as lround does (half away
+// from zero), without the library call: exact in double for every float in
+// [0, 255]; NaN gives 0 as lround's cast did.
+inline std::uint8_t lerpByte(float from, float by, float t) {
+    float v = std::clamp(from + by * t, 0.0f, 255.0f);
     if (!(v == v)) return 0;
     return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5));
+}
+
+// a to b at t (the difference of two bytes is exact in float).
+inline std::uint8_t lerpByte(std::uint8_t a, std::uint8_t b, float t) {
+    return lerpByte(static_cast<float>(a), static_cast<float>(b) - static_cast<float>(a), t);
 }
 
 inline float bezierAt(float a, float b, float c, float d, float t) {
@@ -251,8 +256,8 @@ public:
             _target->setPosition(_start + _delta);
             return;
         }
-        float frac = detail::fractionOf(t * static_cast<float>(_jumps));
-        float y = _height * 4 * frac * (1 - frac) + _delta.y * t;
+        float frac = detail::fractionOf(t * _jumpsAsFloat);
+        float y = _height4 * frac * (1 - frac) + _delta.y * t;
         _target->setPosition(_start + Vec2(_delta.x * t, y));
     }
     JumpBy* clone() const override;
@@ -263,6 +268,7 @@ protected:
     Vec2 _delta, _start;
     float _height = 0;
     int _jumps = 1;
+    float _height4 = 0, _jumpsAsFloat = 1;  // _height * 4 and _jumps, set at the start
 };
 
 class JumpTo : public JumpBy {
@@ -377,7 +383,7 @@ public:
     static FadeTo* create(float seconds, std::uint8_t opacity);
     void startWithTarget(Node* target) override;
     void update(float t) final {  // in line: spawns call it directly
-        if (_target) _target->setOpacity(t >= 1 ? _to : detail::lerpByte(_from, _to, t));
+        if (_target) _target->setOpacity(t >= 1 ? _to : detail::lerpByte(_fromAsFloat, _by, t));
     }
     FadeTo* clone() const override;
     FadeTo* reverse() const override;  // none (logged)
@@ -385,6 +391,7 @@ public:
 protected:
     FadeTo() { _kind = ActionKind::FadeTo; }
     std::uint8_t _to = 255, _from = 255;
+    float _fromAsFloat = 255, _by = 0;  // _from and _to - _from, set at the start
 };
 
 // Fades to full opacity; reverse is FadeOut.
