@@ -6,6 +6,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/Animate.h"
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Sprite.h"
 #include "engine/testing/TestDriver.h"
@@ -417,4 +418,59 @@ TEST(ActionTest, AnActionThatStopsAndRestartsItselfWhileItStepsKeepsOneReference
     EXPECT_EQ(seq->getReferenceCount(), 1u) << "held by the manager alone";
     stage.driver.step(60);
     EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+}
+
+// An animation run again, or told to loop, after frames that kept the same
+// picture shows what the new run or loop count asks for, not what it showed.
+TEST(ActionTest, AnimateRunAgainOrLoopedMidRunShowsTheFrameOfTheNewTime) {
+    Stage stage;
+    auto frames = enginetest::stripFrames(4);
+    Sprite* s = stage.sprite();
+    auto* animation = Animation::createWithSpriteFrames(frames, 0.1f);
+    RefPtr<Animate> animate(Animate::create(animation));
+    s->runAction(animate.get());
+    stage.driver.step(20);  // 0.33 s: the fourth frame
+    EXPECT_EQ(indexOf(frames, s->getSpriteFrame()), 3);
+    s->stopAllActions();
+    s->runAction(animate.get());
+    stage.driver.step();
+    EXPECT_EQ(indexOf(frames, s->getSpriteFrame()), 0) << "a new run starts at the first frame";
+    stage.driver.step(8);  // 0.15 s: the second frame
+    EXPECT_EQ(indexOf(frames, s->getSpriteFrame()), 1);
+    animation->setLoops(2);  // the same time now falls in the third frame of the first round
+    stage.driver.step();
+    EXPECT_EQ(indexOf(frames, s->getSpriteFrame()), 3);
+}
+
+// Actions stopped between frames, targets whose actions ended and new actions
+// on earlier targets: each frame steps exactly the actions running, in order.
+TEST(ActionTest, StepsFollowStopsEndsAndNewActionsBetweenFrames) {
+    Stage stage;
+    Node* a = stage.node();
+    Node* b = stage.node();
+    Node* c = stage.node();
+    std::string order;
+    auto everyFrame = [&order](char name) {
+        return RepeatForever::create(
+            Sequence::create(DelayTime::create(0), CallFunc::create([&order, name] { order += name; })));
+    };
+    a->runAction(Sequence::create(CallFunc::create([&order] { order += 'x'; }), DelayTime::create(0.02f)));
+    Action* fromB = b->runAction(everyFrame('b'));
+    c->runAction(everyFrame('c'));
+    stage.driver.step();
+    EXPECT_EQ(order, "xbc");
+    b->stopAction(fromB);  // between frames: it must not step again
+    order.clear();
+    stage.driver.step();
+    EXPECT_EQ(order, "c") << "a's sequence ends this frame";
+    a->runAction(everyFrame('a'));  // a keeps its place only while it has actions: it goes after c
+    b->runAction(everyFrame('b'));
+    order.clear();
+    stage.driver.step(2);
+    EXPECT_EQ(order, "cabcab");
+    c->stopAllActions();
+    order.clear();
+    stage.driver.step();
+    EXPECT_EQ(order, "ab");
+    EXPECT_EQ(stage.driver.director()->getActionManager()->getNumberOfRunningActions(), 2u);
 }
