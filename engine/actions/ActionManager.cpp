@@ -252,21 +252,22 @@ void ActionManager::update(float dt) {
     // places during the walk; removals only empty places.
     const std::size_t count = _steps.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const Step step = _steps[i];
-        if (!step.action) continue;
+        Action* action = _steps[i].action;
+        if (!action) continue;
         // A target paused or gone (by one of its own actions, or another
         // target's before its turn) steps no more this frame.
-        if (step.element->paused || !step.element->target) continue;
+        Element* e = _steps[i].element;
+        if (e->paused || !e->target) continue;
         // The manager's reference keeps the action alive while it steps:
         // removing it meanwhile empties the slot and defers the release.
-        _stepping = step.action;
-        step.action->step(dt);
+        _stepping = action;
+        action->step(dt);
         _stepping = nullptr;
         if (_steppingReleases > 0) {  // removed while it stepped
-            do step.action->release();
+            do action->release();
             while (--_steppingReleases > 0);
-        } else if (step.action->isDone()) {
-            removeAt(step.element, indexOf(step));
+        } else if (action->isDone()) {
+            removeAt(e, indexOf(_steps[i]));  // still its place: it was not removed
         }
     }
 }
