@@ -1,6 +1,7 @@
 #include "engine/scene/ParticleSystem.h"
 
 #include <climits>
+#include <cstddef>
 
 #include "engine/app/Director.h"
 #include "engine/app/Scheduler.h"
@@ -313,14 +314,18 @@ int stepAll(ParticleSystem::Particle* particles, int count, float dt, float gx, 
 }
 
 #if defined(__SSE2__)
-// The gravity step with x and y (and the four colour channels) side by side
-// in SSE registers: each lane does the same IEEE operations in the same order
-// as the step above, so the results are the same bits.
-int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 dt4 = _mm_set1_ps(dt);
-    const __m128 gravity = _mm_setr_ps(gx, gy, 0, 0);
-    const __m128 negateX = _mm_setr_ps(-0.0f, 0, 0, 0);
+// The SSE step loads neighbouring fields together.
+using P = ParticleSystem::Particle;
+static_assert(offsetof(P, deltaSize) == offsetof(P, size) + 4 && offsetof(P, rotation) == offsetof(P, size) + 8 &&
+              offsetof(P, deltaRotation) == offsetof(P, size) + 12);
+static_assert(offsetof(P, tangentialAccel) == offsetof(P, radialAccel) + 4);
+static_assert(offsetof(P, deltaColor) == offsetof(P, color) + 16 && sizeof(Vec2) == 8 && sizeof(Color4F) == 16);
+
+// Ages the live particles and drops the ones that run out, keeping the live
+// ones packed at the front in the same order as the one-pass step; returns
+// how many are left. Moving a particle does not depend on its age, so the
+// gravity step then moves the survivors in a second pass.
+int ageParticles(ParticleSystem::Particle* particles, int count, float dt) {
     int i = 0;
     while (i < count) {
         ParticleSystem::Particle& p = particles[i];
@@ -330,12 +335,77 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
             --count;
             continue;
         }
+        ++i;
+    }
+    return count;
+}
+
+// Size (kept at 0 or more) and rotation of one particle: the four floats
+// size, deltaSize, rotation, deltaRotation in one register.
+inline void stepSizeAndRotation(ParticleSystem::Particle& p, __m128 dt4, __m128 zero) {
+    const __m128 v = _mm_loadu_ps(&p.size);
+    __m128 sum = _mm_add_ps(v, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1)), dt4));
+    sum = _mm_max_ss(sum, zero);  // (size > 0) ? size : 0, as std::max(0.0f, size)
+    const __m128 mixed = _mm_shuffle_ps(sum, v, _MM_SHUFFLE(3, 1, 2, 0));  // size', rotation', deltas
+    _mm_storeu_ps(&p.size, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+inline void stepColour(ParticleSystem::Particle& p, __m128 dt4) {
+    _mm_storeu_ps(&p.color.r, _mm_add_ps(_mm_loadu_ps(&p.color.r), _mm_mul_ps(_mm_loadu_ps(&p.deltaColor.r), dt4)));
+}
+
+// The gravity step with x and y side by side in SSE registers, two particles
+// at a time (the first in the low lanes): each lane does the same IEEE
+// operations in the same order as the plain step, so the results are the
+// same bits.
+int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
+    count = ageParticles(particles, count, dt);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 dt4 = _mm_set1_ps(dt);
+    const __m128 gravity = _mm_setr_ps(gx, gy, gx, gy);
+    const __m128 negateX = _mm_setr_ps(-0.0f, 0, -0.0f, 0);
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        ParticleSystem::Particle& a = particles[i];
+        ParticleSystem::Particle& b = particles[i + 1];
+        const __m128 pos = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.pos)),
+                                        reinterpret_cast<const __m64*>(&b.pos));  // ax, ay, bx, by
+        const __m128 squares = _mm_mul_ps(pos, pos);
+        // x*x + y*y in lanes 0 and 2
+        const __m128 sums = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 len = _mm_sqrt_ps(sums);
+        const __m128 lens = _mm_shuffle_ps(len, len, _MM_SHUFFLE(2, 2, 0, 0));
+        // pos / len where len > 0, else 0
+        __m128 radial = _mm_and_ps(_mm_div_ps(pos, lens), _mm_cmpgt_ps(lens, zero));
+        // radialAccel and tangentialAccel of both: ra, ta, rb, tb
+        const __m128 accels = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.radialAccel)),
+                                           reinterpret_cast<const __m64*>(&b.radialAccel));
+        // (-radial.y, radial.x) * tangential
+        const __m128 tangential =
+            _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(2, 3, 0, 1)), negateX),
+                       _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(3, 3, 1, 1)));
+        radial = _mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0)));
+        const __m128 accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
+        const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
+                                                   reinterpret_cast<const __m64*>(&b.dir)),
+                                      accel);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&a.dir), dir);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&b.dir), dir);
+        const __m128 moved = _mm_add_ps(pos, _mm_mul_ps(dir, dt4));
+        _mm_storel_pi(reinterpret_cast<__m64*>(&a.pos), moved);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&b.pos), moved);
+        stepColour(a, dt4);
+        stepColour(b, dt4);
+        stepSizeAndRotation(a, dt4, zero);
+        stepSizeAndRotation(b, dt4, zero);
+    }
+    if (i < count) {  // the odd one out, alone in the low lanes
+        ParticleSystem::Particle& p = particles[i];
         const __m128 pos = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.pos));  // x, y, 0, 0
         const __m128 squares = _mm_mul_ps(pos, pos);
         const __m128 len = _mm_sqrt_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))));
         __m128 radial = zero;
         if (_mm_comigt_ss(len, zero)) radial = _mm_div_ps(pos, _mm_shuffle_ps(len, len, 0));
-        // (-radial.y, radial.x) * tangential
         const __m128 tangential =
             _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(3, 2, 0, 1)), negateX),
                        _mm_set1_ps(p.tangentialAccel));
@@ -344,10 +414,8 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
         const __m128 dir = _mm_add_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.dir)), accel);
         _mm_storel_pi(reinterpret_cast<__m64*>(&p.dir), dir);
         _mm_storel_pi(reinterpret_cast<__m64*>(&p.pos), _mm_add_ps(pos, _mm_mul_ps(dir, dt4)));
-        _mm_storeu_ps(&p.color.r, _mm_add_ps(_mm_loadu_ps(&p.color.r), _mm_mul_ps(_mm_loadu_ps(&p.deltaColor.r), dt4)));
-        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
-        p.rotation += p.deltaRotation * dt;
-        ++i;
+        stepColour(p, dt4);
+        stepSizeAndRotation(p, dt4, zero);
     }
     return count;
 }
