@@ -326,18 +326,17 @@ static_assert(offsetof(P, deltaColor) == offsetof(P, color) + 16 && sizeof(Vec2)
 // how many are left. Moving a particle does not depend on its age, so the
 // gravity step then moves the survivors in a second pass.
 int ageParticles(ParticleSystem::Particle* particles, int count, float dt) {
-    int i = 0;
-    while (i < count) {
-        ParticleSystem::Particle& p = particles[i];
-        p.timeToLive -= dt;
-        if (p.timeToLive <= 0) {
-            p = particles[count - 1];
-            --count;
+    ParticleSystem::Particle* p = particles;
+    ParticleSystem::Particle* end = particles + count;
+    while (p < end) {
+        p->timeToLive -= dt;
+        if (p->timeToLive <= 0) {
+            *p = *--end;  // the last one takes its place and is aged next
             continue;
         }
-        ++i;
+        ++p;
     }
-    return count;
+    return static_cast<int>(end - particles);
 }
 
 // Size (kept at 0 or more) and rotation of one particle: the four floats
