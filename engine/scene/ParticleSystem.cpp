@@ -184,15 +184,17 @@ Vec2 ParticleSystem::emitterPositionForFree() const {
 
 void ParticleSystem::addParticle() {
     if (_particleCount >= _totalParticles) return;
-    initParticle(_particles[static_cast<std::size_t>(_particleCount)]);
+    initParticle(_particles[static_cast<std::size_t>(_particleCount)], emitterPositionForFree());
     ++_particleCount;
 }
 
-void ParticleSystem::initParticle(Particle& p) {
+void ParticleSystem::initParticle(Particle& p) { initParticle(p, emitterPositionForFree()); }
+
+void ParticleSystem::initParticle(Particle& p, const Vec2& emitterPosition) {
     p.timeToLive = std::max(0.0f, _life + _lifeVar * rand11());
     float life = p.timeToLive > 0 ? p.timeToLive : 1.0f;
     p.pos = Vec2(_posVar.x * rand11(), _posVar.y * rand11());
-    p.startPos = emitterPositionForFree();
+    p.startPos = emitterPosition;
 
     Color4F start{clamp01(_startColor.r + _startColorVar.r * rand11()), clamp01(_startColor.g + _startColorVar.g * rand11()),
                   clamp01(_startColor.b + _startColorVar.b * rand11()), clamp01(_startColor.a + _startColorVar.a * rand11())};
@@ -247,9 +249,14 @@ void ParticleSystem::update(float dt) {
         if (_emissionRate > 0) {
             float rate = 1.0f / _emissionRate;
             if (_particleCount < _totalParticles) _emitCounter += dt;
-            while (_particleCount < _totalParticles && _emitCounter > rate) {
-                addParticle();
-                _emitCounter -= rate;
+            if (_particleCount < _totalParticles && _emitCounter > rate) {
+                // The emitter stands still while it emits: its position is found once.
+                const Vec2 emitterPosition = emitterPositionForFree();
+                while (_particleCount < _totalParticles && _emitCounter > rate) {
+                    initParticle(_particles[static_cast<std::size_t>(_particleCount)], emitterPosition);
+                    ++_particleCount;
+                    _emitCounter -= rate;
+                }
             }
         }
         _elapsed += dt;
