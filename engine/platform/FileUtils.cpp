@@ -250,9 +250,9 @@ std::string FileUtils::getStringFromFile(const std::string& name) const {
 
 std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const {
     std::string text = getStringFromFile(name);
-    std::vector<unsigned char> data(text.size());
-    if (!text.empty()) std::memcpy(data.data(), text.data(), text.size());  // one copy, not byte by byte
-    return data;
+    // Copied as bytes in one block, not converted char by char.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return std::vector<unsigned char>(bytes, bytes + text.size());
 }
 
 std::string FileUtils::resolveWritePath(const std::string& path) const {
