@@ -24,14 +24,76 @@ namespace engine {
 namespace {
 unsigned g_systemsMade = 0;
 
-float number(const ValueMap& map, const char* key, float fallback = 0) {
+float number(const ValueMap& map, const std::string& key, float fallback = 0) {
     auto it = map.find(key);
     return it == map.end() ? fallback : it->second.asFloat();
 }
-float numberEither(const ValueMap& map, const char* key, const char* other) {
+float numberEither(const ValueMap& map, const std::string& key, const std::string& other) {
     auto it = map.find(key);
     if (it != map.end()) return it->second.asFloat();
     return number(map, other);
+}
+// The keys read from a particle list, made once: most are too long for a
+// string's inline room, and a system is made for every bomb.
+struct Keys {
+    const std::string maxParticles{"maxParticles"};
+    const std::string duration{"duration"};
+    const std::string blendFuncSource{"blendFuncSource"};
+    const std::string blendFuncDestination{"blendFuncDestination"};
+    const std::string startColorRed{"startColorRed"};
+    const std::string startColorGreen{"startColorGreen"};
+    const std::string startColorBlue{"startColorBlue"};
+    const std::string startColorAlpha{"startColorAlpha"};
+    const std::string startColorVarianceRed{"startColorVarianceRed"};
+    const std::string startColorVarianceGreen{"startColorVarianceGreen"};
+    const std::string startColorVarianceBlue{"startColorVarianceBlue"};
+    const std::string startColorVarianceAlpha{"startColorVarianceAlpha"};
+    const std::string finishColorRed{"finishColorRed"};
+    const std::string finishColorGreen{"finishColorGreen"};
+    const std::string finishColorBlue{"finishColorBlue"};
+    const std::string finishColorAlpha{"finishColorAlpha"};
+    const std::string finishColorVarianceRed{"finishColorVarianceRed"};
+    const std::string finishColorVarianceGreen{"finishColorVarianceGreen"};
+    const std::string finishColorVarianceBlue{"finishColorVarianceBlue"};
+    const std::string finishColorVarianceAlpha{"finishColorVarianceAlpha"};
+    const std::string startParticleSize{"startParticleSize"};
+    const std::string startParticleSizeVariance{"startParticleSizeVariance"};
+    const std::string finishParticleSize{"finishParticleSize"};
+    const std::string finishParticleSizeVariance{"finishParticleSizeVariance"};
+    const std::string sourcePositionVariancex{"sourcePositionVariancex"};
+    const std::string sourcePositionVariancey{"sourcePositionVariancey"};
+    const std::string angle{"angle"};
+    const std::string angleVariance{"angleVariance"};
+    const std::string rotationStart{"rotationStart"};
+    const std::string rotationStartVariance{"rotationStartVariance"};
+    const std::string rotationEnd{"rotationEnd"};
+    const std::string rotationEndVariance{"rotationEndVariance"};
+    const std::string particleLifespan{"particleLifespan"};
+    const std::string particleLifespanVariance{"particleLifespanVariance"};
+    const std::string emitterType{"emitterType"};
+    const std::string positionType{"positionType"};
+    const std::string gravityx{"gravityx"};
+    const std::string gravityy{"gravityy"};
+    const std::string speed{"speed"};
+    const std::string speedVariance{"speedVariance"};
+    const std::string radialAcceleration{"radialAcceleration"};
+    const std::string tangentialAcceleration{"tangentialAcceleration"};
+    const std::string maxRadius{"maxRadius"};
+    const std::string maxRadiusVariance{"maxRadiusVariance"};
+    const std::string minRadius{"minRadius"};
+    const std::string minRadiusVariance{"minRadiusVariance"};
+    const std::string rotatePerSecond{"rotatePerSecond"};
+    const std::string rotatePerSecondVariance{"rotatePerSecondVariance"};
+    const std::string radialAccelVariance{"radialAccelVariance"};
+    const std::string radialAccelerationVariance{"radialAccelerationVariance"};
+    const std::string tangentialAccelVariance{"tangentialAccelVariance"};
+    const std::string tangentialAccelerationVariance{"tangentialAccelerationVariance"};
+    const std::string emissionRate{"emissionRate"};
+    const std::string textureFileName{"textureFileName"};
+};
+const Keys& keys() {
+    static const Keys* k = new Keys();  // never destroyed: systems may be made during exit
+    return *k;
 }
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 // A whole number from a file's number: NaN reads as 0 and values beyond the
@@ -85,64 +147,65 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& baseDir) {
-    int maxParticles = wholeNumber(number(d, "maxParticles"));
+    const Keys& K = keys();
+    int maxParticles = wholeNumber(number(d, K.maxParticles));
     if (maxParticles > kMostParticles) {
         logWarning("ParticleSystem: the file asks for %d particles; it gets %d", maxParticles, kMostParticles);
         maxParticles = kMostParticles;
     }
     if (!initWithTotalParticles(maxParticles)) return false;
 
-    _duration = number(d, "duration", DURATION_INFINITY);
-    _blendSrc = wholeNumber(number(d, "blendFuncSource", 770));
-    _blendDst = wholeNumber(number(d, "blendFuncDestination", 771));
-    _startColor = {number(d, "startColorRed"), number(d, "startColorGreen"), number(d, "startColorBlue"),
-                   number(d, "startColorAlpha")};
-    _startColorVar = {number(d, "startColorVarianceRed"), number(d, "startColorVarianceGreen"),
-                      number(d, "startColorVarianceBlue"), number(d, "startColorVarianceAlpha")};
-    _endColor = {number(d, "finishColorRed"), number(d, "finishColorGreen"), number(d, "finishColorBlue"),
-                 number(d, "finishColorAlpha")};
-    _endColorVar = {number(d, "finishColorVarianceRed"), number(d, "finishColorVarianceGreen"),
-                    number(d, "finishColorVarianceBlue"), number(d, "finishColorVarianceAlpha")};
-    _startSize = number(d, "startParticleSize");
-    _startSizeVar = number(d, "startParticleSizeVariance");
-    _endSize = number(d, "finishParticleSize");
-    _endSizeVar = number(d, "finishParticleSizeVariance");
-    _posVar = Vec2(number(d, "sourcePositionVariancex"), number(d, "sourcePositionVariancey"));
-    _angle = number(d, "angle");
-    _angleVar = number(d, "angleVariance");
-    _startSpin = number(d, "rotationStart");
-    _startSpinVar = number(d, "rotationStartVariance");
-    _endSpin = number(d, "rotationEnd");
-    _endSpinVar = number(d, "rotationEndVariance");
-    _life = number(d, "particleLifespan");
-    _lifeVar = number(d, "particleLifespanVariance");
-    _mode = wholeNumber(number(d, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
-    int positionType = wholeNumber(number(d, "positionType"));
+    _duration = number(d, K.duration, DURATION_INFINITY);
+    _blendSrc = wholeNumber(number(d, K.blendFuncSource, 770));
+    _blendDst = wholeNumber(number(d, K.blendFuncDestination, 771));
+    _startColor = {number(d, K.startColorRed), number(d, K.startColorGreen), number(d, K.startColorBlue),
+                   number(d, K.startColorAlpha)};
+    _startColorVar = {number(d, K.startColorVarianceRed), number(d, K.startColorVarianceGreen),
+                      number(d, K.startColorVarianceBlue), number(d, K.startColorVarianceAlpha)};
+    _endColor = {number(d, K.finishColorRed), number(d, K.finishColorGreen), number(d, K.finishColorBlue),
+                 number(d, K.finishColorAlpha)};
+    _endColorVar = {number(d, K.finishColorVarianceRed), number(d, K.finishColorVarianceGreen),
+                    number(d, K.finishColorVarianceBlue), number(d, K.finishColorVarianceAlpha)};
+    _startSize = number(d, K.startParticleSize);
+    _startSizeVar = number(d, K.startParticleSizeVariance);
+    _endSize = number(d, K.finishParticleSize);
+    _endSizeVar = number(d, K.finishParticleSizeVariance);
+    _posVar = Vec2(number(d, K.sourcePositionVariancex), number(d, K.sourcePositionVariancey));
+    _angle = number(d, K.angle);
+    _angleVar = number(d, K.angleVariance);
+    _startSpin = number(d, K.rotationStart);
+    _startSpinVar = number(d, K.rotationStartVariance);
+    _endSpin = number(d, K.rotationEnd);
+    _endSpinVar = number(d, K.rotationEndVariance);
+    _life = number(d, K.particleLifespan);
+    _lifeVar = number(d, K.particleLifespanVariance);
+    _mode = wholeNumber(number(d, K.emitterType)) == 1 ? Mode::RADIUS : Mode::GRAVITY;
+    int positionType = wholeNumber(number(d, K.positionType));
     _positionType = positionType == 1 ? PositionType::RELATIVE
                     : positionType == 2 ? PositionType::GROUPED
                                         : PositionType::FREE;
 
-    _gravity = Vec2(number(d, "gravityx"), number(d, "gravityy"));
-    _speed = number(d, "speed");
-    _speedVar = number(d, "speedVariance");
-    _radialAccel = number(d, "radialAcceleration");
-    _radialAccelVar = numberEither(d, "radialAccelVariance", "radialAccelerationVariance");
-    _tangentialAccel = number(d, "tangentialAcceleration");
-    _tangentialAccelVar = numberEither(d, "tangentialAccelVariance", "tangentialAccelerationVariance");
-    _startRadius = number(d, "maxRadius");
-    _startRadiusVar = number(d, "maxRadiusVariance");
-    _endRadius = number(d, "minRadius");
-    _endRadiusVar = number(d, "minRadiusVariance");
-    _rotatePerSecond = number(d, "rotatePerSecond");
-    _rotatePerSecondVar = number(d, "rotatePerSecondVariance");
+    _gravity = Vec2(number(d, K.gravityx), number(d, K.gravityy));
+    _speed = number(d, K.speed);
+    _speedVar = number(d, K.speedVariance);
+    _radialAccel = number(d, K.radialAcceleration);
+    _radialAccelVar = numberEither(d, K.radialAccelVariance, K.radialAccelerationVariance);
+    _tangentialAccel = number(d, K.tangentialAcceleration);
+    _tangentialAccelVar = numberEither(d, K.tangentialAccelVariance, K.tangentialAccelerationVariance);
+    _startRadius = number(d, K.maxRadius);
+    _startRadiusVar = number(d, K.maxRadiusVariance);
+    _endRadius = number(d, K.minRadius);
+    _endRadiusVar = number(d, K.minRadiusVariance);
+    _rotatePerSecond = number(d, K.rotatePerSecond);
+    _rotatePerSecondVar = number(d, K.rotatePerSecondVariance);
 
-    auto rate = d.find("emissionRate");
+    auto rate = d.find(K.emissionRate);
     if (rate != d.end())
         _emissionRate = rate->second.asFloat();
     else
         _emissionRate = _life > 0 ? static_cast<float>(_totalParticles) / _life : 0;
 
-    auto textureName = d.find("textureFileName");
+    auto textureName = d.find(K.textureFileName);
     if (textureName != d.end() && !textureName->second.asString().empty()) {
         std::string name = textureName->second.asString();
         FileUtils* fu = FileUtils::getInstance();
