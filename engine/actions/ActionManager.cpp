@@ -237,7 +237,7 @@ std::size_t ActionManager::indexOf(const Step& step) const {
     if (step.index < actions.size() && actions[step.index].action == step.action) return step.index;
     std::size_t j = 0;
     while (j < actions.size() && actions[j].action != step.action) ++j;
-    return j;  // found: the action is done but still the element's
+    return j;  // the size when it is not there
 }
 
 void ActionManager::update(float dt) {
@@ -267,7 +267,9 @@ void ActionManager::update(float dt) {
             do action->release();
             while (--_steppingReleases > 0);
         } else if (action->isDone()) {
-            removeAt(e, indexOf(_steps[i]));  // still its place: it was not removed
+            // Still the element's (it was not removed), so indexOf finds it.
+            const std::size_t j = indexOf(_steps[i]);
+            if (j < e->actions.size()) removeAt(e, j);
         }
     }
 }
