@@ -25,18 +25,25 @@ LogFileState& state() {
     return s;
 }
 
-// "2026-12-24 04:47:08.123 warning Label: font "x.ttf" not found"
-std::string stamped(engine::LogLevel level, const std::string& line) {
+// "2026-12-24 04:47:08.123 warning Label: font "x.ttf" not found", written
+// into `out`. The date and time to the second are formatted once per second
+// (a busy game logs thousands of lines a minute).
+void stamp(std::string& out, engine::LogLevel level, const std::string& line) {
+    thread_local std::time_t lastSecond = -1;
+    thread_local char when[32] = "";
     auto now = std::chrono::system_clock::now();
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+    if (seconds != lastSecond) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+        lastSecond = seconds;
+    }
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "%s.%03d %-7s ", when, static_cast<int>(millis), engine::logLevelName(level));
-    return prefix + line;
+    out.assign(prefix);
+    out.append(line);
 }
 }  // namespace
 
@@ -47,11 +54,14 @@ void startLogging(const Options& options) {
     if (s.sinkId >= 0) return;
     s.sinkId = engine::addLogSink([](engine::LogLevel level, const std::string& line) {
         LogFileState& st = state();
-        std::string text = stamped(level, line);
-        if (st.file)
-            std::fprintf(st.file, "%s\n", text.c_str());
-        else if (st.early.size() < 1000)
-            st.early.push_back(std::move(text));
+        thread_local std::string text;  // kept per thread (lines come from several): no allocation a line
+        stamp(text, level, line);
+        if (st.file) {
+            text.push_back('\n');
+            std::fwrite(text.data(), 1, text.size(), st.file);
+        } else if (st.early.size() < 1000) {
+            st.early.push_back(text);
+        }
     });
 }
 

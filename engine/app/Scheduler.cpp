@@ -207,28 +207,39 @@ void Scheduler::compact(std::vector<Callback>& retired) {
     removeEntries(_timers, [](const TimerEntry& t) { return t.dead; }, retired);
 }
 
-void Scheduler::update(float dt) {
-    if (_hasQueued.load(std::memory_order_acquire)) {
-        std::vector<std::function<void()>> queued;
-        {
-            std::lock_guard<std::mutex> lock(_queueMutex);
-            queued.swap(_queued);
-            _hasQueued.store(false, std::memory_order_relaxed);
-        }
-        for (auto& function : queued) function();
+void Scheduler::runQueued() {
+    std::vector<std::function<void()>> queued;
+    {
+        std::lock_guard<std::mutex> lock(_queueMutex);
+        queued.swap(_queued);
+        _hasQueued.store(false, std::memory_order_relaxed);
     }
+    for (auto& function : queued) function();
+}
 
+void Scheduler::dropDead() {
+    std::vector<Callback> retired;  // destroyed last, once the lists are whole
+    compact(retired);
+}
+
+void Scheduler::update(float dt) {
+    if (_hasQueued.load(std::memory_order_acquire)) runQueued();
     if (!_pendingUpdates.empty() || !_pendingTimers.empty()) mergePending();
     _updating = true;
     // Entries are only appended to the pending lists and marked dead during
-    // the pass, so the vectors (and the callbacks being run) stay in place.
-    for (std::size_t i = 0; i < _updates.size(); ++i) {
-        UpdateEntry& u = _updates[i];
-        if (u.dead || u.paused || (u.idle && *u.idle)) continue;
-        u.callback(dt);
+    // the pass, so the vectors (their ends and the callbacks being run) stay in place.
+    for (UpdateEntry *u = _updates.data(), *end = u + _updates.size(); u != end; ++u) {
+        if (u->dead || u->paused || (u->idle && *u->idle)) continue;
+        u->callback(dt);
     }
-    for (std::size_t i = 0; i < _timers.size(); ++i) {
-        TimerEntry& t = _timers[i];
+    if (!_timers.empty()) runTimers(dt);
+    _updating = false;
+    if (_hasDead) dropDead();
+}
+
+void Scheduler::runTimers(float dt) {
+    for (TimerEntry *timer = _timers.data(), *end = timer + _timers.size(); timer != end; ++timer) {
+        TimerEntry& t = *timer;
         if (t.dead || t.paused) continue;
         t.elapsed += dt;
         bool fire = false;
@@ -255,11 +266,6 @@ void Scheduler::update(float dt) {
             _hasDead = true;
         }
         t.callback(static_cast<float>(passed));
-    }
-    _updating = false;
-    if (_hasDead) {
-        std::vector<Callback> retired;  // destroyed last, once the lists are whole
-        compact(retired);
     }
 }
 

@@ -93,6 +93,10 @@ private:
         int entries = 0;
     };
     void mergePending();
+    // The parts of a pass that most frames skip, out of line.
+    void runQueued();
+    void runTimers(float dt);
+    void dropDead();
     // Drops dead entries, handing their callbacks to `retired` for the caller
     // to destroy once the lists are consistent again.
     void compact(std::vector<Callback>& retired);

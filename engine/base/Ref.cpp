@@ -22,7 +22,8 @@ void Ref::retainOfReleased() { assertFailed("retain of a released object", __FIL
 void Ref::releaseOfReleased() { assertFailed("release of a released object", __FILE__, "release", __LINE__); }
 
 Ref* Ref::autorelease() {
-    AutoreleasePool::current()->addObject(this);
+    AutoreleasePool* pool = g_current ? g_current : AutoreleasePool::current();
+    pool->addObject(this);
     return this;
 }
 
@@ -38,17 +39,20 @@ AutoreleasePool::~AutoreleasePool() {
     g_current = stack.empty() ? nullptr : stack.back();
 }
 
-void AutoreleasePool::addObject(Ref* object) { _objects.push_back(object); }
+void AutoreleasePool::clearNested() {
+    // Drained again from a destructor while draining: a batch of its own.
+    while (!_objects.empty()) {
+        std::vector<Ref*> batch;
+        batch.swap(_objects);
+        for (Ref* object : batch) object->release();
+    }
+}
 
 void AutoreleasePool::clear() {
+    if (_objects.empty()) return;  // most frames autorelease nothing
     // Releasing may autorelease more objects into this pool; take them too.
     if (_clearing) {
-        // Drained again from a destructor while draining: a batch of its own.
-        while (!_objects.empty()) {
-            std::vector<Ref*> batch;
-            batch.swap(_objects);
-            for (Ref* object : batch) object->release();
-        }
+        clearNested();
         return;
     }
     _clearing = true;

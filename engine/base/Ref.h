@@ -45,7 +45,7 @@ public:
     AutoreleasePool(const AutoreleasePool&) = delete;
     AutoreleasePool& operator=(const AutoreleasePool&) = delete;
 
-    void addObject(Ref* object);
+    void addObject(Ref* object) { _objects.push_back(object); }
     void clear();  // releases every object added so far
     bool contains(const Ref* object) const;
     std::size_t size() const { return _objects.size(); }
@@ -59,6 +59,7 @@ private:
     // objects reuse its storage instead of allocating it anew.
     std::vector<Ref*> _draining;
     bool _clearing = false;
+    void clearNested();
 };
 
 }  // namespace engine

@@ -40,6 +40,9 @@ bool readAll(const std::string& path, std::string& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     out.clear();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(static_cast<size_t>(st.st_size));  // read without regrowing (a font is ~700 KB)
     char buf[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -247,7 +250,9 @@ std::string FileUtils::getStringFromFile(const std::string& name) const {
 
 std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const {
     std::string text = getStringFromFile(name);
-    return std::vector<unsigned char>(text.begin(), text.end());
+    // Copied as bytes in one block, not converted char by char.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return std::vector<unsigned char>(bytes, bytes + text.size());
 }
 
 std::string FileUtils::resolveWritePath(const std::string& path) const {

@@ -1,6 +1,7 @@
 #include "engine/scene/ParticleSystem.h"
 
 #include <climits>
+#include <cstddef>
 
 #include "engine/app/Director.h"
 #include "engine/app/Scheduler.h"
@@ -23,14 +24,76 @@ namespace engine {
 namespace {
 unsigned g_systemsMade = 0;
 
-float number(const ValueMap& map, const char* key, float fallback = 0) {
+float number(const ValueMap& map, const std::string& key, float fallback = 0) {
     auto it = map.find(key);
     return it == map.end() ? fallback : it->second.asFloat();
 }
-float numberEither(const ValueMap& map, const char* key, const char* other) {
+float numberEither(const ValueMap& map, const std::string& key, const std::string& other) {
     auto it = map.find(key);
     if (it != map.end()) return it->second.asFloat();
     return number(map, other);
+}
+// The keys read from a particle list, made once: most are too long for a
+// string's inline room, and a system is made for every bomb.
+struct Keys {
+    const std::string maxParticles{"maxParticles"};
+    const std::string duration{"duration"};
+    const std::string blendFuncSource{"blendFuncSource"};
+    const std::string blendFuncDestination{"blendFuncDestination"};
+    const std::string startColorRed{"startColorRed"};
+    const std::string startColorGreen{"startColorGreen"};
+    const std::string startColorBlue{"startColorBlue"};
+    const std::string startColorAlpha{"startColorAlpha"};
+    const std::string startColorVarianceRed{"startColorVarianceRed"};
+    const std::string startColorVarianceGreen{"startColorVarianceGreen"};
+    const std::string startColorVarianceBlue{"startColorVarianceBlue"};
+    const std::string startColorVarianceAlpha{"startColorVarianceAlpha"};
+    const std::string finishColorRed{"finishColorRed"};
+    const std::string finishColorGreen{"finishColorGreen"};
+    const std::string finishColorBlue{"finishColorBlue"};
+    const std::string finishColorAlpha{"finishColorAlpha"};
+    const std::string finishColorVarianceRed{"finishColorVarianceRed"};
+    const std::string finishColorVarianceGreen{"finishColorVarianceGreen"};
+    const std::string finishColorVarianceBlue{"finishColorVarianceBlue"};
+    const std::string finishColorVarianceAlpha{"finishColorVarianceAlpha"};
+    const std::string startParticleSize{"startParticleSize"};
+    const std::string startParticleSizeVariance{"startParticleSizeVariance"};
+    const std::string finishParticleSize{"finishParticleSize"};
+    const std::string finishParticleSizeVariance{"finishParticleSizeVariance"};
+    const std::string sourcePositionVariancex{"sourcePositionVariancex"};
+    const std::string sourcePositionVariancey{"sourcePositionVariancey"};
+    const std::string angle{"angle"};
+    const std::string angleVariance{"angleVariance"};
+    const std::string rotationStart{"rotationStart"};
+    const std::string rotationStartVariance{"rotationStartVariance"};
+    const std::string rotationEnd{"rotationEnd"};
+    const std::string rotationEndVariance{"rotationEndVariance"};
+    const std::string particleLifespan{"particleLifespan"};
+    const std::string particleLifespanVariance{"particleLifespanVariance"};
+    const std::string emitterType{"emitterType"};
+    const std::string positionType{"positionType"};
+    const std::string gravityx{"gravityx"};
+    const std::string gravityy{"gravityy"};
+    const std::string speed{"speed"};
+    const std::string speedVariance{"speedVariance"};
+    const std::string radialAcceleration{"radialAcceleration"};
+    const std::string tangentialAcceleration{"tangentialAcceleration"};
+    const std::string maxRadius{"maxRadius"};
+    const std::string maxRadiusVariance{"maxRadiusVariance"};
+    const std::string minRadius{"minRadius"};
+    const std::string minRadiusVariance{"minRadiusVariance"};
+    const std::string rotatePerSecond{"rotatePerSecond"};
+    const std::string rotatePerSecondVariance{"rotatePerSecondVariance"};
+    const std::string radialAccelVariance{"radialAccelVariance"};
+    const std::string radialAccelerationVariance{"radialAccelerationVariance"};
+    const std::string tangentialAccelVariance{"tangentialAccelVariance"};
+    const std::string tangentialAccelerationVariance{"tangentialAccelerationVariance"};
+    const std::string emissionRate{"emissionRate"};
+    const std::string textureFileName{"textureFileName"};
+};
+const Keys& keys() {
+    static const Keys* k = new Keys();  // never destroyed: systems may be made during exit
+    return *k;
 }
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 // A whole number from a file's number: NaN reads as 0 and values beyond the
@@ -84,64 +147,65 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
 }
 
 bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& baseDir) {
-    int maxParticles = wholeNumber(number(d, "maxParticles"));
+    const Keys& K = keys();
+    int maxParticles = wholeNumber(number(d, K.maxParticles));
     if (maxParticles > kMostParticles) {
         logWarning("ParticleSystem: the file asks for %d particles; it gets %d", maxParticles, kMostParticles);
         maxParticles = kMostParticles;
     }
     if (!initWithTotalParticles(maxParticles)) return false;
 
-    _duration = number(d, "duration", DURATION_INFINITY);
-    _blendSrc = wholeNumber(number(d, "blendFuncSource", 770));
-    _blendDst = wholeNumber(number(d, "blendFuncDestination", 771));
-    _startColor = {number(d, "startColorRed"), number(d, "startColorGreen"), number(d, "startColorBlue"),
-                   number(d, "startColorAlpha")};
-    _startColorVar = {number(d, "startColorVarianceRed"), number(d, "startColorVarianceGreen"),
-                      number(d, "startColorVarianceBlue"), number(d, "startColorVarianceAlpha")};
-    _endColor = {number(d, "finishColorRed"), number(d, "finishColorGreen"), number(d, "finishColorBlue"),
-                 number(d, "finishColorAlpha")};
-    _endColorVar = {number(d, "finishColorVarianceRed"), number(d, "finishColorVarianceGreen"),
-                    number(d, "finishColorVarianceBlue"), number(d, "finishColorVarianceAlpha")};
-    _startSize = number(d, "startParticleSize");
-    _startSizeVar = number(d, "startParticleSizeVariance");
-    _endSize = number(d, "finishParticleSize");
-    _endSizeVar = number(d, "finishParticleSizeVariance");
-    _posVar = Vec2(number(d, "sourcePositionVariancex"), number(d, "sourcePositionVariancey"));
-    _angle = number(d, "angle");
-    _angleVar = number(d, "angleVariance");
-    _startSpin = number(d, "rotationStart");
-    _startSpinVar = number(d, "rotationStartVariance");
-    _endSpin = number(d, "rotationEnd");
-    _endSpinVar = number(d, "rotationEndVariance");
-    _life = number(d, "particleLifespan");
-    _lifeVar = number(d, "particleLifespanVariance");
-    _mode = wholeNumber(number(d, "emitterType")) == 1 ? Mode::RADIUS : Mode::GRAVITY;
-    int positionType = wholeNumber(number(d, "positionType"));
+    _duration = number(d, K.duration, DURATION_INFINITY);
+    _blendSrc = wholeNumber(number(d, K.blendFuncSource, 770));
+    _blendDst = wholeNumber(number(d, K.blendFuncDestination, 771));
+    _startColor = {number(d, K.startColorRed), number(d, K.startColorGreen), number(d, K.startColorBlue),
+                   number(d, K.startColorAlpha)};
+    _startColorVar = {number(d, K.startColorVarianceRed), number(d, K.startColorVarianceGreen),
+                      number(d, K.startColorVarianceBlue), number(d, K.startColorVarianceAlpha)};
+    _endColor = {number(d, K.finishColorRed), number(d, K.finishColorGreen), number(d, K.finishColorBlue),
+                 number(d, K.finishColorAlpha)};
+    _endColorVar = {number(d, K.finishColorVarianceRed), number(d, K.finishColorVarianceGreen),
+                    number(d, K.finishColorVarianceBlue), number(d, K.finishColorVarianceAlpha)};
+    _startSize = number(d, K.startParticleSize);
+    _startSizeVar = number(d, K.startParticleSizeVariance);
+    _endSize = number(d, K.finishParticleSize);
+    _endSizeVar = number(d, K.finishParticleSizeVariance);
+    _posVar = Vec2(number(d, K.sourcePositionVariancex), number(d, K.sourcePositionVariancey));
+    _angle = number(d, K.angle);
+    _angleVar = number(d, K.angleVariance);
+    _startSpin = number(d, K.rotationStart);
+    _startSpinVar = number(d, K.rotationStartVariance);
+    _endSpin = number(d, K.rotationEnd);
+    _endSpinVar = number(d, K.rotationEndVariance);
+    _life = number(d, K.particleLifespan);
+    _lifeVar = number(d, K.particleLifespanVariance);
+    _mode = wholeNumber(number(d, K.emitterType)) == 1 ? Mode::RADIUS : Mode::GRAVITY;
+    int positionType = wholeNumber(number(d, K.positionType));
     _positionType = positionType == 1 ? PositionType::RELATIVE
                     : positionType == 2 ? PositionType::GROUPED
                                         : PositionType::FREE;
 
-    _gravity = Vec2(number(d, "gravityx"), number(d, "gravityy"));
-    _speed = number(d, "speed");
-    _speedVar = number(d, "speedVariance");
-    _radialAccel = number(d, "radialAcceleration");
-    _radialAccelVar = numberEither(d, "radialAccelVariance", "radialAccelerationVariance");
-    _tangentialAccel = number(d, "tangentialAcceleration");
-    _tangentialAccelVar = numberEither(d, "tangentialAccelVariance", "tangentialAccelerationVariance");
-    _startRadius = number(d, "maxRadius");
-    _startRadiusVar = number(d, "maxRadiusVariance");
-    _endRadius = number(d, "minRadius");
-    _endRadiusVar = number(d, "minRadiusVariance");
-    _rotatePerSecond = number(d, "rotatePerSecond");
-    _rotatePerSecondVar = number(d, "rotatePerSecondVariance");
+    _gravity = Vec2(number(d, K.gravityx), number(d, K.gravityy));
+    _speed = number(d, K.speed);
+    _speedVar = number(d, K.speedVariance);
+    _radialAccel = number(d, K.radialAcceleration);
+    _radialAccelVar = numberEither(d, K.radialAccelVariance, K.radialAccelerationVariance);
+    _tangentialAccel = number(d, K.tangentialAcceleration);
+    _tangentialAccelVar = numberEither(d, K.tangentialAccelVariance, K.tangentialAccelerationVariance);
+    _startRadius = number(d, K.maxRadius);
+    _startRadiusVar = number(d, K.maxRadiusVariance);
+    _endRadius = number(d, K.minRadius);
+    _endRadiusVar = number(d, K.minRadiusVariance);
+    _rotatePerSecond = number(d, K.rotatePerSecond);
+    _rotatePerSecondVar = number(d, K.rotatePerSecondVariance);
 
-    auto rate = d.find("emissionRate");
+    auto rate = d.find(K.emissionRate);
     if (rate != d.end())
         _emissionRate = rate->second.asFloat();
     else
         _emissionRate = _life > 0 ? static_cast<float>(_totalParticles) / _life : 0;
 
-    auto textureName = d.find("textureFileName");
+    auto textureName = d.find(K.textureFileName);
     if (textureName != d.end() && !textureName->second.asString().empty()) {
         std::string name = textureName->second.asString();
         FileUtils* fu = FileUtils::getInstance();
@@ -183,15 +247,17 @@ Vec2 ParticleSystem::emitterPositionForFree() const {
 
 void ParticleSystem::addParticle() {
     if (_particleCount >= _totalParticles) return;
-    initParticle(_particles[static_cast<std::size_t>(_particleCount)]);
+    initParticle(_particles[static_cast<std::size_t>(_particleCount)], emitterPositionForFree());
     ++_particleCount;
 }
 
-void ParticleSystem::initParticle(Particle& p) {
+void ParticleSystem::initParticle(Particle& p) { initParticle(p, emitterPositionForFree()); }
+
+void ParticleSystem::initParticle(Particle& p, const Vec2& emitterPosition) {
     p.timeToLive = std::max(0.0f, _life + _lifeVar * rand11());
     float life = p.timeToLive > 0 ? p.timeToLive : 1.0f;
     p.pos = Vec2(_posVar.x * rand11(), _posVar.y * rand11());
-    p.startPos = emitterPositionForFree();
+    p.startPos = emitterPosition;
 
     Color4F start{clamp01(_startColor.r + _startColorVar.r * rand11()), clamp01(_startColor.g + _startColorVar.g * rand11()),
                   clamp01(_startColor.b + _startColorVar.b * rand11()), clamp01(_startColor.a + _startColorVar.a * rand11())};
@@ -246,9 +312,14 @@ void ParticleSystem::update(float dt) {
         if (_emissionRate > 0) {
             float rate = 1.0f / _emissionRate;
             if (_particleCount < _totalParticles) _emitCounter += dt;
-            while (_particleCount < _totalParticles && _emitCounter > rate) {
-                addParticle();
-                _emitCounter -= rate;
+            if (_particleCount < _totalParticles && _emitCounter > rate) {
+                // The emitter stands still while it emits: its position is found once.
+                const Vec2 emitterPosition = emitterPositionForFree();
+                while (_particleCount < _totalParticles && _emitCounter > rate) {
+                    initParticle(_particles[static_cast<std::size_t>(_particleCount)], emitterPosition);
+                    ++_particleCount;
+                    _emitCounter -= rate;
+                }
             }
         }
         _elapsed += dt;
@@ -313,29 +384,97 @@ int stepAll(ParticleSystem::Particle* particles, int count, float dt, float gx, 
 }
 
 #if defined(__SSE2__)
-// The gravity step with x and y (and the four colour channels) side by side
-// in SSE registers: each lane does the same IEEE operations in the same order
-// as the step above, so the results are the same bits.
-int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 dt4 = _mm_set1_ps(dt);
-    const __m128 gravity = _mm_setr_ps(gx, gy, 0, 0);
-    const __m128 negateX = _mm_setr_ps(-0.0f, 0, 0, 0);
-    int i = 0;
-    while (i < count) {
-        ParticleSystem::Particle& p = particles[i];
-        p.timeToLive -= dt;
-        if (p.timeToLive <= 0) {
-            p = particles[count - 1];
-            --count;
+// The SSE step loads neighbouring fields together.
+using P = ParticleSystem::Particle;
+static_assert(offsetof(P, deltaSize) == offsetof(P, size) + 4 && offsetof(P, rotation) == offsetof(P, size) + 8 &&
+              offsetof(P, deltaRotation) == offsetof(P, size) + 12);
+static_assert(offsetof(P, tangentialAccel) == offsetof(P, radialAccel) + 4);
+static_assert(offsetof(P, deltaColor) == offsetof(P, color) + 16 && sizeof(Vec2) == 8 && sizeof(Color4F) == 16);
+
+// Ages the live particles and drops the ones that run out, keeping the live
+// ones packed at the front in the same order as the one-pass step; returns
+// how many are left. Moving a particle does not depend on its age, so the
+// gravity step then moves the survivors in a second pass.
+int ageParticles(ParticleSystem::Particle* particles, int count, float dt) {
+    ParticleSystem::Particle* p = particles;
+    ParticleSystem::Particle* end = particles + count;
+    while (p < end) {
+        p->timeToLive -= dt;
+        if (p->timeToLive <= 0) {
+            *p = *--end;  // the last one takes its place and is aged next
             continue;
         }
+        ++p;
+    }
+    return static_cast<int>(end - particles);
+}
+
+// Size (kept at 0 or more) and rotation of one particle: the four floats
+// size, deltaSize, rotation, deltaRotation in one register.
+inline void stepSizeAndRotation(ParticleSystem::Particle& p, __m128 dt4, __m128 zero) {
+    const __m128 v = _mm_loadu_ps(&p.size);
+    __m128 sum = _mm_add_ps(v, _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1)), dt4));
+    sum = _mm_max_ss(sum, zero);  // (size > 0) ? size : 0, as std::max(0.0f, size)
+    const __m128 mixed = _mm_shuffle_ps(sum, v, _MM_SHUFFLE(3, 1, 2, 0));  // size', rotation', deltas
+    _mm_storeu_ps(&p.size, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+inline void stepColour(ParticleSystem::Particle& p, __m128 dt4) {
+    _mm_storeu_ps(&p.color.r, _mm_add_ps(_mm_loadu_ps(&p.color.r), _mm_mul_ps(_mm_loadu_ps(&p.deltaColor.r), dt4)));
+}
+
+// The gravity step with x and y side by side in SSE registers, two particles
+// at a time (the first in the low lanes): each lane does the same IEEE
+// operations in the same order as the plain step, so the results are the
+// same bits.
+int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
+    count = ageParticles(particles, count, dt);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 dt4 = _mm_set1_ps(dt);
+    const __m128 gravity = _mm_setr_ps(gx, gy, gx, gy);
+    const __m128 negateX = _mm_setr_ps(-0.0f, 0, -0.0f, 0);
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        ParticleSystem::Particle& a = particles[i];
+        ParticleSystem::Particle& b = particles[i + 1];
+        const __m128 pos = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.pos)),
+                                        reinterpret_cast<const __m64*>(&b.pos));  // ax, ay, bx, by
+        const __m128 squares = _mm_mul_ps(pos, pos);
+        // x*x + y*y in lanes 0 and 2
+        const __m128 sums = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 len = _mm_sqrt_ps(sums);
+        const __m128 lens = _mm_shuffle_ps(len, len, _MM_SHUFFLE(2, 2, 0, 0));
+        // pos / len where len > 0, else 0
+        __m128 radial = _mm_and_ps(_mm_div_ps(pos, lens), _mm_cmpgt_ps(lens, zero));
+        // radialAccel and tangentialAccel of both: ra, ta, rb, tb
+        const __m128 accels = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.radialAccel)),
+                                           reinterpret_cast<const __m64*>(&b.radialAccel));
+        // (-radial.y, radial.x) * tangential
+        const __m128 tangential =
+            _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(2, 3, 0, 1)), negateX),
+                       _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(3, 3, 1, 1)));
+        radial = _mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0)));
+        const __m128 accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
+        const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
+                                                   reinterpret_cast<const __m64*>(&b.dir)),
+                                      accel);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&a.dir), dir);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&b.dir), dir);
+        const __m128 moved = _mm_add_ps(pos, _mm_mul_ps(dir, dt4));
+        _mm_storel_pi(reinterpret_cast<__m64*>(&a.pos), moved);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&b.pos), moved);
+        stepColour(a, dt4);
+        stepColour(b, dt4);
+        stepSizeAndRotation(a, dt4, zero);
+        stepSizeAndRotation(b, dt4, zero);
+    }
+    if (i < count) {  // the odd one out, alone in the low lanes
+        ParticleSystem::Particle& p = particles[i];
         const __m128 pos = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.pos));  // x, y, 0, 0
         const __m128 squares = _mm_mul_ps(pos, pos);
         const __m128 len = _mm_sqrt_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))));
         __m128 radial = zero;
         if (_mm_comigt_ss(len, zero)) radial = _mm_div_ps(pos, _mm_shuffle_ps(len, len, 0));
-        // (-radial.y, radial.x) * tangential
         const __m128 tangential =
             _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(3, 2, 0, 1)), negateX),
                        _mm_set1_ps(p.tangentialAccel));
@@ -344,10 +483,8 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
         const __m128 dir = _mm_add_ps(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&p.dir)), accel);
         _mm_storel_pi(reinterpret_cast<__m64*>(&p.dir), dir);
         _mm_storel_pi(reinterpret_cast<__m64*>(&p.pos), _mm_add_ps(pos, _mm_mul_ps(dir, dt4)));
-        _mm_storeu_ps(&p.color.r, _mm_add_ps(_mm_loadu_ps(&p.color.r), _mm_mul_ps(_mm_loadu_ps(&p.deltaColor.r), dt4)));
-        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
-        p.rotation += p.deltaRotation * dt;
-        ++i;
+        stepColour(p, dt4);
+        stepSizeAndRotation(p, dt4, zero);
     }
     return count;
 }

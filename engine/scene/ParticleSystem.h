@@ -132,6 +132,8 @@ protected:
     ParticleSystem() = default;
     void addParticle();
     void initParticle(Particle& p);
+    // With the emitter's position (emitterPositionForFree) found by the caller.
+    void initParticle(Particle& p, const Vec2& emitterPosition);
     // Ages and moves the live particles, dropping the ones that run out.
     void stepParticles(float dt);
     float rand11();  // uniform in [-1, 1]

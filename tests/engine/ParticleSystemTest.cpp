@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 using namespace engine;
 
 namespace {
@@ -197,4 +202,98 @@ TEST(ParticleSystemTest, AStoppedSystemResetWithinAFrameStepsInThatFrame) {
     p->stopSystem();
     stage.driver.advance(2.0f);
     EXPECT_EQ(p->getParent(), nullptr) << "removed once its particles ran out";
+}
+
+namespace {
+// One gravity step of one particle written out plainly, in the order of
+// operations the system has always used.
+void plainGravityStep(ParticleSystem::Particle& p, float dt, Vec2 g) {
+    float rx = 0, ry = 0;
+    const float len = std::sqrt(p.pos.x * p.pos.x + p.pos.y * p.pos.y);
+    if (len > 0) {
+        rx = p.pos.x / len;
+        ry = p.pos.y / len;
+    }
+    const float tx = -ry * p.tangentialAccel, ty = rx * p.tangentialAccel;
+    rx = rx * p.radialAccel;
+    ry = ry * p.radialAccel;
+    p.dir.x += ((rx + tx) + g.x) * dt;
+    p.dir.y += ((ry + ty) + g.y) * dt;
+    p.pos.x += p.dir.x * dt;
+    p.pos.y += p.dir.y * dt;
+    p.color.r += p.deltaColor.r * dt;
+    p.color.g += p.deltaColor.g * dt;
+    p.color.b += p.deltaColor.b * dt;
+    p.color.a += p.deltaColor.a * dt;
+    p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+    p.rotation += p.deltaRotation * dt;
+}
+}  // namespace
+
+// The fast step gives every particle the same bits as the plain one, in the
+// same order, whatever the count (odd or even) and with particles running out.
+TEST(ParticleSystemTest, TheGravityStepMatchesThePlainStepBitForBit) {
+    struct Case {
+        const char* name;
+        float gravityY, speed, radial, tangential, posVar;
+    };
+    const Case cases[] = {
+        {"moving, accelerated", -30, 80, 25, -40, 12},
+        {"resting at the emitter (no direction)", 0, 0, 25, -40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        ValueMap d;
+        d["maxParticles"] = Value(61);
+        d["particleLifespan"] = Value(0.6f);
+        d["particleLifespanVariance"] = Value(0.5f);
+        d["emissionRate"] = Value(200.0f);
+        d["angle"] = Value(90.0f);
+        d["angleVariance"] = Value(180.0f);
+        d["speed"] = Value(c.speed);
+        d["gravityy"] = Value(c.gravityY);
+        d["radialAcceleration"] = Value(c.radial);
+        d["radialAccelVariance"] = Value(10.0f);
+        d["tangentialAcceleration"] = Value(c.tangential);
+        d["tangentialAccelVariance"] = Value(10.0f);
+        d["sourcePositionVariancex"] = Value(c.posVar);
+        d["sourcePositionVariancey"] = Value(c.posVar);
+        d["startParticleSize"] = Value(8.0f);
+        d["startParticleSizeVariance"] = Value(8.0f);
+        d["finishParticleSize"] = Value(0.0f);
+        d["rotationEnd"] = Value(90.0f);
+        d["startColorRed"] = Value(1.0f);
+        d["startColorAlpha"] = Value(1.0f);
+        d["finishColorBlue"] = Value(1.0f);
+        ParticleSystem* p = ParticleSystem::createWithTotalParticles(1);
+        ASSERT_TRUE(p->initWithDictionary(d));
+        stage.scene->addChild(p);
+        stage.driver.advance(0.4f);
+        p->stopSystem();
+        const float dt = 1.0f / 60;
+        bool sawOdd = false, sawEven = false;
+        for (int frame = 0; frame < 60 && p->getParticleCount() > 0; ++frame) {
+            std::vector<ParticleSystem::Particle> expected(p->getParticles(),
+                                                           p->getParticles() + p->getParticleCount());
+            int count = static_cast<int>(expected.size());
+            (count % 2 ? sawOdd : sawEven) = true;
+            for (int i = 0; i < count;) {
+                expected[i].timeToLive -= dt;
+                if (expected[i].timeToLive <= 0) {
+                    expected[i] = expected[count - 1];
+                    --count;
+                    continue;
+                }
+                plainGravityStep(expected[i], dt, p->getGravity());
+                ++i;
+            }
+            p->update(dt);
+            ASSERT_EQ(p->getParticleCount(), count) << "frame " << frame;
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(std::memcmp(&p->getParticles()[i], &expected[i], sizeof(ParticleSystem::Particle)), 0)
+                    << "frame " << frame << ", particle " << i;
+        }
+        EXPECT_TRUE(sawOdd && sawEven);
+    }
 }
