@@ -52,7 +52,16 @@ void EventDispatcher::registerListener(EventListener* listener) {
     listener->_registered = true;
     listener->_order = _nextOrder++;
     _listeners.pushBack(listener);
+    // Claims it kept while unregistered count again.
+    if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
+        auto* touch = static_cast<EventListenerTouchOneByOne*>(listener);
+        if (touch->hasClaims()) noteClaimant(touch);
+    }
     listenersChanged();
+}
+
+void EventDispatcher::noteClaimant(EventListenerTouchOneByOne* listener) {
+    if (std::find(_claimants.begin(), _claimants.end(), listener) == _claimants.end()) _claimants.push_back(listener);
 }
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
@@ -94,6 +103,8 @@ EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& 
 void EventDispatcher::unregisterAt(std::size_t index) {
     RefPtr<EventListener> listener = _listeners[index];  // released when this returns
     _listeners.erase(index);
+    auto claimant = std::find(_claimants.begin(), _claimants.end(), listener.get());
+    if (claimant != _claimants.end()) _claimants.erase(claimant);
     listener->_registered = false;
     listener->_node = nullptr;
     listenersChanged();
@@ -380,9 +391,32 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
         int id = touch->getID();
         if (event->getEventCode() == EventTouch::EventCode::BEGAN) {
             // A new touch with this id: forget stale claims of an earlier one.
-            for (EventListener* l : _listeners)
-                if (l->getType() == EventListener::Type::TOUCH_ONE_BY_ONE)
-                    static_cast<EventListenerTouchOneByOne*>(l)->unclaim(id);
+            for (std::size_t i = _claimants.size(); i-- > 0;) {
+                _claimants[i]->unclaim(id);
+                if (!_claimants[i]->hasClaims()) _claimants.erase(_claimants.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        } else if (EventListenerTouchOneByOne* l = soleClaimant(id)) {
+            // Only its claimant hears of it: the ordered walk would pass over
+            // every other listener.
+            if (isDeliverable(l)) {
+                event->setCurrentTarget(l->getAssociatedNode());
+                switch (event->getEventCode()) {
+                    case EventTouch::EventCode::MOVED:
+                        if (l->onTouchMoved) l->onTouchMoved(touch, event);
+                        break;
+                    case EventTouch::EventCode::ENDED:
+                        l->unclaim(id);
+                        if (l->onTouchEnded) l->onTouchEnded(touch, event);
+                        break;
+                    case EventTouch::EventCode::CANCELLED:
+                        l->unclaim(id);
+                        if (l->onTouchCancelled) l->onTouchCancelled(touch, event);
+                        break;
+                    case EventTouch::EventCode::BEGAN: break;
+                }
+            }
+            if (event->isStopped()) break;
+            continue;
         }
         const Ordered listeners = orderedListeners(EventListener::Type::TOUCH_ONE_BY_ONE, nullptr);
         for (EventListener* base : *listeners) {
@@ -394,7 +428,10 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
                 case EventTouch::EventCode::BEGAN:
                     if (l->getAssociatedNode() && !l->getAssociatedNode()->isVisibleInTree()) break;
                     if (l->onTouchBegan && l->onTouchBegan(touch, event)) {
-                        if (l->isRegistered()) l->claim(id);
+                        if (l->isRegistered()) {
+                            l->claim(id);
+                            noteClaimant(l);
+                        }
                         stop = l->isSwallowTouches();
                     }
                     break;
@@ -420,6 +457,25 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
         }
         if (event->isStopped()) break;
     }
+}
+
+EventListenerTouchOneByOne* EventDispatcher::soleClaimant(int touchId) const {
+    EventListenerTouchOneByOne* sole = nullptr;
+    for (EventListenerTouchOneByOne* l : _claimants) {
+        if (!l->hasClaimed(touchId)) continue;
+        if (sole) return nullptr;  // several: their order decides
+        sole = l;
+    }
+    // A listener that lets touches through would have the walk go on after
+    // it, to claims a touch handled in its callback may have made.
+    if (!sole || !sole->isSwallowTouches()) return nullptr;
+    Scene* running = Director::getInstance()->getRunningScene();
+    if (isTransition(running)) return nullptr;
+    // Offered only when in the running scene (fixed-priority listeners always are).
+    const Node* node = sole->getAssociatedNode();
+    if (!node) return sole;
+    while (node->getParent()) node = node->getParent();
+    return node == running ? sole : nullptr;
 }
 
 void EventDispatcher::dispatchKeyboard(EventKeyboard* event) {

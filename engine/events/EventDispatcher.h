@@ -36,6 +36,7 @@ class Event;
 class EventCustom;
 class EventKeyboard;
 class EventListenerCustom;
+class EventListenerTouchOneByOne;
 class EventTouch;
 class Node;
 class Scene;
@@ -123,7 +124,17 @@ private:
     void remember(OrderCache& cache, EventListener::Type type, const Scene* running, Ordered ordered) const;
     bool stillHolds(const OrderCache& cache, const Scene* running) const;
 
+    // Registered touch listeners that may hold claims (every one that does,
+    // perhaps some that no longer do), so a touch's phases find theirs
+    // without going through every listener.
+    void noteClaimant(EventListenerTouchOneByOne* listener);
+    // The one listener to hand a moved, ended or cancelled touch to, when a
+    // single registered listener holds it, swallows it, and is among those
+    // the touch would be offered to; null when the ordered walk must decide.
+    EventListenerTouchOneByOne* soleClaimant(int touchId) const;
+
     RefVector<EventListener> _listeners;  // in order of registration
+    std::vector<EventListenerTouchOneByOne*> _claimants;
     std::uint64_t _listenersVersion = 1;
     OrderCache _touchOrder;
     OrderCache _keyOrder;

@@ -39,6 +39,7 @@ public:
 
     // Touch ids this listener has claimed and not yet seen end.
     bool hasClaimed(int touchId) const { return !_claimed.empty() && findClaim(touchId); }
+    bool hasClaims() const { return !_claimed.empty(); }
     void claim(int touchId);
     void unclaim(int touchId) {
         if (!_claimed.empty()) dropClaim(touchId);

@@ -15,20 +15,6 @@
 
 namespace engine {
 
-struct Label::Impl {
-    std::shared_ptr<TTF_Font> ttf;
-    std::shared_ptr<labelfonts::BMFont> bm;
-    std::vector<RefPtr<Texture2D>> pages;  // by page id
-    RefPtr<Texture2D> fill;                // rendered TrueType text
-    RefPtr<Texture2D> outline;             // rendered stroke
-
-    ~Impl() {
-        pages.clear();
-        fill.reset();
-        outline.reset();
-    }
-    void setPages(const std::vector<Texture2D*>& newPages) { pages.assign(newPages.begin(), newPages.end()); }
-};
 
 namespace {
 
@@ -121,9 +107,14 @@ SDL_Surface* whiteCanvas(int w, int h) {
 
 }  // namespace
 
-Label::Label() : _impl(std::make_unique<Impl>()) { _anchorPoint = Vec2::ANCHOR_MIDDLE; }
+Label::Label() { _anchorPoint = Vec2::ANCHOR_MIDDLE; }
 
-Label::~Label() = default;
+Label::~Label() {
+    // The rendered text and the pages go before the fonts, as they always did.
+    _pages.clear();
+    _fill.reset();
+    _outline.reset();
+}
 
 Label* Label::create() { return engine::create(new Label(), &Label::init); }
 
@@ -172,9 +163,9 @@ bool Label::setTTFConfig(const TTFConfig& config) {
     int size = static_cast<int>(std::lround(config.fontSize));
     auto font = labelfonts::ttfFont(config.fontFilePath, size);
     if (!font) return false;
-    _impl->ttf = std::move(font);
-    _impl->bm.reset();
-    _impl->setPages({});
+    _ttf = std::move(font);
+    _bm.reset();
+    _pages.clear();
     _type = Type::TTF;
     _ttfConfig = config;
     if (config.outlineSize > 0) _outlineSize = config.outlineSize;
@@ -196,11 +187,11 @@ bool Label::setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffse
         }
         pages.push_back(texture);
     }
-    _impl->setPages(pages);
-    _impl->bm = std::move(font);
-    _impl->ttf.reset();
-    _impl->fill.reset();
-    _impl->outline.reset();
+    _pages.assign(pages.begin(), pages.end());
+    _bm = std::move(font);
+    _ttf.reset();
+    _fill.reset();
+    _outline.reset();
     _type = Type::BMFONT;
     _bmFontPath = fntFile;
     _imageOffset = imageOffset;
@@ -215,8 +206,8 @@ void Label::setString(const std::string& text) {
 }
 
 float Label::getLineHeight() const {
-    if (_type == Type::TTF && _impl->ttf) return static_cast<float>(TTF_FontLineSkip(_impl->ttf.get()));
-    if (_type == Type::BMFONT && _impl->bm) return static_cast<float>(_impl->bm->lineHeight);
+    if (_type == Type::TTF && _ttf) return static_cast<float>(TTF_FontLineSkip(_ttf.get()));
+    if (_type == Type::BMFONT && _bm) return static_cast<float>(_bm->lineHeight);
     return 0;
 }
 
@@ -286,10 +277,9 @@ void Label::relayout() {
         // without the line breaking.
         std::size_t length = _text.size();
         if (_text.back() == '\r') --length;
-        _lines.emplace_back();
-        Line& line = _lines.back();
+        Line& line = _lines.emplace_back();
         line.text.assign(_text, 0, length);
-        line.width = labelfonts::ttfTextWidth(_impl->ttf.get(), line.text);
+        line.width = labelfonts::ttfTextWidth(_ttf.get(), line.text);
         float blockW = std::ceil(line.width) + 2 * stroke;
         float blockH = getLineHeight() + 2 * stroke;
         setContentSize(Size(blockW, _dimensions.height > 0 ? _dimensions.height : blockH));
@@ -297,10 +287,10 @@ void Label::relayout() {
     }
     std::function<float(const std::string&)> measure;
     if (_type == Type::TTF) {
-        TTF_Font* font = _impl->ttf.get();
+        TTF_Font* font = _ttf.get();
         measure = [font](const std::string& s) { return labelfonts::ttfTextWidth(font, s); };
     } else {
-        const labelfonts::BMFont* font = _impl->bm.get();
+        const labelfonts::BMFont* font = _bm.get();
         measure = [font](const std::string& s) {
             float pen = 0, right = 0;
             std::uint32_t previous = 0;
@@ -334,7 +324,7 @@ void Label::relayout() {
     }
 
     float widest = 0;
-    for (const Line& line : _lines) widest = std::max(widest, line.width);
+    for (std::size_t li = 0; li < _lines.size(); ++li) widest = std::max(widest, _lines[li].width);
     float blockW = _lines.empty() ? 0 : std::ceil(widest) + 2 * stroke;
     float blockH = _lines.empty() ? 0 : getLineHeight() * static_cast<float>(_lines.size()) + 2 * stroke;
     Size size(blockW, blockH);
@@ -351,8 +341,8 @@ const std::vector<Label::Quad>& Label::getQuads() {
 void Label::rebuildQuads() {
     _quadsDirty = false;
     _quads.clear();
-    _impl->fill.reset();
-    _impl->outline.reset();
+    _fill.reset();
+    _outline.reset();
     if (_lines.empty() || _type == Type::NONE) return;
 
     float stroke = _type == Type::TTF ? static_cast<float>(_outlineSize) : 0.0f;
@@ -367,7 +357,7 @@ void Label::rebuildQuads() {
     auto lineX = [&](const Line& line) { return std::floor(stroke + (innerW - line.width) * f); };
 
     if (_type == Type::BMFONT) {
-        const labelfonts::BMFont* font = _impl->bm.get();
+        const labelfonts::BMFont* font = _bm.get();
         for (std::size_t li = 0; li < _lines.size(); ++li) {
             const Line& line = _lines[li];
             float top = blockTop - lineHeight * static_cast<float>(li) + _imageOffset.y;
@@ -381,7 +371,7 @@ void Label::rebuildQuads() {
                 previous = cp;
                 if (g->width > 0 && g->height > 0) {
                     Quad q;
-                    q.texture = _impl->pages[static_cast<std::size_t>(g->page)];
+                    q.texture = _pages[static_cast<std::size_t>(g->page)];
                     q.source = Rect(static_cast<float>(g->x), static_cast<float>(g->y), static_cast<float>(g->width),
                                     static_cast<float>(g->height));
                     float x = pen + static_cast<float>(g->xOffset);
@@ -399,7 +389,7 @@ void Label::rebuildQuads() {
 
     // TrueType: the lines go into one white canvas (and one for the stroke),
     // tinted by the quad colour when drawn.
-    TTF_Font* font = _impl->ttf.get();
+    TTF_Font* font = _ttf.get();
     int o = _outlineSize;
     int canvasW = std::max(1, static_cast<int>(std::ceil(std::max(cs.width, 1.0f))));
     int canvasH = std::max(1, static_cast<int>(std::ceil(blockH)));
@@ -438,14 +428,14 @@ void Label::rebuildQuads() {
     if (strokeCanvas) {
         auto* texture = new Texture2D();
         if (texture->initWithSurface(strokeCanvas)) {
-            _impl->outline = texture;
+            _outline = texture;
             _quads.push_back(Quad{texture, source, dest, _outlineColor, false});
         }
         texture->release();  // the holder keeps it when it was made
     }
     auto* texture = new Texture2D();
     if (texture->initWithSurface(fillCanvas)) {
-        _impl->fill = texture;
+        _fill = texture;
         _quads.push_back(Quad{texture, source, dest, _textColor, true});
     }
     texture->release();

@@ -17,6 +17,7 @@
 // "as high as the text"); else the text block: the widest line by the number
 // of lines times the line height, plus the stroke on every side. The anchor
 // is the centre by default.
+#include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Node.h"
 
@@ -24,9 +25,14 @@
 #include <string>
 #include <vector>
 
+typedef struct _TTF_Font TTF_Font;
+
 namespace engine {
 
 class Texture2D;
+namespace labelfonts {
+struct BMFont;
+}
 
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
 enum class TextVAlignment { TOP, CENTER, BOTTOM };
@@ -129,8 +135,6 @@ public:
     // (labels alive keep what they use).
     static void purgeCachedFonts();
 
-    struct Impl;  // font handles and the laid-out lines
-
 protected:
     Label();
     void relayout();
@@ -153,10 +157,42 @@ protected:
         std::string text;  // UTF-8, without the line break
         float width = 0;
     };
-    std::vector<Line> _lines;
+    // The laid-out lines, the first held inline: most labels have one line,
+    // and a label made every kill then lays out without allocating.
+    class Lines {
+    public:
+        std::size_t size() const { return _count; }
+        bool empty() const { return _count == 0; }
+        void clear() {
+            _count = 0;
+            _more.clear();
+        }
+        Line& emplace_back() {
+            ++_count;
+            if (_count == 1) {
+                _first = Line();
+                return _first;
+            }
+            return _more.emplace_back();
+        }
+        void push_back(Line line) { emplace_back() = std::move(line); }
+        const Line& operator[](std::size_t i) const { return i == 0 ? _first : _more[i - 1]; }
+
+    private:
+        Line _first;
+        std::vector<Line> _more;
+        std::size_t _count = 0;
+    };
+    Lines _lines;
     std::vector<Quad> _quads;
     bool _quadsDirty = true;
-    std::unique_ptr<Impl> _impl;
+    // The font in use (one of the two) and what the text is drawn from; held
+    // in the label itself, so a label costs one allocation.
+    std::shared_ptr<TTF_Font> _ttf;
+    std::shared_ptr<labelfonts::BMFont> _bm;
+    std::vector<RefPtr<Texture2D>> _pages;  // by page id
+    RefPtr<Texture2D> _fill;                // rendered TrueType text
+    RefPtr<Texture2D> _outline;             // rendered stroke
 };
 
 }  // namespace engine

@@ -5,7 +5,10 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,6 +44,30 @@ std::unordered_map<WidthKey, float, WidthKeyHash>& textWidths() {
     return *cache;
 }
 constexpr std::size_t kMaxRememberedWidths = 4096;
+
+// The widths asked for lately, in slots picked by a cheap hash, looked at
+// before the map: a label made every kill ("ARGH!") or a score shown again
+// then costs a compare instead of hashing the whole text. Cleared with the map.
+struct RecentWidth {
+    const TTF_Font* font = nullptr;
+    std::string text;
+    float width = 0;
+};
+constexpr std::size_t kRecentWidthSlots = 256;
+std::array<RecentWidth, kRecentWidthSlots>& recentWidths() {
+    static auto* slots = new std::array<RecentWidth, kRecentWidthSlots>();
+    return *slots;
+}
+RecentWidth& recentSlot(const TTF_Font* font, const std::string& text) {
+    std::size_t h = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(font) >> 4) * 31u + text.size();
+    const std::size_t n = std::min<std::size_t>(text.size(), 12);  // HUD texts are short
+    for (std::size_t i = 0; i < n; ++i) h = h * 31u + static_cast<unsigned char>(text[i]);
+    return recentWidths()[(h ^ (h >> 8)) % kRecentWidthSlots];
+}
+void forgetWidths() {
+    textWidths().clear();
+    for (RecentWidth& slot : recentWidths()) slot.font = nullptr;
+}
 
 // The fonts already opened by the name and size callers ask for, so a label
 // made every kill skips the search-path walk. Kept while the search paths stay.
@@ -263,7 +290,7 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     }
     // The font reads from the bytes for as long as it is open.
     std::shared_ptr<TTF_Font> font(raw, [bytes](TTF_Font* f) {
-        textWidths().clear();
+        forgetWidths();
         if (TTF_WasInit()) TTF_CloseFont(f);
     });
     cache[key] = font;
@@ -276,19 +303,28 @@ void purge() {
     bmFonts().clear();
     namedFonts().clear();
     ttfFonts().clear();
-    textWidths().clear();
+    forgetWidths();
 }
 
 float ttfTextWidth(TTF_Font* font, const std::string& text) {
     if (text.empty() || !font) return 0.0f;
+    RecentWidth& recent = recentSlot(font, text);
+    if (recent.font == font && recent.text == text) return recent.width;
     auto& cache = textWidths();
     WidthKey key{font, text};
     auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    int w = 0, h = 0;
-    float width = TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.0f : static_cast<float>(w);
-    if (cache.size() >= kMaxRememberedWidths) cache.clear();
-    cache.emplace(std::move(key), width);
+    float width;
+    if (it != cache.end()) {
+        width = it->second;
+    } else {
+        int w = 0, h = 0;
+        width = TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.0f : static_cast<float>(w);
+        if (cache.size() >= kMaxRememberedWidths) cache.clear();
+        cache.emplace(std::move(key), width);
+    }
+    recent.font = font;
+    recent.text = text;
+    recent.width = width;
     return width;
 }
 

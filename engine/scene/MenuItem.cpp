@@ -46,8 +46,28 @@ void MenuItem::setEnabled(bool enabled) {
     if (!enabled && _selected) unselected();
 }
 
+const AffineTransform& MenuItem::worldToNode() const {
+    if (_keptDepth > 0) {
+        const Node* node = this;
+        std::size_t i = 0;
+        for (; i < _keptDepth && node; ++i, node = node->getParent())
+            if (node != _keptChain[i].node || node->getTransformStamp() != _keptChain[i].stamp) break;
+        if (i == _keptDepth && !node) return _keptWorldToNode;
+    }
+    // Computing it leaves every transform on the chain clean, with its stamp.
+    _keptWorldToNode = getWorldToNodeTransform();
+    _keptDepth = 0;
+    std::size_t depth = 0;
+    for (const Node* node = this; node; node = node->getParent()) {
+        if (depth == kMaxKeptDepth) return _keptWorldToNode;  // too deep to keep
+        _keptChain[depth++] = KeptLink{node, node->getTransformStamp()};
+    }
+    _keptDepth = depth;
+    return _keptWorldToNode;
+}
+
 bool MenuItem::containsWorldPoint(const Vec2& worldPoint) const {
-    Vec2 local = convertToNodeSpace(worldPoint);
+    Vec2 local = worldToNode().apply(worldPoint);
     return Rect(0, 0, _contentSize.width, _contentSize.height).containsPoint(local);
 }
 

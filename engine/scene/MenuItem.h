@@ -48,6 +48,20 @@ protected:
     Callback _callback;
     bool _selected = false;
     bool _enabled = true;
+
+private:
+    // The world-to-node transform of the last hit test, kept while every node
+    // from this one up to the root is the same with the same transform stamp:
+    // menus are hit-tested on every touch and rarely move.
+    const AffineTransform& worldToNode() const;
+    static constexpr std::size_t kMaxKeptDepth = 8;
+    struct KeptLink {
+        const Node* node;
+        std::uint64_t stamp;
+    };
+    mutable KeptLink _keptChain[kMaxKeptDepth];
+    mutable std::size_t _keptDepth = 0;  // 0: nothing kept
+    mutable AffineTransform _keptWorldToNode;
 };
 
 // An item shown by nodes (usually sprites): a normal image, an image while

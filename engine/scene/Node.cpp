@@ -243,6 +243,8 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     }
     _transform = {a, b, c, d, tx, ty};
     _transformDirty = false;
+    static std::uint64_t stamps = 0;
+    _transformStamp = ++stamps;
     return _transform;
 }
 

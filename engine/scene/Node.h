@@ -110,6 +110,10 @@ public:
     // Maps node space to parent space (anchor, scale, rotation, position).
     const AffineTransform& getNodeToParentTransform() const;
     AffineTransform getParentToNodeTransform() const { return getNodeToParentTransform().inverse(); }
+    // A stamp of the node-to-parent transform's last computation, unique over
+    // all nodes and never reused; 0 while a change waits to be computed. An
+    // unchanged nonzero stamp means the same transform.
+    std::uint64_t getTransformStamp() const { return _transformDirty ? 0 : _transformStamp; }
     // Maps node space to world (scene) space: the chain up to the root.
     AffineTransform getNodeToWorldTransform() const;
     AffineTransform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
@@ -224,6 +228,7 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     mutable AffineTransform _transform;
     mutable bool _transformDirty = true;
+    mutable std::uint64_t _transformStamp = 0;
 
     bool _visible = true;
     std::uint8_t _opacity = 255;

@@ -489,3 +489,79 @@ TEST(EventDispatcherTest, ListenersOfADestroyedNodeAreRemoved) {
     }
     EXPECT_EQ(stage.dispatcher()->getListenerCount(), before);
 }
+
+// Moves and ends find the listener holding their touch directly when it is
+// the only one: these are the cases where that must not change who hears what.
+TEST(EventDispatcherTest, MovesAndEndsReachExactlyTheListenersHoldingTheirTouch) {
+    {
+        // Two fingers, each held by its own listener.
+        Stage stage;
+        Calls calls;
+        stage.touchable(stage.child(stage.scene, 0), "a", &calls);
+        EventListenerTouchOneByOne* b = stage.touchable(stage.child(stage.scene, 1), "b", &calls);
+        stage.driver.touchDown(Vec2(1, 1), 0);  // b is on top and swallows
+        b->setEnabled(false);
+        stage.driver.touchDown(Vec2(1, 1), 1);  // goes to a
+        b->setEnabled(true);
+        stage.driver.touchMove(Vec2(2, 2), 1);
+        stage.driver.touchUp(Vec2(2, 2), 0);
+        stage.driver.touchUp(Vec2(2, 2), 1);
+        EXPECT_EQ(calls, (Calls{"b:began", "a:began", "a:moved", "b:ended", "a:ended"}));
+    }
+    {
+        // Taken away and registered again while holding a touch: the next
+        // touch with that id, which it declines, is not its own (events sent
+        // straight to the dispatcher, which sees no cancel in between).
+        Stage stage;
+        Calls calls;
+        bool claim = true;
+        Node* node = stage.child(stage.scene);
+        auto* l = EventListenerTouchOneByOne::create();
+        l->onTouchBegan = [&](Touch*, Event*) {
+            calls.push_back("began");
+            return claim;
+        };
+        l->onTouchEnded = [&](Touch*, Event*) { calls.push_back("ended"); };
+        stage.dispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+        Touch finger;
+        finger.setTouchInfo(0, Vec2(1, 1), Vec2(1, 1), true);
+        auto send = [&](EventTouch::EventCode code) {
+            EventTouch event(code, &finger);
+            stage.dispatcher()->dispatchEvent(&event);
+        };
+        send(EventTouch::EventCode::BEGAN);
+        l->retain();
+        stage.dispatcher()->removeEventListener(l);
+        stage.dispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+        l->release();
+        claim = false;
+        send(EventTouch::EventCode::BEGAN);
+        send(EventTouch::EventCode::ENDED);
+        EXPECT_EQ(calls, (Calls{"began", "began"}));
+        // Kept while away, the claim still ends the touch it was made for.
+        calls.clear();
+        claim = true;
+        stage.driver.touchDown(Vec2(1, 1), 3);
+        l->retain();
+        stage.dispatcher()->removeEventListener(l);
+        stage.dispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+        l->release();
+        stage.driver.touchUp(Vec2(1, 1), 3);
+        EXPECT_EQ(calls, (Calls{"began", "ended"}));
+    }
+    {
+        // Paused while holding the touch: its end is not heard, then or later.
+        Stage stage;
+        Calls calls;
+        Node* node = stage.child(stage.scene);
+        stage.touchable(node, "held", &calls);
+        stage.driver.touchDown(Vec2(1, 1));
+        node->pause();
+        stage.driver.touchMove(Vec2(2, 2));
+        stage.driver.touchUp(Vec2(2, 2));
+        node->resume();
+        stage.driver.touchDown(Vec2(1, 1));
+        stage.driver.touchUp(Vec2(1, 1));
+        EXPECT_EQ(calls, (Calls{"held:began", "held:began", "held:ended"}));
+    }
+}

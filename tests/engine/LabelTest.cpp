@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -307,4 +308,25 @@ TEST(LabelTTF, FontNameIsLookedUpAgainWhenSearchPathsChange) {
     ASSERT_NE(b, nullptr);
     EXPECT_FLOAT_EQ(again->getContentSize().width, a->getContentSize().width);
     EXPECT_NE(b->getContentSize().width, a->getContentSize().width);
+}
+
+TEST(LabelTTF, WidthsAreMeasuredAgainOnceTheirFontHasClosed) {
+    // Remembered widths belong to an open font: a font opened after one has
+    // closed (often at the same address) is measured anew, whatever its size.
+    TestDriver driver;
+    const std::string full = FileUtils::getInstance()->fullPathForFilename("TOONISH.ttf");
+    ASSERT_FALSE(full.empty());
+    for (int size : {50, 25, 50, 40, 25, 60}) {
+        Label* label = Label::createWithTTF("ARGH!", "TOONISH.ttf", static_cast<float>(size));
+        ASSERT_NE(label, nullptr);
+        TTF_Font* own = TTF_OpenFont(full.c_str(), size);
+        ASSERT_NE(own, nullptr);
+        int w = 0, h = 0;
+        ASSERT_EQ(TTF_SizeUTF8(own, "ARGH!", &w, &h), 0);
+        TTF_CloseFont(own);
+        EXPECT_FLOAT_EQ(label->getContentSize().width, static_cast<float>(w)) << size;
+        // The label goes with the next frame, and with it the last hold on its font.
+        Label::purgeCachedFonts();
+        driver.step();
+    }
 }

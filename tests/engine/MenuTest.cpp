@@ -228,3 +228,75 @@ TEST(MenuItemImage, FromFilesAndFrames) {
     EXPECT_GT(fromFile->getContentSize().width, 0);
     EXPECT_EQ(MenuItemImage::create("no-such-image.png", ""), nullptr);
 }
+
+// Hit tests keep the item's world-to-node transform between touches; every
+// change on the way up to the root must show in the next hit test, exactly
+// as a fresh conversion gives it.
+TEST(Menu, HitTestsFollowEveryChangeAboveTheItem) {
+    TestDriver driver;
+    MenuScene s(driver);
+    auto* item = MenuItemSprite::create(block(100, 50), nullptr);
+    Node* outer = Node::create();
+    Node* other = Node::create();
+    Menu* menu = Menu::create(item, nullptr);
+    menu->setPosition(Vec2(300, 200));
+    outer->addChild(menu);
+    s.scene->addChild(outer);
+    s.scene->addChild(other);
+    other->setPosition(Vec2(1000, 0));
+
+    // The item's box in world space, from a conversion made anew each time.
+    auto agrees = [&](const char* step) {
+        const Vec2 probes[] = {Vec2(300, 200), Vec2(349, 224), Vec2(352, 200), Vec2(1300, 200), Vec2(1349, 224),
+                               Vec2(600, 400), Vec2(260, 190), Vec2(1260, 190), Vec2(610, 420)};
+        for (const Vec2& p : probes) {
+            const AffineTransform fresh = item->getNodeToWorldTransform().inverse();
+            const Vec2 local = fresh.apply(p);
+            const bool expected = Rect(0, 0, item->getContentSize().width, item->getContentSize().height).containsPoint(local);
+            EXPECT_EQ(item->containsWorldPoint(p), expected) << step << " at " << p.x << "," << p.y;
+        }
+    };
+    agrees("first");
+    EXPECT_TRUE(item->containsWorldPoint(Vec2(300, 200)));
+    agrees("unchanged");
+    item->setPosition(Vec2(10, 5));
+    agrees("item moved");
+    item->setAnchorPoint(Vec2(0, 0));
+    agrees("item anchor");
+    item->setContentSize(Size(60, 20));
+    agrees("item size");
+    menu->setScale(2);
+    agrees("menu scaled");
+    menu->setRotation(30);
+    agrees("menu rotated");
+    outer->setPosition(Vec2(-40, 15));
+    agrees("grandparent moved");
+    s.scene->setScale(0.5f);
+    agrees("scene scaled");
+    s.scene->setScale(1);
+    menu->setRotation(0);
+    menu->setScale(1);
+    outer->setPosition(Vec2::ZERO);
+    agrees("all back");
+    EXPECT_TRUE(item->containsWorldPoint(Vec2(300 + 10 + 5, 200 + 5 + 5)));
+
+    // Moved under another parent (kept alive while it moves).
+    menu->retain();
+    menu->removeFromParent();
+    other->addChild(menu);
+    menu->release();
+    agrees("reparented");
+    EXPECT_TRUE(item->containsWorldPoint(Vec2(1300 + 10 + 5, 200 + 5 + 5)));
+    EXPECT_FALSE(item->containsWorldPoint(Vec2(300 + 10 + 5, 200 + 5 + 5)));
+
+    // Taken out of the tree: only its own transforms count then.
+    menu->retain();
+    menu->removeFromParent();
+    agrees("detached");
+    EXPECT_TRUE(item->containsWorldPoint(Vec2(300 + 10 + 5, 200 + 5 + 5)));
+    s.scene->setScale(0.5f);
+    s.scene->addChild(menu);
+    menu->release();
+    agrees("back in a scaled scene");
+    EXPECT_FALSE(item->containsWorldPoint(Vec2(300 + 10 + 5, 200 + 5 + 5)));
+}
