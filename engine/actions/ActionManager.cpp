@@ -240,6 +240,21 @@ std::size_t ActionManager::indexOf(const Step& step) const {
     return j;  // the size when it is not there
 }
 
+// Steps one action under the manager's own reference, which keeps it alive
+// while it steps: removing it meanwhile empties its slot and defers the
+// release to here. True when it finished and is still the manager's.
+inline bool ActionManager::stepHeld(Action* action, float dt) {
+    _stepping = action;
+    action->step(dt);
+    _stepping = nullptr;
+    if (_steppingReleases > 0) {  // removed while it stepped
+        do action->release();
+        while (--_steppingReleases > 0);
+        return false;
+    }
+    return action->isDone();
+}
+
 void ActionManager::update(float dt) {
     if (_walking) {  // stepped from inside a step
         updateNested(dt);
@@ -258,15 +273,7 @@ void ActionManager::update(float dt) {
         // target's before its turn) steps no more this frame.
         Element* e = _steps[i].element;
         if (e->paused || !e->target) continue;
-        // The manager's reference keeps the action alive while it steps:
-        // removing it meanwhile empties the slot and defers the release.
-        _stepping = action;
-        action->step(dt);
-        _stepping = nullptr;
-        if (_steppingReleases > 0) {  // removed while it stepped
-            do action->release();
-            while (--_steppingReleases > 0);
-        } else if (action->isDone()) {
+        if (stepHeld(action, dt)) {
             // Still the element's (it was not removed), so indexOf finds it.
             const std::size_t j = indexOf(_steps[i]);
             if (j < e->actions.size()) removeAt(e, j);
@@ -295,17 +302,7 @@ void ActionManager::updateNested(float dt) {
             const Entry& entry = e->actions[j];  // indexed again after each step: the list may grow
             Action* action = entry.action;
             if (!action || entry.addedInFrame >= frame) continue;
-            // The manager's reference keeps the action alive while it steps:
-            // removing it meanwhile empties the slot and defers the release.
-            _stepping = action;
-            action->step(dt);
-            _stepping = nullptr;
-            if (_steppingReleases > 0) {  // removed while it stepped
-                do action->release();
-                while (--_steppingReleases > 0);
-            } else if (action->isDone()) {
-                removeAt(e, j);
-            }
+            if (stepHeld(action, dt)) removeAt(e, j);
             if (!e->target || e->paused) break;
         }
     }

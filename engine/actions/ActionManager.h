@@ -101,6 +101,7 @@ private:
     std::size_t indexOf(const Step& step) const;
     // The walk of a nested update() (from inside a step), over the elements.
     void updateNested(float dt);
+    bool stepHeld(Action* action, float dt);
     // Empties the action's place in _steps, if it has one.
     void unslot(const Entry& entry) {
         if (entry.slot < _steps.size() && _steps[entry.slot].action == entry.action) _steps[entry.slot].action = nullptr;
