@@ -397,7 +397,10 @@ void EventDispatcher::dispatchTouch(EventTouch* event) {
             }
         } else if (EventListenerTouchOneByOne* l = soleClaimant(id)) {
             // Only its claimant hears of it: the ordered walk would pass over
-            // every other listener.
+            // every other listener. Held for the call, as the walk holds its
+            // list: the callback may take the listener's node away, and with
+            // it the listener.
+            const RefPtr<EventListenerTouchOneByOne> held(l);
             if (isDeliverable(l)) {
                 event->setCurrentTarget(l->getAssociatedNode());
                 switch (event->getEventCode()) {

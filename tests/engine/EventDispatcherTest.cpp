@@ -396,6 +396,29 @@ TEST(EventDispatcherTest, AListenerMayRemoveItselfAndItsNodeWhileCalled) {
     EXPECT_EQ(calls, (Calls{"began"}));
 }
 
+// The end of a touch goes straight to the one listener holding it; that
+// listener may still take its node (and so itself) away while it is called.
+TEST(EventDispatcherTest, AListenerMayRemoveItsNodeWhenItsTouchEnds) {
+    Stage stage;
+    Calls calls;
+    Node* n = stage.child(stage.scene);
+    auto* l = EventListenerTouchOneByOne::create();
+    l->setSwallowTouches(true);
+    l->onTouchBegan = [&](Touch*, Event*) { return true; };
+    const std::string name = "the node's listener";
+    l->onTouchEnded = [&calls, n, name](Touch*, Event*) {
+        n->removeFromParent();
+        calls.push_back(name + ":ended");  // its own state, after the node went
+    };
+    stage.dispatcher()->addEventListenerWithSceneGraphPriority(l, n);
+    stage.driver.step();  // the scene is the node's only owner now
+    stage.driver.touchDown(Vec2(0, 0));
+    stage.driver.touchUp(Vec2(0, 0));
+    stage.driver.step();
+    stage.driver.tap(Vec2(0, 0));
+    EXPECT_EQ(calls, (Calls{"the node's listener:ended"}));
+}
+
 TEST(EventDispatcherTest, EveryKeyListenerGetsEveryKeyRelease) {
     Stage stage;
     std::vector<std::pair<std::string, int>> got;
