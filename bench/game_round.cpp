@@ -10,7 +10,6 @@
 #include "Classes/ZarketaAssault.h"
 #include "Classes/ZarketaStoreAssets.h"
 #include "engine/app/Director.h"
-#include "engine/base/RefPtr.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -19,6 +18,7 @@
 #include "services/inventory/SqliteInventoryService.h"
 
 #include "bench/FighterTapper.h"
+#include "desktop/GameEndWatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,25 +102,15 @@ void BM_TenMinutesOfRounds(benchmark::State& state) {
         engine::Director* director = driver.director();
         games = 0;
         kills = 0;
-        const engine::Scene* ended = nullptr;
-        // The game-over layer of the running scene, looked up once per scene
-        // (held, so that a later scene cannot take its address).
-        engine::RefPtr<engine::Scene> seen;
-        GameOver* seenOver = nullptr;
+        desktop::GameEndWatch ends;  // each game's end counted once
         for (int frame = 0; frame < kFrames; ++frame) {
-            if (driver.runningScene() != seen.get() || !seenOver) {
-                seen = driver.runningScene();
-                seenOver = Util::gameOverLayer();
-            }
-            GameOver* over = seenOver;
-            if (over && over->isShown()) {
-                if (driver.runningScene() != ended) {
-                    ended = driver.runningScene();
-                    ++games;
-                    kills += Util::hud()->getScore();
-                    over->replay();
-                }
-            } else {
+            GameOver* over = Util::gameOverLayer();
+            const bool shown = over && over->isShown();
+            if (ends.ended(driver.runningScene(), shown)) {
+                ++games;
+                kills += Util::hud()->getScore();
+                over->replay();
+            } else if (!shown) {
                 tapper(driver, frame);
             }
             director->mainLoop(kStep);
