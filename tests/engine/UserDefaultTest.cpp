@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,20 @@ using engine::UserDefault;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Runs `writes` in a child process that is then killed with SIGKILL before
+// it can close anything; true when the child died so.
+bool killedAfter(const std::function<void()>& writes) {
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        writes();
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
 
 class UserDefaultTest : public ::testing::Test {
 protected:
@@ -96,21 +111,13 @@ TEST_F(UserDefaultTest, DefaultLocationIsTheWritableFolder) {
 }
 
 TEST_F(UserDefaultTest, FlushedValueSurvivesKillNine) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    ASSERT_TRUE(killedAfter([] {
         UserDefault* ud = UserDefault::getInstance();
         ud->setIntegerForKey("all_games_kill", 4321);
         ud->setStringForKey("UserProfile", "{\"id\":9}");
         ud->setBoolForKey("facebook_like", true);
         ud->flush();
-        ::raise(SIGKILL);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    }));
 
     UserDefault* ud = reopen();
     EXPECT_EQ(ud->getIntegerForKey("all_games_kill", 0), 4321);
@@ -123,21 +130,13 @@ TEST_F(UserDefaultTest, FlushedValueSurvivesKillNine) {
 TEST_F(UserDefaultTest, UnflushedValueSurvivesKillNine) {
     UserDefault::getInstance()->setIntegerForKey("all_games_kill", 1);
     UserDefault::destroyInstance();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    ASSERT_TRUE(killedAfter([] {
         UserDefault* ud = UserDefault::getInstance();
         ud->setIntegerForKey("all_games_kill", 4322);
         ud->setStringForKey("UserProfile", "{\"id\":10}");
         ud->deleteValueForKey("facebook_like");
         ud->setBoolForKey("sound", true);
-        ::raise(SIGKILL);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+    }));
 
     UserDefault* ud = reopen();
     EXPECT_EQ(ud->getIntegerForKey("all_games_kill", 0), 4322);
@@ -236,17 +235,11 @@ TEST_F(UserDefaultTest, HealthyFileThatCannotBeWrittenIsReadAndLeftAlone) {
         UserDefault::destroyInstance();
         UserDefault::setDatabasePath(path);
         if (c.journalLeft) {
-            pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
+            ASSERT_TRUE(killedAfter([] {
                 UserDefault* ud = UserDefault::getInstance();
                 ud->setIntegerForKey("highscore", 77);
                 ud->setStringForKey("UserProfile", "{\"id\":\"player-1\"}");
-                ::raise(SIGKILL);
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            }));
             ASSERT_TRUE(fs::exists(path + "-wal"));
         } else {
             UserDefault* ud = UserDefault::getInstance();
