@@ -301,15 +301,19 @@ void HUD::missedTerrorist() {
 
 void HUD::endGame() {
     gameOver = true;
-    Missions::getInstance()->setAllGamesKill(0);
-    if (ZarketaAssault* game = Util::gameLayer())
-        for (Terrorist* t : game->getTerrorists(true)) t->stopEarly();
-
     bool newBest = false;
-    engine::UserDefault* settings = engine::UserDefault::getInstance();
-    if (score > settings->getIntegerForKey(kHighscoreKey, 0)) {
-        settings->setIntegerForKey(kHighscoreKey, score);
-        newBest = true;
+    {
+        // The career count and the best score are booked together.
+        engine::UserDefault::Batch booking;
+        Missions::getInstance()->setAllGamesKill(0);
+        if (ZarketaAssault* game = Util::gameLayer())
+            for (Terrorist* t : game->getTerrorists(true)) t->stopEarly();
+
+        engine::UserDefault* settings = engine::UserDefault::getInstance();
+        if (score > settings->getIntegerForKey(kHighscoreKey, 0)) {
+            settings->setIntegerForKey(kHighscoreKey, score);
+            newBest = true;
+        }
     }
     // Errors of the give and the take are not looked at.
     services::InventoryService* inventory = services::InventoryService::getInstance();

@@ -29,7 +29,10 @@ std::string UserDefault::getDatabasePath() {
 
 UserDefault::UserDefault() { open(); }
 
+UserDefault::~UserDefault() { endBatchWrites(); }
+
 void UserDefault::open() {
+    endBatchWrites();
     _upsert = SqliteStatement();
     _delete = SqliteStatement();
     _db.close();
@@ -111,11 +114,47 @@ void UserDefault::store(const std::string& key, const Stored& value) {
         _upsert.bind(2, *i);
     else
         _upsert.bind(2, std::get<std::string>(value));
+    write(_upsert, "store", "in", key);
+}
+
+void UserDefault::write(SqliteStatement& statement, const char* verb, const char* preposition, const std::string& key) {
+    if (_batchDepth > 0) {
+        if (!_batch) _batch = std::make_unique<SqliteTransaction>(_db);
+        if (_batch->active()) {
+            if (!statement.run())
+                logError("UserDefault: cannot %s \"%s\" %s \"%s\": %s", verb, key.c_str(), preposition, _db.path().c_str(),
+                    _db.lastErrorMessage().c_str());
+            else
+                _batchKeys.push_back(key);
+            return;
+        }
+        _batch.reset();  // BEGIN failed: this write goes on its own below
+    }
     // Each set is its own committed (fully synced) transaction.
     SqliteTransaction transaction(_db);
-    if (!transaction.active() || !_upsert.run() || !transaction.commit())
-        logError("UserDefault: cannot store \"%s\" in \"%s\": %s", key.c_str(), _db.path().c_str(),
+    if (!transaction.active() || !statement.run() || !transaction.commit())
+        logError("UserDefault: cannot %s \"%s\" %s \"%s\": %s", verb, key.c_str(), preposition, _db.path().c_str(),
             _db.lastErrorMessage().c_str());
+}
+
+UserDefault::Batch::Batch() { UserDefault::getInstance()->_batchDepth++; }
+
+UserDefault::Batch::~Batch() {
+    // The store may have been destroyed (and its writes committed) meanwhile.
+    if (!UserDefault::hasInstance()) return;
+    UserDefault* store = UserDefault::getInstance();
+    if (store->_batchDepth > 0 && --store->_batchDepth == 0) store->endBatchWrites();
+}
+
+void UserDefault::endBatchWrites() {
+    std::unique_ptr<SqliteTransaction> batch = std::move(_batch);
+    std::vector<std::string> keys = std::move(_batchKeys);
+    _batchKeys.clear();
+    if (!batch || keys.empty() || batch->commit()) return;
+    std::string names;
+    for (const std::string& key : keys) names += (names.empty() ? "\"" : ", \"") + key + "\"";
+    logError("UserDefault: cannot commit %s in \"%s\": %s", names.c_str(), _db.path().c_str(),
+        _db.lastErrorMessage().c_str());
 }
 
 bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const {
@@ -148,10 +187,7 @@ void UserDefault::deleteValueForKey(const std::string& key) {
     _values.erase(key);
     if (!_db.isOpen()) return;
     _delete.bind(1, key);
-    SqliteTransaction transaction(_db);
-    if (!transaction.active() || !_delete.run() || !transaction.commit())
-        logError("UserDefault: cannot delete \"%s\" from \"%s\": %s", key.c_str(), _db.path().c_str(),
-            _db.lastErrorMessage().c_str());
+    write(_delete, "delete", "from", key);
 }
 
 void UserDefault::flush() {}

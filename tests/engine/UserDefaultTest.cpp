@@ -144,6 +144,54 @@ TEST_F(UserDefaultTest, UnflushedValueSurvivesKillNine) {
     EXPECT_TRUE(ud->getBoolForKey("sound", false));
 }
 
+// A batch is stored all or none: killed inside it, the file keeps the old
+// values; once the outermost batch has ended, every value is on disk.
+TEST_F(UserDefaultTest, BatchIsStoredAllOrNoneWhenTheOutermostEnds) {
+    UserDefault::getInstance()->setIntegerForKey("all_games_kill", 10);
+    UserDefault::getInstance()->setIntegerForKey("highscore", 3);
+    UserDefault::destroyInstance();
+    ASSERT_TRUE(killedAfter([] {
+        UserDefault* ud = UserDefault::getInstance();
+        UserDefault::Batch outer;
+        ud->setIntegerForKey("all_games_kill", 25);
+        {
+            UserDefault::Batch inner;
+            ud->setIntegerForKey("highscore", 15);
+        }
+        ud->deleteValueForKey("all_games_kill");
+        ud->setIntegerForKey("all_games_kill", 26);  // read back from memory at once
+        if (ud->getIntegerForKey("all_games_kill") != 26) ::_exit(1);
+        ::raise(SIGKILL);  // while the outer batch is open
+    }));
+    UserDefault* ud = reopen();
+    EXPECT_EQ(ud->getIntegerForKey("all_games_kill", 0), 10);
+    EXPECT_EQ(ud->getIntegerForKey("highscore", 0), 3);
+
+    UserDefault::destroyInstance();
+    ASSERT_TRUE(killedAfter([] {
+        UserDefault* ud = UserDefault::getInstance();
+        {
+            UserDefault::Batch booking;
+            ud->setIntegerForKey("all_games_kill", 25);
+            ud->setIntegerForKey("highscore", 15);
+        }
+        ud->setBoolForKey("sound", true);  // after the batch: on its own again
+    }));
+    ud = reopen();
+    EXPECT_EQ(ud->getIntegerForKey("all_games_kill", 0), 25);
+    EXPECT_EQ(ud->getIntegerForKey("highscore", 0), 15);
+    EXPECT_TRUE(ud->getBoolForKey("sound", false));
+
+    // A store closed while a batch is open commits what the batch wrote.
+    {
+        UserDefault::Batch booking;
+        UserDefault::getInstance()->setIntegerForKey("rank", 4);
+        UserDefault::destroyInstance();
+    }
+    EXPECT_EQ(reopen()->getIntegerForKey("rank", 0), 4);
+    EXPECT_TRUE(logs.lines().empty());
+}
+
 TEST_F(UserDefaultTest, GarbageFileIsMovedAsideAndAFreshStoreStarts) {
     std::string garbage(4096, '\0');
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) % 251);
