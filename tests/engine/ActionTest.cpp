@@ -474,3 +474,33 @@ TEST(ActionTest, StepsFollowStopsEndsAndNewActionsBetweenFrames) {
     EXPECT_EQ(order, "ab");
     EXPECT_EQ(stage.driver.director()->getActionManager()->getNumberOfRunningActions(), 2u);
 }
+
+TEST(ActionTest, ActionsMadeInTheMemoryOfFinishedOnesStartAfresh) {
+    // Finished actions' memory is handed to the next actions of the same size:
+    // each round must behave as the first, with nothing left from the last.
+    Stage stage;
+    for (int round = 0; round < 3; ++round) {
+        Node* n = stage.node();
+        int calls = 0;
+        auto* seq = Sequence::create(MoveBy::create(0.5f, Vec2(10, 0)), CallFunc::create([&] { ++calls; }),
+                                     Spawn::create(FadeTo::create(0.25f, 0), JumpBy::create(0.5f, Vec2(0, 5), 3, 1)),
+                                     nullptr);
+        EXPECT_EQ(seq->getTag(), Action::INVALID_TAG) << "round " << round;
+        EXPECT_EQ(seq->getTarget(), nullptr);
+        EXPECT_FALSE(seq->isDone());
+        seq->setTag(40 + round);
+        n->runAction(seq);
+        stage.driver.step(29);
+        EXPECT_EQ(calls, 0) << "round " << round;
+        EXPECT_NE(n->getPositionX(), 10);
+        stage.driver.step(1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(n->getPositionX(), 10);
+        stage.driver.step(30);
+        EXPECT_EQ(n->getPosition(), Vec2(10, 5));
+        EXPECT_EQ(n->getOpacity(), 0);
+        EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+        n->removeFromParent();
+        stage.driver.step();  // the finished actions are released here
+    }
+}
