@@ -46,9 +46,10 @@ void* allocateActionBlock(std::size_t sizeClass);
 void freeActionBlock(void* block, std::size_t sizeClass) noexcept;
 }  // namespace detail
 
-// The engine's actions that sequences and spawns update directly instead of
-// through the virtual call (each has a final update); Other for the rest.
-enum class ActionKind : std::uint8_t { Other, Delay, Spawn, Animate, FadeTo, JumpBy, BezierBy };
+// The engine's actions that the manager, sequences and spawns step or update
+// directly instead of through the virtual call (each is final or has a final
+// update); Other for the rest.
+enum class ActionKind : std::uint8_t { Other, Delay, Spawn, Animate, FadeTo, JumpBy, BezierBy, Sequence };
 
 class Action : public Ref {
 public:

@@ -1,6 +1,7 @@
 #include "engine/actions/ActionManager.h"
 
 #include "engine/actions/Action.h"
+#include "engine/actions/ActionStepping.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
@@ -243,11 +244,15 @@ std::size_t ActionManager::indexOf(const Step& step) const {
 // Steps one action under the manager's own reference, which keeps it alive
 // while it steps: removing it meanwhile empties its slot and defers the
 // release to here. True when it finished and is still the manager's.
-inline bool ActionManager::stepHeld(Action* action, float dt) {
+// Sequences, the usual action, step in line.
+[[gnu::always_inline]] inline bool ActionManager::stepHeld(Action* action, float dt) {
     _stepping = action;
-    action->step(dt);
+    if (action->getKind() == ActionKind::Sequence)
+        static_cast<Sequence*>(action)->stepInline(dt);
+    else
+        action->step(dt);
     _stepping = nullptr;
-    if (_steppingReleases > 0) {  // removed while it stepped
+    if (_steppingReleases > 0) [[unlikely]] {  // removed while it stepped
         do action->release();
         while (--_steppingReleases > 0);
         return false;
@@ -264,18 +269,18 @@ void ActionManager::update(float dt) {
     if (_missingFrom < _frame) rebuildSteps(_frame);
     // Actions and elements added during the pass are not on the list: they are
     // new and wait for the next frame anyway. The list keeps its size and
-    // places during the walk; removals only empty places.
-    const std::size_t count = _steps.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Action* action = _steps[i].action;
+    // places (and its storage) during the walk; removals only empty places.
+    Step* const end = _steps.data() + _steps.size();
+    for (Step* step = _steps.data(); step != end; ++step) {
+        Action* action = step->action;
         if (!action) continue;
         // A target paused or gone (by one of its own actions, or another
         // target's before its turn) steps no more this frame.
-        Element* e = _steps[i].element;
+        Element* e = step->element;
         if (e->paused || !e->target) continue;
-        if (stepHeld(action, dt)) {
+        if (stepHeld(action, dt)) [[unlikely]] {
             // Still the element's (it was not removed), so indexOf finds it.
-            const std::size_t j = indexOf(_steps[i]);
+            const std::size_t j = indexOf(*step);
             if (j < e->actions.size()) removeAt(e, j);
         }
     }
