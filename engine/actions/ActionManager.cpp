@@ -14,6 +14,7 @@ constexpr std::size_t kMaxSpareElements = 64;
 
 ActionManager::~ActionManager() {
     for (Element* e : _elements) {
+        if (!e) continue;
         for (Entry& entry : e->actions)
             if (entry.action) entry.action->release();
         delete e;
@@ -45,6 +46,7 @@ void ActionManager::recycle(Element* e) {
     e->paused = false;
     e->hasHoles = false;
     e->listed = true;
+    e->dirty = false;
     _spare.push_back(e);
 }
 
@@ -61,6 +63,7 @@ ActionManager::Element* ActionManager::attach(Node* target, bool paused) {
     e->target = target;
     e->paused = paused;
     e->listed = true;
+    e->position = _elements.size();
     _elements.push_back(e);
     return e;
 }
@@ -94,7 +97,7 @@ void ActionManager::removeAt(Element* e, std::size_t index) {
     unslot(e->actions[index]);
     e->actions[index].action = nullptr;
     e->hasHoles = true;
-    _needsCompact = true;
+    markDirty(e);
     action->stop();
     releaseHeld(action);
 }
@@ -103,6 +106,7 @@ void ActionManager::removeAllActions() {
     Walk walk(this);
     for (std::size_t i = 0; i < _elements.size(); ++i) {
         Element* e = _elements[i];
+        if (!e) continue;
         for (std::size_t j = 0; j < e->actions.size(); ++j) removeAt(e, j);
     }
 }
@@ -125,7 +129,7 @@ void ActionManager::forgetTarget(const Node* target) {
         return;
     }
     e->target = nullptr;
-    _needsCompact = true;
+    markDirty(e);
     // The target is going away: its actions drop it without stopping, since
     // stopping may touch it, and are released (one still stepping sees no target).
     for (std::size_t j = 0; j < e->actions.size(); ++j) {
@@ -190,9 +194,11 @@ std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target)
 
 std::size_t ActionManager::getNumberOfRunningActions() const {
     std::size_t n = 0;
-    for (const Element* e : _elements)
+    for (const Element* e : _elements) {
+        if (!e) continue;
         for (const Entry& entry : e->actions)
             if (entry.action) ++n;
+    }
     return n;
 }
 
@@ -205,7 +211,7 @@ void ActionManager::resumeTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
     e->paused = false;
-    _needsCompact = true;
+    markDirty(e);
     if (!_walking) compact();
 }
 
@@ -218,6 +224,7 @@ void ActionManager::rebuildSteps(std::uint64_t frame) {
     _steps.clear();
     std::uint64_t missingFrom = UINT64_MAX;
     for (Element* e : _elements) {
+        if (!e) continue;
         for (std::size_t j = 0; j < e->actions.size(); ++j) {
             Entry& entry = e->actions[j];
             entry.slot = kNoSlot;
@@ -301,7 +308,7 @@ void ActionManager::updateNested(float dt) {
     const std::size_t elementCount = _elements.size();
     for (std::size_t i = 0; i < elementCount; ++i) {
         Element* e = _elements[i];
-        if (e->paused || !e->target) continue;
+        if (!e || e->paused || !e->target) continue;
         const std::size_t actionCount = e->actions.size();
         for (std::size_t j = 0; j < actionCount; ++j) {
             const Entry& entry = e->actions[j];  // indexed again after each step: the list may grow
@@ -318,28 +325,37 @@ void ActionManager::updateNested(float dt) {
 }
 
 void ActionManager::compact() {
-    if (!_needsCompact) return;
-    _needsCompact = false;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < _elements.size(); ++i) {
-        Element* e = _elements[i];
+    // Only the elements that changed since the last compaction: their holes
+    // go, and those left without a target or without anything to do leave
+    // the list, their places emptied (the rest keep theirs, and the order).
+    for (std::size_t i = 0; i < _dirty.size(); ++i) {
+        Element* e = _dirty[i];
+        e->dirty = false;
         if (e->hasHoles) {
             e->actions.erase(std::remove_if(e->actions.begin(), e->actions.end(),
                                             [](const Entry& entry) { return entry.action == nullptr; }),
                              e->actions.end());
             e->hasHoles = false;
         }
-        bool keep = e->target && (!e->actions.empty() || e->paused);
-        if (!keep) {
-            if (e->target)
-                e->listed = false;  // stays in _byTarget, ready for the target's next action
-            else
-                recycle(e);  // its target is gone and was forgotten
-            continue;
-        }
+        if (e->target && (!e->actions.empty() || e->paused)) continue;
+        _elements[e->position] = nullptr;
+        ++_vacant;
+        if (e->target)
+            e->listed = false;  // stays in _byTarget, ready for the target's next action
+        else
+            recycle(e);  // its target is gone and was forgotten
+    }
+    _dirty.clear();
+    // Close up the empty places once they are half the list.
+    if (_vacant * 2 <= _elements.size()) return;
+    std::size_t out = 0;
+    for (Element* e : _elements) {
+        if (!e) continue;
+        e->position = out;
         _elements[out++] = e;
     }
     _elements.resize(out);
+    _vacant = 0;
 }
 
 }  // namespace engine

@@ -63,6 +63,8 @@ private:
         // In _elements (stepped). A target whose actions all ended keeps its
         // element, off the list, until it gets actions again or goes away.
         bool listed = true;
+        bool dirty = false;  // in _dirty
+        std::size_t position = 0;  // in _elements, while listed
     };
     // Marks a walk over the lists: releasing an action may destroy a node
     // (its lambda held the last reference), whose destructor calls back in;
@@ -70,7 +72,7 @@ private:
     struct Walk {
         explicit Walk(ActionManager* m) : manager(m) { ++manager->_walking; }
         ~Walk() {
-            if (--manager->_walking == 0) manager->compact();
+            if (--manager->_walking == 0 && !manager->_dirty.empty()) manager->compact();
         }
         ActionManager* manager;
     };
@@ -84,7 +86,13 @@ private:
     // Drops the manager's reference to an action; for the action stepping
     // right now the release waits until its step has returned.
     void releaseHeld(Action* action);
+    // Compacts the elements in _dirty (once no walk is under way).
     void compact();
+    void markDirty(Element* e) {
+        if (e->dirty) return;
+        e->dirty = true;
+        _dirty.push_back(e);
+    }
     // One action of the flat list update() walks: the actions of the listed
     // elements, in stepping order (paused ones too; the walk skips them).
     // Removing an action empties its place; compacting the elements keeps
@@ -107,7 +115,8 @@ private:
         if (entry.slot < _steps.size() && _steps[entry.slot].action == entry.action) _steps[entry.slot].action = nullptr;
     }
 
-    std::vector<Element*> _elements;  // in order of first use
+    std::vector<Element*> _elements;  // in order of first use; null: a place left empty
+    std::size_t _vacant = 0;          // null places in _elements
     std::unordered_map<const Node*, Element*> _byTarget;  // listed and unlisted elements of live targets
     std::vector<Element*> _spare;                         // elements to reuse
     std::vector<Step> _steps;  // rebuilt before a walk when stale, never during one
@@ -116,7 +125,7 @@ private:
     std::uint64_t _missingFrom = UINT64_MAX;
     std::uint64_t _frame = 0;
     int _walking = 0;  // walks in progress (see Walk)
-    bool _needsCompact = false;
+    std::vector<Element*> _dirty;  // listed elements with holes, or left without target or work
     // The action update() is stepping and the releases that wait for its
     // step to end: they keep it alive without a retain per step.
     Action* _stepping = nullptr;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace engine;
@@ -503,4 +504,43 @@ TEST(ActionTest, ActionsMadeInTheMemoryOfFinishedOnesStartAfresh) {
         n->removeFromParent();
         stage.driver.step();  // the finished actions are released here
     }
+}
+
+TEST(ActionTest, TargetsKeepTheirTurnsWhileOthersLeaveAndComeBack) {
+    // Targets that lose their actions or go away leave empty places that are
+    // closed up later: the others step in the same order throughout.
+    Stage stage;
+    std::string order;
+    auto everyFrame = [&order](char name) {
+        return RepeatForever::create(
+            Sequence::create(DelayTime::create(0), CallFunc::create([&order, name] { order += name; })));
+    };
+    std::map<char, Node*> nodes;
+    for (char name : std::string("abcdefgh")) {
+        nodes[name] = stage.node();
+        nodes[name]->runAction(everyFrame(name));
+    }
+    auto frame = [&] {
+        order.clear();
+        stage.driver.step();
+        return order;
+    };
+    EXPECT_EQ(frame(), "abcdefgh");
+    nodes['b']->stopAllActions();
+    nodes['d']->stopAllActions();
+    nodes['f']->stopAllActions();
+    nodes['g']->removeFromParent();  // destroyed with its actions
+    EXPECT_EQ(frame(), "aceh");
+    nodes['b']->runAction(everyFrame('b'));
+    EXPECT_EQ(frame(), "acehb");
+    nodes['a']->removeFromParent();
+    nodes['c']->removeFromParent();
+    EXPECT_EQ(frame(), "ehb");
+    nodes['d']->runAction(everyFrame('d'));
+    nodes['f']->runAction(everyFrame('f'));
+    EXPECT_EQ(frame(), "ehbdf");
+    nodes['e']->stopAllActions();
+    nodes['e']->runAction(everyFrame('e'));
+    EXPECT_EQ(frame(), "hbdfe");
+    EXPECT_EQ(stage.driver.director()->getActionManager()->getNumberOfRunningActions(), 5u);
 }
