@@ -19,14 +19,66 @@ ActionManager::~ActionManager() {
             if (entry.action) entry.action->release();
         delete e;
     }
-    for (auto& [target, e] : _byTarget)
+    _byTarget.forEach([](Element* e) {
         if (!e->listed) delete e;
+    });
     for (Element* e : _spare) delete e;
 }
 
+ActionManager::Element*& ActionManager::TargetTable::findOrAdd(const Node* target) {
+    if ((_size + 1) * 2 > _slots.size()) grow();
+    std::size_t i = home(target);
+    while (_slots[i].target && _slots[i].target != target) i = (i + 1) & _mask;
+    Slot& slot = _slots[i];
+    if (!slot.target) {
+        slot.target = target;
+        slot.element = nullptr;
+        ++_size;
+    }
+    return slot.element;
+}
+
+ActionManager::Element* ActionManager::TargetTable::remove(const Node* target) {
+    if (_size == 0) return nullptr;
+    std::size_t i = home(target);
+    while (_slots[i].target != target) {
+        if (!_slots[i].target) return nullptr;
+        i = (i + 1) & _mask;
+    }
+    Element* e = _slots[i].element;
+    // Close the gap: later entries of the same run whose home is not
+    // between the gap and them move back into it.
+    for (std::size_t j = (i + 1) & _mask; _slots[j].target; j = (j + 1) & _mask) {
+        const std::size_t h = home(_slots[j].target);
+        const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+        if (stays) continue;
+        _slots[i] = _slots[j];
+        i = j;
+    }
+    _slots[i] = Slot{};
+    --_size;
+    return e;
+}
+
+void ActionManager::TargetTable::grow() {
+    std::vector<Slot> old;
+    old.swap(_slots);
+    const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
+    _slots.assign(capacity, Slot{});
+    _mask = capacity - 1;
+    _shift = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1) --_shift;
+    for (const Slot& slot : old) {
+        if (!slot.target) continue;
+        std::size_t i = home(slot.target);
+        while (_slots[i].target) i = (i + 1) & _mask;
+        _slots[i] = slot;
+    }
+}
+
 ActionManager::Element* ActionManager::find(const Node* target) const {
-    auto it = _byTarget.find(target);
-    return it == _byTarget.end() || !it->second->listed ? nullptr : it->second;
+    Element* e = _byTarget.find(target);
+    return e && e->listed ? e : nullptr;
 }
 
 ActionManager::Element* ActionManager::newElement() {
@@ -51,11 +103,11 @@ void ActionManager::recycle(Element* e) {
 }
 
 ActionManager::Element* ActionManager::attach(Node* target, bool paused) {
-    auto [it, added] = _byTarget.try_emplace(target, nullptr);
-    Element* e = it->second;
-    if (added) {
+    Element*& place = _byTarget.findOrAdd(target);
+    Element* e = place;
+    if (!e) {
         e = newElement();
-        it->second = e;
+        place = e;
     } else if (e->listed) {
         return e;
     }
@@ -120,10 +172,8 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 
 void ActionManager::forgetTarget(const Node* target) {
     Walk walk(this);
-    auto it = _byTarget.find(target);
-    if (it == _byTarget.end()) return;
-    Element* e = it->second;
-    _byTarget.erase(it);
+    Element* e = _byTarget.remove(target);
+    if (!e) return;
     if (!e->listed) {  // no actions; nothing walks over it
         recycle(e);
         return;

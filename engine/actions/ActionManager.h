@@ -7,7 +7,6 @@
 // lambda held the last reference): the lists stay whole until the walk ends.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -117,7 +116,49 @@ private:
 
     std::vector<Element*> _elements;  // in order of first use; null: a place left empty
     std::size_t _vacant = 0;          // null places in _elements
-    std::unordered_map<const Node*, Element*> _byTarget;  // listed and unlisted elements of live targets
+    // Targets' elements by target: open addressing with linear probing, so
+    // a node's first action or pause allocates nothing and a lookup is a
+    // probe or two.
+    class TargetTable {
+    public:
+        TargetTable() = default;
+        TargetTable(const TargetTable&) = delete;
+        TargetTable& operator=(const TargetTable&) = delete;
+        Element* find(const Node* target) const {
+            if (_size == 0) return nullptr;
+            for (std::size_t i = home(target);; i = (i + 1) & _mask) {
+                const Slot& slot = _slots[i];
+                if (slot.target == target) return slot.element;
+                if (!slot.target) return nullptr;
+            }
+        }
+        // The target's place: its element, or null when it was just added.
+        Element*& findOrAdd(const Node* target);
+        // Takes the target out; its element, or null when it was not there.
+        Element* remove(const Node* target);
+        template <class F>
+        void forEach(F&& f) const {
+            for (const Slot& slot : _slots)
+                if (slot.target) f(slot.element);
+        }
+
+    private:
+        struct Slot {
+            const Node* target = nullptr;
+            Element* element = nullptr;
+        };
+        std::size_t home(const Node* target) const {
+            return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(target) >> 4) * 0x9E3779B97F4A7C15ull >>
+                                            _shift) &
+                   _mask;
+        }
+        void grow();
+        std::vector<Slot> _slots;
+        std::size_t _size = 0;
+        std::size_t _mask = 0;
+        unsigned _shift = 0;
+    };
+    TargetTable _byTarget;  // listed and unlisted elements of live targets
     std::vector<Element*> _spare;                         // elements to reuse
     std::vector<Step> _steps;  // rebuilt before a walk when stale, never during one
     // The frame of the oldest action not on the list (none: the largest value):

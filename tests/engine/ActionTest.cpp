@@ -544,3 +544,34 @@ TEST(ActionTest, TargetsKeepTheirTurnsWhileOthersLeaveAndComeBack) {
     EXPECT_EQ(frame(), "hbdfe");
     EXPECT_EQ(stage.driver.director()->getActionManager()->getNumberOfRunningActions(), 5u);
 }
+
+TEST(ActionTest, ManyTargetsComingAndGoingKeepTheirOwnActions) {
+    // Hundreds of targets, added and dropped in a scattered order: each must
+    // keep finding its own actions and pause.
+    Stage stage;
+    ActionManager* manager = stage.driver.director()->getActionManager();
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 300; ++i) {
+        nodes.push_back(stage.node());
+        for (int k = 0; k <= i % 3; ++k) nodes.back()->runAction(DelayTime::create(100));
+    }
+    std::vector<bool> alive(nodes.size(), true);
+    for (std::size_t i = 0; i < nodes.size(); i += 1 + i % 4) {
+        nodes[i]->removeFromParent();
+        alive[i] = false;
+    }
+    for (std::size_t i = 1; i < nodes.size(); i += 7)
+        if (alive[i]) manager->pauseTarget(nodes[i]);
+    stage.driver.step();
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!alive[i]) continue;
+        EXPECT_EQ(nodes[i]->getNumberOfRunningActions(), i % 3 + 1) << "node " << i;
+        EXPECT_EQ(manager->isTargetPaused(nodes[i]), i % 7 == 1) << "node " << i;
+        expected += i % 3 + 1;
+    }
+    EXPECT_EQ(manager->getNumberOfRunningActions(), expected);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (alive[i]) nodes[i]->stopAllActions();
+    EXPECT_EQ(manager->getNumberOfRunningActions(), 0u);
+}
