@@ -124,7 +124,7 @@ void Sequence::step(float dt) { stepInline(dt); }
 
 void Sequence::update(float t) {
     double now = t >= 1 ? _total : t * _total;
-    if (!goOn(t, now)) updateParts(t, now);
+    if (!(t < 1) || !goOn(t, now)) updateParts(t, now);
 }
 
 // Starts, ends and moves on between parts.

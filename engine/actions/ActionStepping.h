@@ -73,7 +73,7 @@ constexpr double kTimeEpsilon = 1e-6;
     // The usual frame: the part running goes on (a started part is one that
     // exists). The same as updateParts would do; spawns, animations and
     // delays without the virtual call (a delay needs not even its time).
-    if (!_currentStarted || !(t < 1) || !_target) return false;
+    if (!_currentStarted || !_target) return false;  // t < 1 (stepInline)
     const Part& part = _parts[_current];
     if (!(now + detail::kTimeEpsilon < part.end)) return false;
     FiniteTimeAction* action = part.action;
@@ -93,10 +93,21 @@ constexpr double kTimeEpsilon = 1e-6;
     }
 }
 
+// advance() and update(), with the usual frame (t < 1) taken first.
 [[gnu::always_inline]] inline void Sequence::stepInline(float dt) {
-    float t = advance(dt);
-    double now = t >= 1 ? _total : t * _total;
-    if (!goOn(t, now)) updateParts(t, now);
+    _elapsed += dt;
+    float t = 1;
+    if (_duration > 0 && _elapsed + detail::kTimeEpsilon < _duration) {
+        t = std::clamp(static_cast<float>(_elapsed / _duration), 0.0f, 1.0f);
+        if (t < 1) {
+            const double now = t * _total;
+            if (!goOn(t, now)) updateParts(t, now);
+            return;
+        }
+    }
+    // The end (t is 1), or a time that is not a number.
+    if (t >= 1) _done = true;  // set first: the parts' updates may stop or restart this sequence
+    updateParts(t, t >= 1 ? _total : t * _total);
 }
 
 }  // namespace engine
