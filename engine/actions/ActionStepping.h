@@ -46,10 +46,10 @@ constexpr double kTimeEpsilon = 1e-6;
 [[gnu::always_inline]] inline void Spawn::apply(float t) {
     using detail::kTimeEpsilon;
     using detail::updateLeaf;
-    double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
     // The usual frame of two parts that both go on: the first as in the loop
     // below, the second checked after the first has run, as the loop does.
-    if (_parts.size() == 2 && t < 1 && _target && !_parts[0].finished) {
+    if (t < 1 && _parts.size() == 2 && _target && !_parts[0].finished) {
+        const double now = static_cast<double>(t) * _duration;
         FiniteTimeAction* first = _parts[0].action;
         double d = first->getDuration();
         if (now + kTimeEpsilon < d) {
@@ -66,7 +66,7 @@ constexpr double kTimeEpsilon = 1e-6;
             return;
         }
     }
-    updateEach(t, now);
+    updateEach(t, t >= 1 ? _duration : static_cast<double>(t) * _duration);
 }
 
 [[gnu::always_inline]] inline bool Sequence::goOn(float t, double now) {
