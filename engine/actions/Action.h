@@ -22,16 +22,21 @@ namespace detail {
 // Actions are made and dropped by the thousand (a sequence with its parts for
 // every kill), so their memory comes from free lists by size, in steps of
 // kActionGrain bytes, instead of malloc and free each time (on the main
-// thread, where the engine's objects live). Sanitizer builds
-// skip the lists: every action gets its own block, so a use after free shows.
+// thread, where the engine's objects live). AddressSanitizer builds skip the
+// lists: every action gets its own block, so a use after free shows.
 #if defined(__SANITIZE_ADDRESS__)
 #define ZK_ACTION_POOL 0
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_ACTION_POOL 0
+#endif
+#endif
+#ifndef ZK_ACTION_POOL
 #define ZK_ACTION_POOL 1
 #endif
 constexpr std::size_t kActionGrain = 16;
-constexpr std::size_t kActionClasses = 16;         // blocks up to 256 bytes
-constexpr unsigned kActionSpareLimit = 4096;       // spare blocks kept per size
+constexpr std::size_t kActionClasses = 16;    // blocks up to 256 bytes
+constexpr unsigned kActionSpareLimit = 4096;  // spare blocks kept per size
 struct ActionFreeBlock {
     ActionFreeBlock* next;
 };
