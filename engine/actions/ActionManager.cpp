@@ -9,7 +9,7 @@
 namespace engine {
 
 namespace {
-constexpr std::size_t kMaxSpareElements = 64;
+constexpr std::size_t kMaxSpareElements = 512;
 }
 
 ActionManager::~ActionManager() {
