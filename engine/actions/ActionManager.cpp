@@ -96,6 +96,7 @@ void ActionManager::recycle(Element* e) {
     e->target = nullptr;
     e->actions.clear();
     e->paused = false;
+    e->idle = true;
     e->hasHoles = false;
     e->listed = true;
     e->dirty = false;
@@ -114,6 +115,7 @@ ActionManager::Element* ActionManager::attach(Node* target, bool paused) {
     // New to the list, as a target without actions is: it goes last.
     e->target = target;
     e->paused = paused;
+    e->idle = paused;
     e->listed = true;
     e->position = _elements.size();
     _elements.push_back(e);
@@ -179,6 +181,7 @@ void ActionManager::forgetTarget(const Node* target) {
         return;
     }
     e->target = nullptr;
+    e->idle = true;
     markDirty(e);
     // The target is going away: its actions drop it without stopping, since
     // stopping may touch it, and are released (one still stepping sees no target).
@@ -254,13 +257,16 @@ std::size_t ActionManager::getNumberOfRunningActions() const {
 
 void ActionManager::pauseTarget(Node* target) {
     // Remember the pause, so actions started while paused wait too.
-    attach(target, true)->paused = true;
+    Element* e = attach(target, true);
+    e->paused = true;
+    e->idle = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
     e->paused = false;
+    e->idle = !e->target;
     markDirty(e);
     if (!_walking) compact();
 }
@@ -334,7 +340,7 @@ void ActionManager::update(float dt) {
         // A target paused or gone (by one of its own actions, or another
         // target's before its turn) steps no more this frame.
         Element* e = step->element;
-        if (e->paused || !e->target) continue;
+        if (e->idle) continue;
         if (stepHeld(action, dt)) [[unlikely]] {
             // Still the element's (it was not removed), so indexOf finds it.
             const std::size_t j = indexOf(*step);

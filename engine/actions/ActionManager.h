@@ -58,6 +58,7 @@ private:
         Node* target = nullptr;
         std::vector<Entry> actions;
         bool paused = false;
+        bool idle = false;  // paused or without target: steps nothing
         bool hasHoles = false;
         // In _elements (stepped). A target whose actions all ended keeps its
         // element, off the list, until it gets actions again or goes away.
