@@ -307,14 +307,15 @@ std::size_t ActionManager::indexOf(const Step& step) const {
 // Steps one action under the manager's own reference, which keeps it alive
 // while it steps: removing it meanwhile empties its slot and defers the
 // release to here. True when it finished and is still the manager's.
-// Sequences, the usual action, step in line.
+// Sequences, the usual action, step in line. _stepping stays set until the
+// next step or the end of the walk: nothing runs in between but the removal
+// of a finished action, which clears it first.
 [[gnu::always_inline]] inline bool ActionManager::stepHeld(Action* action, float dt) {
     _stepping = action;
     if (action->getKind() == ActionKind::Sequence)
         static_cast<Sequence*>(action)->stepInline(dt);
     else
         action->step(dt);
-    _stepping = nullptr;
     if (_steppingReleases > 0) [[unlikely]] {  // removed while it stepped
         do action->release();
         while (--_steppingReleases > 0);
@@ -342,11 +343,13 @@ void ActionManager::update(float dt) {
         Element* e = step->element;
         if (e->idle) continue;
         if (stepHeld(action, dt)) [[unlikely]] {
+            _stepping = nullptr;
             // Still the element's (it was not removed), so indexOf finds it.
             const std::size_t j = indexOf(*step);
             if (j < e->actions.size()) removeAt(e, j);
         }
     }
+    _stepping = nullptr;
 }
 
 void ActionManager::updateNested(float dt) {
@@ -370,10 +373,14 @@ void ActionManager::updateNested(float dt) {
             const Entry& entry = e->actions[j];  // indexed again after each step: the list may grow
             Action* action = entry.action;
             if (!action || entry.addedInFrame >= frame) continue;
-            if (stepHeld(action, dt)) removeAt(e, j);
+            if (stepHeld(action, dt)) {
+                _stepping = nullptr;
+                removeAt(e, j);
+            }
             if (!e->target || e->paused) break;
         }
     }
+    _stepping = nullptr;
     if (outer) {
         _stepping = outer;
         _steppingReleases = outerReleases + 1;
