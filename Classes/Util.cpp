@@ -13,6 +13,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -68,7 +69,39 @@ void Util::scaleSprite(engine::Node* sprite) {
     if (content.height > 0) sprite->setScaleY(visible.height / content.height);
 }
 
+namespace {
+
+// The runs of frames the cache answered lately, with the cache generation
+// they were seen in: while it stands the cache still holds each of them, so
+// a fighter's rise, aim or death skips building and looking up the key.
+struct KnownRun {
+    std::uint64_t generation = 0;
+    int first = 0, last = 0;
+    engine::Animation* animation = nullptr;
+};
+constexpr std::size_t kKnownRuns = 8;
+KnownRun g_knownRuns[kKnownRuns];
+std::size_t g_nextKnownRun = 0;
+
+void rememberRun(int first, int last, engine::Animation* animation) {
+    const std::uint64_t generation = engine::AnimationCache::generation();
+    KnownRun* slot = nullptr;
+    for (KnownRun& run : g_knownRuns)
+        if (run.generation != generation || (run.first == first && run.last == last)) {
+            slot = &run;
+            break;
+        }
+    if (!slot) slot = &g_knownRuns[g_nextKnownRun++ % kKnownRuns];
+    *slot = KnownRun{generation, first, last, animation};
+}
+
+}  // namespace
+
 engine::Animate* Util::getAnimationWithFrames(int first, int last) {
+    const std::uint64_t generation = engine::AnimationCache::generation();
+    for (const KnownRun& run : g_knownRuns)
+        if (run.generation == generation && run.first == first && run.last == last)
+            return engine::Animate::create(run.animation);
     // Fighters ask for the same few runs of frames over and over: each is
     // built once and kept in the animation cache (only when every frame was
     // found, so a sheet loaded later still counts).
@@ -85,7 +118,10 @@ engine::Animate* Util::getAnimationWithFrames(int first, int last) {
         std::snprintf(key, sizeof key, "bh/%04d-%04d", first, last);
     }
     auto* cache = engine::AnimationCache::getInstance();
-    if (engine::Animation* known = cache->getAnimation(key)) return engine::Animate::create(known);
+    if (engine::Animation* known = cache->getAnimation(key)) {
+        rememberRun(first, last, known);
+        return engine::Animate::create(known);
+    }
     engine::Animation* animation = engine::Animation::create();
     char name[32];
     bool complete = true;
@@ -95,6 +131,9 @@ engine::Animate* Util::getAnimationWithFrames(int first, int last) {
     }
     animation->setDelayPerUnit(kSecondsPerFrame);
     animation->setLoops(1);
-    if (complete) cache->addAnimation(animation, key);
+    if (complete) {
+        cache->addAnimation(animation, key);
+        rememberRun(first, last, animation);
+    }
     return engine::Animate::create(animation);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/actions/Animate.h"
 #include "engine/scene/Animation.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 
@@ -93,6 +94,36 @@ TEST_F(UtilTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {
         std::snprintf(name, sizeof name, "bh/%04d", c.last);
         EXPECT_EQ(animation->getFrame(c.frames - 1), cache->getSpriteFrameByName(name));
     }
+}
+
+// A run of frames is remembered once the cache holds it; what the cache holds
+// under its key now (replaced, removed, or the cache made anew) is what comes back.
+TEST_F(UtilTest, AnimationWithFramesFollowsTheAnimationCache) {
+    auto* cache = engine::AnimationCache::getInstance();
+    engine::Animation* built = Util::getAnimationWithFrames(0, 10)->getAnimation();
+    EXPECT_EQ(cache->getAnimation("bh/0000-0010"), built);
+    EXPECT_EQ(Util::getAnimationWithFrames(0, 10)->getAnimation(), built);
+
+    engine::Animation* other = engine::Animation::create();
+    other->addSpriteFrameWithName("bh/0005");
+    cache->addAnimation(other, "bh/0000-0010");
+    EXPECT_EQ(Util::getAnimationWithFrames(0, 10)->getAnimation(), other);
+
+    cache->removeAnimation("bh/0000-0010");
+    engine::Animation* rebuilt = Util::getAnimationWithFrames(0, 10)->getAnimation();
+    EXPECT_NE(rebuilt, other);
+    EXPECT_EQ(rebuilt->getFrameCount(), 11u);
+    EXPECT_EQ(cache->getAnimation("bh/0000-0010"), rebuilt);
+
+    // More runs than are remembered at once, then the first again.
+    for (int first = 0; first < 12; ++first) Util::getAnimationWithFrames(first, first + 1);
+    EXPECT_EQ(Util::getAnimationWithFrames(0, 10)->getAnimation(), rebuilt);
+
+    engine::AnimationCache::destroyInstance();
+    cache = engine::AnimationCache::getInstance();
+    engine::Animation* fresh = Util::getAnimationWithFrames(0, 10)->getAnimation();
+    EXPECT_EQ(cache->getAnimation("bh/0000-0010"), fresh);
+    EXPECT_EQ(fresh->getFrameCount(), 11u);
 }
 
 TEST_F(UtilTest, ScaleSpriteStretchesEachAxisOnItsOwn) {
