@@ -62,7 +62,7 @@ Node::~Node() {
         Director* director = Director::getInstance();
         director->getActionManager()->forgetTarget(this);
         director->getScheduler()->forgetTarget(this);
-        director->getEventDispatcher()->removeEventListenersForTarget(this);
+        if (_mayHaveListeners) director->getEventDispatcher()->removeEventListenersForTarget(this);
     }
 }
 
@@ -402,13 +402,13 @@ void Node::unscheduleAllCallbacks() { getScheduler()->unscheduleAllForTarget(thi
 void Node::pause() {
     getScheduler()->pauseTarget(this);
     getActionManager()->pauseTarget(this);
-    getEventDispatcher()->pauseEventListenersForTarget(this);
+    if (_mayHaveListeners) getEventDispatcher()->pauseEventListenersForTarget(this);
 }
 
 void Node::resume() {
     getScheduler()->resumeTarget(this);
     getActionManager()->resumeTarget(this);
-    getEventDispatcher()->resumeEventListenersForTarget(this);
+    if (_mayHaveListeners) getEventDispatcher()->resumeEventListenersForTarget(this);
 }
 
 // ---- actions ----------------------------------------------------------------
