@@ -126,6 +126,50 @@ TEST_F(UtilTest, AnimationWithFramesFollowsTheAnimationCache) {
     EXPECT_EQ(fresh->getFrameCount(), 11u);
 }
 
+// The reversed run is kept, yet always the forward run as the cache holds it
+// now, backwards: after its settings change, after it is replaced, after the
+// cache is made anew.
+TEST_F(UtilTest, ReversedAnimationWithFramesFollowsTheForwardOne) {
+    auto expectReverseOf = [](engine::Animate* reversed, engine::Animation* forward) {
+        ASSERT_NE(reversed, nullptr);
+        engine::Animation* r = reversed->getAnimation();
+        const std::size_t n = forward->getFrameCount();
+        ASSERT_EQ(r->getFrameCount(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(r->getFrame(i), forward->getFrame(n - 1 - i)) << i;
+            EXPECT_EQ(r->getDelayUnits(i), forward->getDelayUnits(n - 1 - i)) << i;
+        }
+        EXPECT_EQ(r->getDelayPerUnit(), forward->getDelayPerUnit());
+        EXPECT_EQ(r->getLoops(), forward->getLoops());
+        EXPECT_EQ(r->getRestoreOriginalFrame(), forward->getRestoreOriginalFrame());
+        EXPECT_NEAR(reversed->getDuration(), forward->getDuration(), 1e-6);
+    };
+    auto* cache = engine::AnimationCache::getInstance();
+    engine::Animation* forward = Util::getAnimationWithFrames(11, 21)->getAnimation();
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+    expectReverseOf(Util::getReversedAnimationWithFrames(0, 10), Util::getAnimationWithFrames(0, 10)->getAnimation());
+
+    forward->setDelayPerUnit(0.2f);
+    forward->setLoops(2);
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+    forward->addSpriteFrameWithName("bh/0030", 3);
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+    // A change made through a reversed run is not carried into the next one.
+    Util::getReversedAnimationWithFrames(11, 21)->getAnimation()->setRestoreOriginalFrame(true);
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+
+    engine::Animation* other = engine::Animation::create();
+    other->addSpriteFrameWithName("bh/0005");
+    other->addSpriteFrameWithName("bh/0006", 2);
+    cache->addAnimation(other, "bh/0011-0021");
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), other);
+
+    engine::AnimationCache::destroyInstance();
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), Util::getAnimationWithFrames(11, 21)->getAnimation());
+    expectReverseOf(Util::getReversedAnimationWithFrames(0, 10), Util::getAnimationWithFrames(0, 10)->getAnimation());
+}
+
 TEST_F(UtilTest, ScaleSpriteStretchesEachAxisOnItsOwn) {
     engine::Sprite* sprite = engine::Sprite::create("BG.jpg");
     ASSERT_NE(sprite, nullptr);
