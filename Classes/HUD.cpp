@@ -10,6 +10,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
@@ -291,6 +292,12 @@ engine::Label* HUD::cryLabel() {
                label->getGlobalZOrder() == 0 && !label->getUserData() && !label->getUserObject() &&
                label->getChildrenCount() == 0;
     };
+    // New search paths may find another font file: labels made before go.
+    const std::uint64_t searchPaths = engine::FileUtils::searchPathsVersion();
+    if (searchPaths != criesSearchPaths) {
+        cries.clear();
+        criesSearchPaths = searchPaths;
+    }
     for (std::size_t i = 0; i < cries.size(); ++i) {
         engine::Label* label = cries.at(i);
         // Held by this list alone: out of the tree, its actions gone.

@@ -9,6 +9,8 @@
 #include "engine/scene/RefVector.h"
 #include "engine/scene/Sprite.h"
 
+#include <cstdint>
+
 namespace engine {
 class MenuItemImage;
 class ParticleSystem;
@@ -96,6 +98,7 @@ private:
     // The "ARGH!" labels kept for reuse: a kill then neither lays out a new
     // label nor destroys one (nor renders its text again when drawn).
     engine::RefVector<engine::Label> cries;
+    std::uint64_t criesSearchPaths = 0;  // the search paths their font was found along
     static constexpr std::size_t kKeptCries = 8;
     engine::Label* scoreLabel = nullptr;
     engine::Label* coinLabel = nullptr;

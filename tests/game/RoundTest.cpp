@@ -7,6 +7,7 @@
 #include "engine/app/Director.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
@@ -298,6 +299,19 @@ TEST_F(RoundTest, ArghLabelsAreReusedOnlyOncePlayedOutAndUntouched) {
     EXPECT_EQ(fresh->getColor(), engine::Color3B::WHITE);  // not the red one
     EXPECT_EQ(fresh->getOpacity(), 255);
     EXPECT_EQ(fresh->getString(), "ARGH!");
+
+    // New search paths may find the font elsewhere: the kept labels are let go.
+    engine::RefPtr<engine::Label> keepFresh(fresh);
+    driver->advance(1.1f);
+    ASSERT_EQ(fresh->getParent(), nullptr);
+    EXPECT_EQ(first->getReferenceCount(), 2u);  // kept, and held here
+    EXPECT_EQ(fresh->getReferenceCount(), 2u);
+    auto* files = engine::FileUtils::getInstance();
+    files->setSearchPaths(files->getSearchPaths());
+    h->scoreHighlight(Vec2(500, 500));
+    EXPECT_EQ(first->getReferenceCount(), 1u);
+    EXPECT_EQ(fresh->getReferenceCount(), 1u);
+    EXPECT_EQ(lastArgh()->getString(), "ARGH!");
 }
 
 // About one touch kill in coinRange drops a coin; the divisor follows the
