@@ -152,10 +152,12 @@ void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    if (!child) return;
-    auto it = std::find(_children.begin(), _children.end(), child);
-    if (it == _children.end()) return;
-    detachChild(child, static_cast<std::size_t>(it - _children.begin()), cleanup);
+    if (!child || child->_parent != this) return;
+    // From the back: what goes is mostly what came last (a text or a coin
+    // that has played out), and a node is a child once at most.
+    auto it = std::find(_children.rbegin(), _children.rend(), child);
+    if (it == _children.rend()) return;
+    detachChild(child, static_cast<std::size_t>(_children.rend() - it) - 1, cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
