@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <iterator>
@@ -327,13 +328,17 @@ TEST_F(ServiceTest, SessionsSurviveARestartAndEndAtTheirExpiry) {
     }
 
     service.stop();
+    // Expiry is kept in whole seconds, so a session lives its lifetime less
+    // the part of the second it began in: start one just after a second turns.
     ServiceOptions brief;
-    brief.sessionLifetime = std::chrono::seconds(1);
+    brief.sessionLifetime = std::chrono::seconds(2);
     startService(brief);
+    const std::time_t began = std::time(nullptr);
+    while (std::time(nullptr) == began) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Player second(port);
     second.signUp();
     EXPECT_EQ(second.score(5).status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     service.stop();
     startService(brief);
     EXPECT_EQ(again(second)->score(6).status, 401) << "an expired session still works";
