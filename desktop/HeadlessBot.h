@@ -57,12 +57,14 @@ public:
 
 private:
     void press(engine::GLView* view, const engine::Node* node, double now);
-    bool reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now);
+    // `up`: how many fighters are up.
+    bool reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now, int up);
 
     static constexpr std::size_t kFighters = 18;
     Settings _settings;
     std::mt19937 _rng;
-    std::array<std::optional<double>, kFighters> _due{};  // planned tap time per fighter
+    static constexpr double kNotPlanned = -1;  // planned times are never below 0
+    std::array<double, kFighters> _due{};       // planned tap time per fighter, or kNotPlanned
     const ZarketaAssault* _game = nullptr;                // the game the plans are for
     std::optional<double> _replayAt;
     bool _shopDecided = false;  // this game over's store-or-replay choice is made
