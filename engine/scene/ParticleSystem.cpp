@@ -125,6 +125,7 @@ bool ParticleSystem::initWithTotalParticles(int maxParticles) {
     _rng.seed(12345u + g_systemsMade++);
     _totalParticles = maxParticles;
     _particles.assign(static_cast<std::size_t>(maxParticles), Particle{});
+    _everAccelerated = false;
     _particleCount = 0;
     _active = true;
     _elapsed = 0;
@@ -286,6 +287,7 @@ void ParticleSystem::initParticle(Particle& p, const Vec2& emitterPosition) {
         p.dir = Vec2(std::cos(angle) * speed, std::sin(angle) * speed);
         p.radialAccel = _radialAccel + _radialAccelVar * rand11();
         p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * rand11();
+        if (p.radialAccel != 0 || p.tangentialAccel != 0) _everAccelerated = true;
     } else {
         float startRadius = _startRadius + _startRadiusVar * rand11();
         float endRadius = _endRadius + _endRadiusVar * rand11();
@@ -427,11 +429,18 @@ inline void stepColour(ParticleSystem::Particle& p, __m128 dt4) {
 // at a time (the first in the low lanes): each lane does the same IEEE
 // operations in the same order as the plain step, so the results are the
 // same bits.
-int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
+//
+// With `unaccelerated` (no particle was ever given a radial or tangential
+// acceleration, and neither gravity component is -0), the radial and
+// tangential terms of a particle at a finite position are zeros, and zeros
+// added to the gravity component give it back unchanged: such a pair takes
+// the gravity times dt alone, the same bits.
+int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy, bool unaccelerated) {
     count = ageParticles(particles, count, dt);
     const __m128 zero = _mm_setzero_ps();
     const __m128 dt4 = _mm_set1_ps(dt);
     const __m128 gravity = _mm_setr_ps(gx, gy, gx, gy);
+    const __m128 gravityStep = _mm_mul_ps(gravity, dt4);
     const __m128 negateX = _mm_setr_ps(-0.0f, 0, -0.0f, 0);
     int i = 0;
     for (; i + 1 < count; i += 2) {
@@ -439,6 +448,22 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
         ParticleSystem::Particle& b = particles[i + 1];
         const __m128 pos = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.pos)),
                                         reinterpret_cast<const __m64*>(&b.pos));  // ax, ay, bx, by
+        // pos - pos is 0 in every lane of a finite position, NaN otherwise
+        if (unaccelerated && _mm_movemask_ps(_mm_cmpunord_ps(_mm_sub_ps(pos, pos), zero)) == 0) {
+            const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
+                                                       reinterpret_cast<const __m64*>(&b.dir)),
+                                          gravityStep);
+            _mm_storel_pi(reinterpret_cast<__m64*>(&a.dir), dir);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(&b.dir), dir);
+            const __m128 moved = _mm_add_ps(pos, _mm_mul_ps(dir, dt4));
+            _mm_storel_pi(reinterpret_cast<__m64*>(&a.pos), moved);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(&b.pos), moved);
+            stepColour(a, dt4);
+            stepColour(b, dt4);
+            stepSizeAndRotation(a, dt4, zero);
+            stepSizeAndRotation(b, dt4, zero);
+            continue;
+        }
         const __m128 squares = _mm_mul_ps(pos, pos);
         // x*x + y*y in lanes 0 and 2
         const __m128 sums = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -494,7 +519,10 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
 void ParticleSystem::stepParticles(float dt) {
     if (_mode == Mode::GRAVITY) {
 #if defined(__SSE2__)
-        _particleCount = stepGravitySse(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
+        const bool unaccelerated = !_everAccelerated && !(_gravity.x == 0 && std::signbit(_gravity.x)) &&
+                                   !(_gravity.y == 0 && std::signbit(_gravity.y));
+        _particleCount =
+            stepGravitySse(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y, unaccelerated);
 #else
         _particleCount = stepAll<true>(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
 #endif
