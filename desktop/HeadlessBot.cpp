@@ -94,6 +94,7 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
     if (layer != _game) {  // a new game: forget the plans of the last one
         _game = layer;
         _due.fill(kNotPlanned);
+        _plannedOpen = kReplan;
         _replayAt.reset();
         _shopDecided = false;
     }
@@ -139,19 +140,27 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
     HUD* hud = Util::hud();
     if (hud && reachForPowerUp(hud, layer, view, now, up)) return;
 
-    std::uniform_real_distribution<double> delay(_settings.minDelay, _settings.maxDelay);
-    std::size_t next = kFighters;  // none
-    for (std::size_t i = 0; i < planned; ++i) {
-        if (!(open >> i & 1)) {
-            _due[i] = kNotPlanned;  // down or already hit: nothing to plan
-            continue;
+    // The plans change only when the set of open fighters does (or a tap
+    // used one up): then every open fighter without a plan gets one and the
+    // earliest plan is found again. The first open fighter with the earliest
+    // time is the one to tap once that time has come.
+    if (open != _plannedOpen) {
+        _plannedOpen = open;
+        std::uniform_real_distribution<double> delay(_settings.minDelay, _settings.maxDelay);
+        _earliest = kFighters;  // none
+        for (std::size_t i = 0; i < planned; ++i) {
+            if (!(open >> i & 1)) {
+                _due[i] = kNotPlanned;  // down or already hit: nothing to plan
+                continue;
+            }
+            if (_due[i] == kNotPlanned) _due[i] = now + delay(_rng);
+            if (_earliest == kFighters || _due[i] < _due[_earliest]) _earliest = i;
         }
-        if (_due[i] == kNotPlanned) _due[i] = now + delay(_rng);
-        if (_due[i] <= now && (next == kFighters || _due[i] < _due[next])) next = i;
     }
-    if (next == kFighters) return;
-    press(view, fighters[next], now);
-    _due[next] = kNotPlanned;
+    if (_earliest == kFighters || _due[_earliest] > now) return;
+    press(view, fighters[_earliest], now);
+    _due[_earliest] = kNotPlanned;
+    _plannedOpen = kReplan;
 }
 
 int runHeadless(const Options& options, const Replay* replay) {

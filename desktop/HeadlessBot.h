@@ -9,6 +9,7 @@
 #include "desktop/Options.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -65,6 +66,11 @@ private:
     std::mt19937 _rng;
     static constexpr double kNotPlanned = -1;  // planned times are never below 0
     std::array<double, kFighters> _due{};       // planned tap time per fighter, or kNotPlanned
+    // The open fighters (up, not hit; one bit each) the plans were made for,
+    // and the one planned earliest (kFighters: none).
+    static constexpr std::uint32_t kReplan = ~std::uint32_t{0};  // no set of fighters looks like this
+    std::uint32_t _plannedOpen = kReplan;
+    std::size_t _earliest = kFighters;
     const ZarketaAssault* _game = nullptr;                // the game the plans are for
     std::optional<double> _replayAt;
     bool _shopDecided = false;  // this game over's store-or-replay choice is made
