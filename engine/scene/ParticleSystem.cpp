@@ -235,10 +235,13 @@ void ParticleSystem::onEnter() {
     getScheduler()->scheduleUpdate(this, 1, !_running, [this](float dt) { update(dt); }, idle);
 }
 
-float ParticleSystem::rand11() {
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    return dist(_rng);
-}
+namespace {
+// Uniform in [-1, 1] from the system's generator; inlined into the particle
+// set-up, which draws up to twenty of them per particle.
+inline float uniform11(std::minstd_rand& rng) { return std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng); }
+}  // namespace
+
+float ParticleSystem::rand11() { return uniform11(_rng); }
 
 Vec2 ParticleSystem::emitterPositionForFree() const {
     if (_positionType == PositionType::FREE) return convertToWorldSpace(Vec2::ZERO);
@@ -255,46 +258,47 @@ void ParticleSystem::addParticle() {
 void ParticleSystem::initParticle(Particle& p) { initParticle(p, emitterPositionForFree()); }
 
 void ParticleSystem::initParticle(Particle& p, const Vec2& emitterPosition) {
-    p.timeToLive = std::max(0.0f, _life + _lifeVar * rand11());
+    auto draw = [this] { return uniform11(_rng); };  // as draw(), inlined
+    p.timeToLive = std::max(0.0f, _life + _lifeVar * draw());
     float life = p.timeToLive > 0 ? p.timeToLive : 1.0f;
-    p.pos = Vec2(_posVar.x * rand11(), _posVar.y * rand11());
+    p.pos = Vec2(_posVar.x * draw(), _posVar.y * draw());
     p.startPos = emitterPosition;
 
-    Color4F start{clamp01(_startColor.r + _startColorVar.r * rand11()), clamp01(_startColor.g + _startColorVar.g * rand11()),
-                  clamp01(_startColor.b + _startColorVar.b * rand11()), clamp01(_startColor.a + _startColorVar.a * rand11())};
-    Color4F end{clamp01(_endColor.r + _endColorVar.r * rand11()), clamp01(_endColor.g + _endColorVar.g * rand11()),
-                clamp01(_endColor.b + _endColorVar.b * rand11()), clamp01(_endColor.a + _endColorVar.a * rand11())};
+    Color4F start{clamp01(_startColor.r + _startColorVar.r * draw()), clamp01(_startColor.g + _startColorVar.g * draw()),
+                  clamp01(_startColor.b + _startColorVar.b * draw()), clamp01(_startColor.a + _startColorVar.a * draw())};
+    Color4F end{clamp01(_endColor.r + _endColorVar.r * draw()), clamp01(_endColor.g + _endColorVar.g * draw()),
+                clamp01(_endColor.b + _endColorVar.b * draw()), clamp01(_endColor.a + _endColorVar.a * draw())};
     p.color = start;
     p.deltaColor = {(end.r - start.r) / life, (end.g - start.g) / life, (end.b - start.b) / life,
                     (end.a - start.a) / life};
 
-    float startSize = std::max(0.0f, _startSize + _startSizeVar * rand11());
+    float startSize = std::max(0.0f, _startSize + _startSizeVar * draw());
     p.size = startSize;
     if (_endSize == -1) {
         p.deltaSize = 0;
     } else {
-        float endSize = std::max(0.0f, _endSize + _endSizeVar * rand11());
+        float endSize = std::max(0.0f, _endSize + _endSizeVar * draw());
         p.deltaSize = (endSize - startSize) / life;
     }
-    float startSpin = _startSpin + _startSpinVar * rand11();
-    float endSpin = _endSpin + _endSpinVar * rand11();
+    float startSpin = _startSpin + _startSpinVar * draw();
+    float endSpin = _endSpin + _endSpinVar * draw();
     p.rotation = startSpin;
     p.deltaRotation = (endSpin - startSpin) / life;
 
-    float angle = (_angle + _angleVar * rand11()) * kDegToRad;
+    float angle = (_angle + _angleVar * draw()) * kDegToRad;
     if (_mode == Mode::GRAVITY) {
-        float speed = _speed + _speedVar * rand11();
+        float speed = _speed + _speedVar * draw();
         p.dir = Vec2(std::cos(angle) * speed, std::sin(angle) * speed);
-        p.radialAccel = _radialAccel + _radialAccelVar * rand11();
-        p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * rand11();
+        p.radialAccel = _radialAccel + _radialAccelVar * draw();
+        p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * draw();
         if (p.radialAccel != 0 || p.tangentialAccel != 0) _everAccelerated = true;
     } else {
-        float startRadius = _startRadius + _startRadiusVar * rand11();
-        float endRadius = _endRadius + _endRadiusVar * rand11();
+        float startRadius = _startRadius + _startRadiusVar * draw();
+        float endRadius = _endRadius + _endRadiusVar * draw();
         p.radius = startRadius;
         p.deltaRadius = _endRadius == -1 ? 0 : (endRadius - startRadius) / life;
         p.angle = angle;
-        p.degreesPerSecond = (_rotatePerSecond + _rotatePerSecondVar * rand11()) * kDegToRad;
+        p.degreesPerSecond = (_rotatePerSecond + _rotatePerSecondVar * draw()) * kDegToRad;
     }
 }
 
