@@ -125,7 +125,7 @@ bool ParticleSystem::initWithTotalParticles(int maxParticles) {
     _rng.seed(12345u + g_systemsMade++);
     _totalParticles = maxParticles;
     _particles.assign(static_cast<std::size_t>(maxParticles), Particle{});
-    _everAccelerated = false;
+    _everAccelerated = _everTangential = false;
     _particleCount = 0;
     _active = true;
     _elapsed = 0;
@@ -292,6 +292,7 @@ void ParticleSystem::initParticle(Particle& p, const Vec2& emitterPosition) {
         p.radialAccel = _radialAccel + _radialAccelVar * draw();
         p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * draw();
         if (p.radialAccel != 0 || p.tangentialAccel != 0) _everAccelerated = true;
+        if (p.tangentialAccel != 0) _everTangential = true;
     } else {
         float startRadius = _startRadius + _startRadiusVar * draw();
         float endRadius = _endRadius + _endRadiusVar * draw();
@@ -438,8 +439,11 @@ inline void stepColour(ParticleSystem::Particle& p, __m128 dt4) {
 // acceleration, and neither gravity component is -0), the radial and
 // tangential terms of a particle at a finite position are zeros, and zeros
 // added to the gravity component give it back unchanged: such a pair takes
-// the gravity times dt alone, the same bits.
-int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy, bool unaccelerated) {
+// the gravity times dt alone, the same bits. With `untangential` (no
+// tangential acceleration ever, gravity not -0), the tangential term of such
+// a pair is a zero the same way, and it is left out of the sum.
+int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy, bool unaccelerated,
+                   bool untangential) {
     count = ageParticles(particles, count, dt);
     const __m128 zero = _mm_setzero_ps();
     const __m128 dt4 = _mm_set1_ps(dt);
@@ -453,7 +457,8 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
         const __m128 pos = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.pos)),
                                         reinterpret_cast<const __m64*>(&b.pos));  // ax, ay, bx, by
         // pos - pos is 0 in every lane of a finite position, NaN otherwise
-        if (unaccelerated && _mm_movemask_ps(_mm_cmpunord_ps(_mm_sub_ps(pos, pos), zero)) == 0) {
+        const bool finite = untangential && _mm_movemask_ps(_mm_cmpunord_ps(_mm_sub_ps(pos, pos), zero)) == 0;
+        if (unaccelerated && finite) {
             const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
                                                        reinterpret_cast<const __m64*>(&b.dir)),
                                           gravityStep);
@@ -478,12 +483,18 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
         // radialAccel and tangentialAccel of both: ra, ta, rb, tb
         const __m128 accels = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.radialAccel)),
                                            reinterpret_cast<const __m64*>(&b.radialAccel));
-        // (-radial.y, radial.x) * tangential
-        const __m128 tangential =
-            _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(2, 3, 0, 1)), negateX),
-                       _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(3, 3, 1, 1)));
-        radial = _mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0)));
-        const __m128 accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
+        __m128 accel;
+        if (finite) {
+            accel = _mm_mul_ps(
+                _mm_add_ps(_mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0))), gravity), dt4);
+        } else {
+            // (-radial.y, radial.x) * tangential
+            const __m128 tangential =
+                _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(2, 3, 0, 1)), negateX),
+                           _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(3, 3, 1, 1)));
+            radial = _mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0)));
+            accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
+        }
         const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
                                                    reinterpret_cast<const __m64*>(&b.dir)),
                                       accel);
@@ -523,10 +534,11 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
 void ParticleSystem::stepParticles(float dt) {
     if (_mode == Mode::GRAVITY) {
 #if defined(__SSE2__)
-        const bool unaccelerated = !_everAccelerated && !(_gravity.x == 0 && std::signbit(_gravity.x)) &&
-                                   !(_gravity.y == 0 && std::signbit(_gravity.y));
-        _particleCount =
-            stepGravitySse(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y, unaccelerated);
+        const bool gravityNotMinusZero = !(_gravity.x == 0 && std::signbit(_gravity.x)) &&
+                                         !(_gravity.y == 0 && std::signbit(_gravity.y));
+        const bool untangential = !_everTangential && gravityNotMinusZero;
+        _particleCount = stepGravitySse(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y,
+                                        untangential && !_everAccelerated, untangential);
 #else
         _particleCount = stepAll<true>(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
 #endif

@@ -249,17 +249,21 @@ TEST(ParticleSystemTest, TheGravityStepMatchesThePlainStepBitForBit) {
     struct Case {
         const char* name;
         float gravityY, speed, radial, tangential, posVar;
-        float accelVar = 10;  // of both accelerations
+        float radialVar = 10, tangentialVar = 10;
     };
     const Case cases[] = {
         {"moving, accelerated", -30, 80, 25, -40, 12},
         {"resting at the emitter (no direction)", 0, 0, 25, -40, 0},
         // No radial or tangential acceleration: gravity alone.
-        {"falling, unaccelerated", -30, 80, 0, 0, 12, 0},
-        {"drifting, no gravity, unaccelerated", 0, 80, 0, 0, 12, 0},
-        {"resting, unaccelerated", 0, 0, 0, 0, 0, 0},
+        {"falling, unaccelerated", -30, 80, 0, 0, 12, 0, 0},
+        {"drifting, no gravity, unaccelerated", 0, 80, 0, 0, 12, 0, 0},
+        {"resting, unaccelerated", 0, 0, 0, 0, 0, 0, 0},
+        // Radial acceleration alone.
+        {"moving, radial only", -30, 80, 25, 0, 12, 10, 0},
+        {"resting, no gravity, radial only", 0, 0, 25, 0, 0, 10, 0},
         // Positions that overflow to infinity take the whole step.
-        {"flung past the float range, unaccelerated", -30, 3e38f, 0, 0, 3.4e38f, 0},
+        {"flung past the float range, unaccelerated", -30, 3e38f, 0, 0, 3.4e38f, 0, 0},
+        {"flung past the float range, radial only", -30, 3e38f, 25, 0, 3.4e38f, 10, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,9 +278,9 @@ TEST(ParticleSystemTest, TheGravityStepMatchesThePlainStepBitForBit) {
         d["speed"] = Value(c.speed);
         d["gravityy"] = Value(c.gravityY);
         d["radialAcceleration"] = Value(c.radial);
-        d["radialAccelVariance"] = Value(c.accelVar);
+        d["radialAccelVariance"] = Value(c.radialVar);
         d["tangentialAcceleration"] = Value(c.tangential);
-        d["tangentialAccelVariance"] = Value(c.accelVar);
+        d["tangentialAccelVariance"] = Value(c.tangentialVar);
         d["sourcePositionVariancex"] = Value(c.posVar);
         d["sourcePositionVariancey"] = Value(c.posVar);
         d["startParticleSize"] = Value(8.0f);
