@@ -2,27 +2,102 @@
 
 #include "engine/base/Log.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace desktop {
 
 namespace {
+// Lines are kept in a buffer and written in blocks: a busy game logs thousands
+// of lines a minute, and a write per line costs more than the frame. The
+// buffer is written when a warning or an error arrives, when it holds
+// kFlushBytes, when its oldest line is kFlushAge old (checked at each line and
+// each window frame), at the end, and on a crash (the signal handler writes it).
+constexpr std::size_t kFlushBytes = 32 * 1024;
+constexpr auto kFlushAge = std::chrono::milliseconds(250);
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
 struct LogFileState {
     int sinkId = -1;
-    std::FILE* file = nullptr;
+    std::atomic<int> fd{-1};
+    std::mutex mutex;                 // the buffer: lines come from several threads
+    std::string pending;              // lines not yet written
+    std::atomic<const char*> crashData{nullptr};  // what a crash handler writes
+    std::atomic<std::size_t> crashSize{0};
+    std::chrono::steady_clock::time_point oldest;  // when the first pending line came
     std::vector<std::string> early;  // lines logged before the file opened
+    struct sigaction previous[std::size(kCrashSignals)] {};
+    bool handlersInstalled = false;
 };
 LogFileState& state() {
     static LogFileState s;
     return s;
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a full disk: the lines are dropped, the game goes on
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Called with the mutex held.
+void publishPending(LogFileState& s) {
+    s.crashSize.store(0);
+    s.crashData.store(s.pending.data());
+    s.crashSize.store(s.pending.size());
+}
+
+void flushLocked(LogFileState& s) {
+    const int fd = s.fd.load();
+    if (fd >= 0 && !s.pending.empty()) writeAll(fd, s.pending.data(), s.pending.size());
+    s.pending.clear();
+    publishPending(s);
+}
+
+// A crash writes the lines still pending, then the signal takes its usual
+// course: a fault happens again on return, now handled as before; a signal
+// that was raised or sent (an abort, a kill) is raised again.
+void onCrash(int signal, siginfo_t* info, void*) {
+    LogFileState& s = state();
+    const int fd = s.fd.exchange(-1);
+    const char* data = s.crashData.load();
+    const std::size_t size = s.crashSize.load();
+    if (fd >= 0 && data && size > 0) writeAll(fd, data, size);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        if (kCrashSignals[i] == signal) ::sigaction(signal, &s.previous[i], nullptr);
+    if (signal == SIGABRT || !info || info->si_code <= 0) ::raise(signal);
+}
+
+void installCrashHandlers(LogFileState& s) {
+    if (s.handlersInstalled) return;
+    struct sigaction action {};
+    action.sa_sigaction = onCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &action, &s.previous[i]);
+    s.handlersInstalled = true;
+}
+
+void removeCrashHandlers(LogFileState& s) {
+    if (!s.handlersInstalled) return;
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &s.previous[i], nullptr);
+    s.handlersInstalled = false;
 }
 
 // "2026-12-24 04:47:08.123 warning Label: font "x.ttf" not found", written
@@ -56,18 +131,28 @@ void startLogging(const Options& options) {
         LogFileState& st = state();
         thread_local std::string text;  // kept per thread (lines come from several): no allocation a line
         stamp(text, level, line);
-        if (st.file) {
-            text.push_back('\n');
-            std::fwrite(text.data(), 1, text.size(), st.file);
-        } else if (st.early.size() < 1000) {
-            st.early.push_back(text);
+        std::lock_guard<std::mutex> lock(st.mutex);
+        if (st.fd.load() < 0) {
+            if (st.early.size() < 1000) st.early.push_back(text);
+            return;
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (st.pending.empty()) st.oldest = now;
+        if (st.pending.capacity() < kFlushBytes + 4096) st.pending.reserve(kFlushBytes + 4096);
+        // A line too long for the room moves the buffer: a crash meanwhile writes nothing.
+        if (st.pending.size() + text.size() + 1 > st.pending.capacity()) st.crashSize.store(0);
+        st.pending.append(text);
+        st.pending.push_back('\n');
+        if (level >= engine::LogLevel::Warning || st.pending.size() >= kFlushBytes || now - st.oldest >= kFlushAge)
+            flushLocked(st);
+        else
+            publishPending(st);
     });
 }
 
 void openLogFile(const std::string& folder) {
     LogFileState& s = state();
-    if (s.file) return;
+    if (s.fd.load() >= 0) return;
     const std::string path = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + kLogFileName;
     // Owner-only, and replaced each run so it stays small.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -75,25 +160,38 @@ void openLogFile(const std::string& folder) {
         int saved = errno;
         if (fd >= 0) ::close(fd);
         engine::logWarning("desktop: cannot write the log file \"%s\": %s", path.c_str(), std::strerror(saved));
+        std::lock_guard<std::mutex> lock(s.mutex);
         s.early.clear();
         return;
     }
-    s.file = ::fdopen(fd, "w");
-    if (!s.file) {
-        ::close(fd);
-        return;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (const std::string& line : s.early) {
+            s.pending.append(line);
+            s.pending.push_back('\n');
+        }
+        s.early.clear();
+        s.fd.store(fd);
+        flushLocked(s);
     }
-    std::setvbuf(s.file, nullptr, _IOLBF, 0);  // whole lines reach the file even if the run crashes
-    for (const std::string& line : s.early) std::fprintf(s.file, "%s\n", line.c_str());
-    s.early.clear();
+    installCrashHandlers(s);
+}
+
+void flushLogIfDue() {
+    LogFileState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.pending.empty() && std::chrono::steady_clock::now() - s.oldest >= kFlushAge) flushLocked(s);
 }
 
 void stopLogging() {
     LogFileState& s = state();
     if (s.sinkId >= 0) engine::removeLogSink(s.sinkId);
     s.sinkId = -1;
-    if (s.file) std::fclose(s.file);
-    s.file = nullptr;
+    removeCrashHandlers(s);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    flushLocked(s);
+    const int fd = s.fd.exchange(-1);
+    if (fd >= 0) ::close(fd);
     s.early.clear();
 }
 

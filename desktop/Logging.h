@@ -18,6 +18,9 @@ void startLogging(const Options& options);
 // Opens <folder>/zarketa.log, replacing the last run's. On failure logs a
 // warning and goes on without a file.
 void openLogFile(const std::string& folder);
+// Writes the pending lines when the oldest is due; the window calls it each
+// frame, so a quiet game still gets its last lines into the file soon.
+void flushLogIfDue();
 // Flushes and closes the file and removes the sink.
 void stopLogging();
 

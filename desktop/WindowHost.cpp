@@ -171,6 +171,7 @@ int runWindowed(const Options& options, const Replay* replay) {
                     return true;
                 });
             while (!view->windowShouldClose() && !director->hasEnded()) {
+                flushLogIfDue();
                 if (replay) {
                     view->pollEvents(0);
                     if (next >= replay->records.size()) break;
