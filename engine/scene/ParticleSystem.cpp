@@ -442,8 +442,9 @@ inline void stepColour(ParticleSystem::Particle& p, __m128 dt4) {
 // the gravity times dt alone, the same bits. With `untangential` (no
 // tangential acceleration ever, gravity not -0), the tangential term of such
 // a pair is a zero the same way, and it is left out of the sum.
-int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy, bool unaccelerated,
-                   bool untangential) {
+// (One loop per case, each without the tests of the others.)
+template <bool unaccelerated, bool untangential>
+int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
     count = ageParticles(particles, count, dt);
     const __m128 zero = _mm_setzero_ps();
     const __m128 dt4 = _mm_set1_ps(dt);
@@ -537,8 +538,13 @@ void ParticleSystem::stepParticles(float dt) {
         const bool gravityNotMinusZero = !(_gravity.x == 0 && std::signbit(_gravity.x)) &&
                                          !(_gravity.y == 0 && std::signbit(_gravity.y));
         const bool untangential = !_everTangential && gravityNotMinusZero;
-        _particleCount = stepGravitySse(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y,
-                                        untangential && !_everAccelerated, untangential);
+        Particle* const all = _particles.data();
+        if (untangential && !_everAccelerated)
+            _particleCount = stepGravitySse<true, true>(all, _particleCount, dt, _gravity.x, _gravity.y);
+        else if (untangential)
+            _particleCount = stepGravitySse<false, true>(all, _particleCount, dt, _gravity.x, _gravity.y);
+        else
+            _particleCount = stepGravitySse<false, false>(all, _particleCount, dt, _gravity.x, _gravity.y);
 #else
         _particleCount = stepAll<true>(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
 #endif
