@@ -251,9 +251,8 @@ int runHeadless(const Options& options, const Replay* replay) {
                         }
                     }
                     bot.think(Util::gameLayer(), director->getOpenGLView(), now);
-                    const std::string used = bot.takePowerUpUsed();
-                    if (!used.empty()) {
-                        std::printf("power-up: %s\n", used.c_str());
+                    if (bot.usedPowerUp()) {  // rare: the string is taken only then
+                        std::printf("power-up: %s\n", bot.takePowerUpUsed().c_str());
                         std::fflush(stdout);
                     }
                 }

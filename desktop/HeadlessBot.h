@@ -55,6 +55,7 @@ public:
     int taps() const { return _taps; }
     // The power-up button last pressed ("bomb", "shakabula", "shield"), cleared by the call.
     std::string takePowerUpUsed();
+    bool usedPowerUp() const { return !_powerUpUsed.empty(); }
 
 private:
     void press(engine::GLView* view, const engine::Node* node, double now);
