@@ -10,6 +10,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
@@ -242,7 +243,6 @@ void HUD::didScore() {
 }
 
 void HUD::scoreHighlight(const engine::Vec2& point) {
-    const float a = Util::getArtScaleFactor();
     const long r = lrand48();
     if (coinRange > 0 && r % coinRange == 2) {
         if (engine::Sprite* coin = engine::Sprite::createWithSpriteFrameName("coin.png")) {
@@ -261,7 +261,7 @@ void HUD::scoreHighlight(const engine::Vec2& point) {
         engine::log("coin : %d", coinNumm);
         setNumber(coinLabel, coinNumm);
     }
-    if (engine::Label* argh = textLabel("ARGH!", kToonish, 50 * a)) {
+    if (engine::Label* argh = cryLabel()) {
         argh->setScale(Util::getScale());
         argh->setVisible(true);
         argh->setPosition(point);
@@ -271,6 +271,47 @@ void HUD::scoreHighlight(const engine::Vec2& point) {
                                   engine::FadeTo::create(1.0f, 0)),
             engine::RemoveSelf::create()));
     }
+}
+
+engine::Label* HUD::cryLabel() {
+    static const std::string cry = "ARGH!";
+    static const std::string font = fontFile(kToonish);
+    const float size = 50 * Util::getArtScaleFactor();
+    // What a kill does not set again must be as a new label has it.
+    auto asMade = [&](const engine::Label* label) {
+        const engine::TTFConfig& config = label->getTTFConfig();
+        return label->getString() == cry && config.fontSize == size && config.fontFilePath == font &&
+               label->getOutlineSize() == 0 && label->getTextColor() == engine::Color4B(255, 255, 255, 255) &&
+               label->getDimensions() == engine::Size::ZERO && label->getMaxLineWidth() == 0 &&
+               label->getHorizontalAlignment() == engine::TextHAlignment::CENTER &&
+               label->getVerticalAlignment() == engine::TextVAlignment::TOP &&
+               label->getColor() == engine::Color3B::WHITE && label->getRotation() == 0 &&
+               label->getAnchorPoint() == engine::Vec2::ANCHOR_MIDDLE && !label->isIgnoreAnchorPointForPosition() &&
+               !label->isCascadeOpacityEnabled() && !label->isCascadeColorEnabled() &&
+               label->getTag() == engine::Node::INVALID_TAG && label->getName().empty() &&
+               label->getGlobalZOrder() == 0 && !label->getUserData() && !label->getUserObject() &&
+               label->getChildrenCount() == 0;
+    };
+    // New search paths may find another font file: labels made before go.
+    const std::uint64_t searchPaths = engine::FileUtils::searchPathsVersion();
+    if (searchPaths != criesSearchPaths) {
+        cries.clear();
+        criesSearchPaths = searchPaths;
+    }
+    for (std::size_t i = 0; i < cries.size(); ++i) {
+        engine::Label* label = cries.at(i);
+        // Held by this list alone: out of the tree, its actions gone.
+        if (label->getReferenceCount() != 1 || label->getParent()) continue;
+        if (!asMade(label)) {
+            cries.erase(i--);
+            continue;
+        }
+        label->setOpacity(255);
+        return label;
+    }
+    engine::Label* label = textLabel(cry, kToonish, size);
+    if (label && cries.size() < kKeptCries) cries.pushBack(label);
+    return label;
 }
 
 void HUD::missedTerrorist() {

@@ -5,11 +5,13 @@
 #include "Classes/KovaniScene.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/RefVector.h"
 #include "engine/scene/Sprite.h"
 
+#include <cstdint>
+
 namespace engine {
-class Label;
 class MenuItemImage;
 class ParticleSystem;
 }  // namespace engine
@@ -82,6 +84,9 @@ private:
     void pulse(engine::Node* button);
     // The last life has gone: book the game and show the game-over layer.
     void endGame();
+    // A label for "ARGH!": one that has played out, that nothing else holds
+    // and that is as it was made, put back to full opacity; else a new one.
+    engine::Label* cryLabel();
 
     int score = 0;
     int lives = kBaseLives;
@@ -90,6 +95,11 @@ private:
     int coinIconPosition[2] = {0, 0};
     bool gameOver = false;
     engine::RefVector<engine::Sprite> hearts;
+    // The "ARGH!" labels kept for reuse: a kill then neither lays out a new
+    // label nor destroys one (nor renders its text again when drawn).
+    engine::RefVector<engine::Label> cries;
+    std::uint64_t criesSearchPaths = 0;  // the search paths their font was found along
+    static constexpr std::size_t kKeptCries = 8;
     engine::Label* scoreLabel = nullptr;
     engine::Label* coinLabel = nullptr;
     engine::Label* shakabulaCountLabel = nullptr;

@@ -11,8 +11,6 @@ namespace {
 constexpr int kRiseFirst = 0, kRiseLast = 10;
 constexpr int kAimFirst = 11, kAimLast = 41, kAimBackLast = 21;
 constexpr int kDeathFirst = 42, kDeathLast = 51;
-
-engine::Animate* reversed(engine::Animate* animate) { return animate ? animate->reverse() : nullptr; }
 }  // namespace
 
 Terrorist* Terrorist::create() { return engine::create(new Terrorist(), &Terrorist::initFighter); }
@@ -42,14 +40,14 @@ void Terrorist::start() {
 void Terrorist::startLoopAnimation() {
     if (!isUp) return;
     auto* round = engine::Sequence::create(Util::getAnimationWithFrames(kAimFirst, kAimLast),
-                                           reversed(Util::getAnimationWithFrames(kAimFirst, kAimBackLast)));
+                                           Util::getReversedAnimationWithFrames(kAimFirst, kAimBackLast));
     runAction(engine::RepeatForever::create(round));
 }
 
 void Terrorist::stop() {
     stopAllActions();
     runAction(engine::Sequence::create(engine::CallFunc::create([this] { reset(); }),
-                                       reversed(Util::getAnimationWithFrames(kRiseFirst, kRiseLast)),
+                                       Util::getReversedAnimationWithFrames(kRiseFirst, kRiseLast),
                                        engine::CallFunc::create([this] { setIsUpFalse(); })));
 }
 

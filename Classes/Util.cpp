@@ -13,6 +13,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -71,7 +72,113 @@ void Util::scaleSprite(engine::Node* sprite) {
     if (content.height > 0) sprite->setScaleY(visible.height / content.height);
 }
 
+namespace {
+
+// The runs of frames the cache answered lately, with the cache generation
+// they were seen in: while it stands the cache still holds each of them, so
+// a fighter's rise, aim or death skips building and looking up the key.
+struct KnownRun {
+    std::uint64_t generation = 0;
+    int first = 0, last = 0;
+    engine::Animation* animation = nullptr;
+};
+constexpr std::size_t kKnownRuns = 8;
+KnownRun g_knownRuns[kKnownRuns];
+std::size_t g_nextKnownRun = 0;
+
+void rememberRun(int first, int last, engine::Animation* animation) {
+    const std::uint64_t generation = engine::AnimationCache::generation();
+    KnownRun* slot = nullptr;
+    for (KnownRun& run : g_knownRuns)
+        if (run.generation != generation || (run.first == first && run.last == last)) {
+            slot = &run;
+            break;
+        }
+    if (!slot) slot = &g_knownRuns[g_nextKnownRun++ % kKnownRuns];
+    *slot = KnownRun{generation, first, last, animation};
+}
+
+// A run of frames played backwards. The cache holds it beside the forward
+// one, under the forward key with " reversed"; remembered like KnownRun, with
+// the settings both had when it was last checked against the forward frames.
+struct ReversedRun {
+    std::uint64_t generation = 0;
+    engine::Animation* forward = nullptr;
+    engine::Animation* reversed = nullptr;
+    std::size_t frames = 0;
+    float delayPerUnit = 0;
+    unsigned loops = 0;
+    bool restore = false;
+
+    // Frames are only ever added, so equal settings mean an unchanged animation.
+    bool matches(const engine::Animation* a) const {
+        return a->getFrameCount() == frames && a->getDelayPerUnit() == delayPerUnit && a->getLoops() == loops &&
+               a->getRestoreOriginalFrame() == restore;
+    }
+};
+constexpr std::size_t kReversedRuns = 4;
+ReversedRun g_reversedRuns[kReversedRuns];
+std::size_t g_nextReversedRun = 0;
+
+bool isReverseOf(const engine::Animation* reversed, const engine::Animation* forward) {
+    const std::size_t n = forward->getFrameCount();
+    if (reversed->getFrameCount() != n || reversed->getDelayPerUnit() != forward->getDelayPerUnit() ||
+        reversed->getLoops() != forward->getLoops() ||
+        reversed->getRestoreOriginalFrame() != forward->getRestoreOriginalFrame())
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (reversed->getFrame(i) != forward->getFrame(n - 1 - i) ||
+            reversed->getDelayUnits(i) != forward->getDelayUnits(n - 1 - i))
+            return false;
+    return true;
+}
+
+// The run's animation: the cache's, or a new one (and *cached false) when a
+// frame is missing.
+engine::Animation* animationWithFrames(int first, int last, bool* cached);
+
+}  // namespace
+
 engine::Animate* Util::getAnimationWithFrames(int first, int last) {
+    bool cached = false;
+    return engine::Animate::create(animationWithFrames(first, last, &cached));
+}
+
+engine::Animate* Util::getReversedAnimationWithFrames(int first, int last) {
+    bool cached = false;
+    engine::Animation* forward = animationWithFrames(first, last, &cached);
+    if (!cached) return engine::Animate::create(forward->reversed());
+    const std::uint64_t generation = engine::AnimationCache::generation();
+    for (const ReversedRun& run : g_reversedRuns)
+        if (run.generation == generation && run.forward == forward && run.matches(forward) && run.matches(run.reversed))
+            return engine::Animate::create(run.reversed);
+    char key[64];
+    std::snprintf(key, sizeof key, "bh/%04d-%04d reversed", first, last);
+    auto* cache = engine::AnimationCache::getInstance();
+    engine::Animation* reversed = cache->getAnimation(key);
+    if (!reversed || !isReverseOf(reversed, forward)) {
+        reversed = forward->reversed();
+        cache->addAnimation(reversed, key);
+    }
+    ReversedRun* slot = nullptr;
+    for (ReversedRun& run : g_reversedRuns)
+        if (run.forward == forward || run.generation != generation) {
+            slot = &run;
+            break;
+        }
+    if (!slot) slot = &g_reversedRuns[g_nextReversedRun++ % kReversedRuns];
+    *slot = ReversedRun{engine::AnimationCache::generation(), forward, reversed, forward->getFrameCount(),
+                        forward->getDelayPerUnit(), forward->getLoops(), forward->getRestoreOriginalFrame()};
+    return engine::Animate::create(reversed);
+}
+
+namespace {
+
+engine::Animation* animationWithFrames(int first, int last, bool* cached) {
+    *cached = true;
+    const std::uint64_t generation = engine::AnimationCache::generation();
+    for (const KnownRun& run : g_knownRuns)
+        if (run.generation == generation && run.first == first && run.last == last) return run.animation;
     // Fighters ask for the same few runs of frames over and over: each is
     // built once and kept in the animation cache (only when every frame was
     // found, so a sheet loaded later still counts).
@@ -88,7 +195,10 @@ engine::Animate* Util::getAnimationWithFrames(int first, int last) {
         std::snprintf(key, sizeof key, "bh/%04d-%04d", first, last);
     }
     auto* cache = engine::AnimationCache::getInstance();
-    if (engine::Animation* known = cache->getAnimation(key)) return engine::Animate::create(known);
+    if (engine::Animation* known = cache->getAnimation(key)) {
+        rememberRun(first, last, known);
+        return known;
+    }
     engine::Animation* animation = engine::Animation::create();
     char name[32];
     bool complete = true;
@@ -96,8 +206,14 @@ engine::Animate* Util::getAnimationWithFrames(int first, int last) {
         std::snprintf(name, sizeof name, "bh/%04d", i);
         complete = animation->addSpriteFrameWithName(name) && complete;  // a missing frame is logged and skipped
     }
-    animation->setDelayPerUnit(kSecondsPerFrame);
+    animation->setDelayPerUnit(Util::kSecondsPerFrame);
     animation->setLoops(1);
-    if (complete) cache->addAnimation(animation, key);
-    return engine::Animate::create(animation);
+    *cached = complete;
+    if (complete) {
+        cache->addAnimation(animation, key);
+        rememberRun(first, last, animation);
+    }
+    return animation;
 }
+
+}  // namespace

@@ -47,6 +47,9 @@ public:
     // The sprite frames "bh/%04d" from first to last inclusive, from the
     // sprite-frame cache, 0.1 s per frame, played once (autoreleased).
     static engine::Animate* getAnimationWithFrames(int first, int last);
+    // The same frames played backwards (autoreleased). The reversed animation
+    // is made once and kept while the forward one stays as it was.
+    static engine::Animate* getReversedAnimationWithFrames(int first, int last);
 
     static constexpr float kSecondsPerFrame = 0.1f;
 

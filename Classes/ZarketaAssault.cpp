@@ -15,6 +15,8 @@
 #include "engine/scene/Sprite.h"
 #include "services/bridge/NativeBridge.h"
 
+#include <string>
+
 engine::Scene* ZarketaAssault::createScene() {
     engine::Scene* scene = engine::Scene::create();
     if (!scene) return nullptr;
@@ -155,7 +157,9 @@ bool ZarketaAssault::onTouchBegan(engine::Touch* touch, engine::Event*) {
     for (Terrorist* t : terrorists) {
         if (t->getIsUp() && !t->getIsDying() && t->getBoundingBox().containsPoint(point)) {
             t->wasTapped();
-            engine::AudioEngine::getInstance()->playEffect("terrorist_killed.aac");
+            // The name is made once: it is too long to be built without allocating.
+            static const std::string killedSound = "terrorist_killed.aac";
+            engine::AudioEngine::getInstance()->playEffect(killedSound);
             if (HUD* hud = Util::hud()) {
                 hud->scoreHighlight(point);
                 hud->didScore();

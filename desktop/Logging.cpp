@@ -115,9 +115,32 @@ void stamp(std::string& out, engine::LogLevel level, const std::string& line) {
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
         lastSecond = seconds;
     }
+    const int ms = static_cast<int>(millis);
+    const char* name = engine::logLevelName(level);
+    const std::size_t nameLength = std::strlen(name);
+    if (ms < 0 || nameLength > 7) {  // a clock before 1970: as printf has it
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "%s.%03d %-7s ", when, ms, name);
+        out.assign(prefix);
+        out.append(line);
+        return;
+    }
+    // "%s.%03d %-7s " by hand: printf cost more than the rest of the line.
     char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "%s.%03d %-7s ", when, static_cast<int>(millis), engine::logLevelName(level));
-    out.assign(prefix);
+    const std::size_t whenLength = std::strlen(when);
+    char* p = prefix;
+    std::memcpy(p, when, whenLength);
+    p += whenLength;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + ms / 100);
+    *p++ = static_cast<char>('0' + ms / 10 % 10);
+    *p++ = static_cast<char>('0' + ms % 10);
+    *p++ = ' ';
+    std::memcpy(p, name, nameLength);
+    p += nameLength;
+    for (std::size_t i = nameLength; i < 7; ++i) *p++ = ' ';
+    *p++ = ' ';
+    out.assign(prefix, static_cast<std::size_t>(p - prefix));
     out.append(line);
 }
 }  // namespace

@@ -42,9 +42,8 @@ void RecordingAudioBackend::resumeMusic() {
 void RecordingAudioBackend::preloadMusic(const std::string& file) { _musicCalls.push_back("preload " + file); }
 
 unsigned RecordingAudioBackend::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
-    Effect e{file, loop, pitch, pan, gain, ++_lastId};
-    _effects.push_back(e);
-    return e.id;
+    _effects.push_back(Effect{file, loop, pitch, pan, gain, ++_lastId});
+    return _lastId;
 }
 
 void RecordingAudioBackend::stopEffect(unsigned id) { _effectCalls.push_back("stop " + std::to_string(id)); }

@@ -72,6 +72,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     }
     if (!canRegister(listener)) return;
     listener->_node = node;
+    node->noteSceneGraphListener();
     listener->_fixedPriority = 0;
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     listener->_paused = !node->isRunning() || scheduler->isTargetPaused(node);

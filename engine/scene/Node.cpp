@@ -17,15 +17,35 @@ namespace engine {
 namespace {
 std::uint64_t g_nextArrival = 1;
 
-// Children to call back, retained, so callbacks may change the tree.
-struct ChildSnapshot {
-    explicit ChildSnapshot(const std::vector<Node*>& children) : nodes(children) {
-        for (Node* n : nodes) n->retain();
+// Children to call back, retained, so callbacks may change the tree. Up to
+// kInline of them are held on the stack: entering or leaving a scene walks
+// every node with children, and most have a few.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const std::vector<Node*>& children) : _count(children.size()) {
+        if (_count <= kInline) {
+            std::copy(children.begin(), children.end(), _inline);
+            _nodes = _inline;
+        } else {
+            _more = children;
+            _nodes = _more.data();
+        }
+        for (Node* n : *this) n->retain();
     }
     ~ChildSnapshot() {
-        for (Node* n : nodes) n->release();
+        for (Node* n : *this) n->release();
     }
-    std::vector<Node*> nodes;
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+    Node* const* begin() const { return _nodes; }
+    Node* const* end() const { return _nodes + _count; }
+
+private:
+    static constexpr std::size_t kInline = 16;
+    std::size_t _count;
+    Node** _nodes;
+    Node* _inline[kInline];
+    std::vector<Node*> _more;
 };
 }  // namespace
 
@@ -42,7 +62,7 @@ Node::~Node() {
         Director* director = Director::getInstance();
         director->getActionManager()->forgetTarget(this);
         director->getScheduler()->forgetTarget(this);
-        director->getEventDispatcher()->removeEventListenersForTarget(this);
+        if (_mayHaveListeners) director->getEventDispatcher()->removeEventListenersForTarget(this);
     }
 }
 
@@ -132,10 +152,12 @@ void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    if (!child) return;
-    auto it = std::find(_children.begin(), _children.end(), child);
-    if (it == _children.end()) return;
-    detachChild(child, static_cast<std::size_t>(it - _children.begin()), cleanup);
+    if (!child || child->_parent != this) return;
+    // From the back: what goes is mostly what came last (a text or a coin
+    // that has played out), and a node is a child once at most.
+    auto it = std::find(_children.rbegin(), _children.rend(), child);
+    if (it == _children.rend()) return;
+    detachChild(child, static_cast<std::size_t>(_children.rend() - it) - 1, cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {
@@ -307,37 +329,42 @@ void Node::onEnter() {
     _transitionFinished = false;
     _running = true;
     resume();
+    if (_children.empty()) return;
     ChildSnapshot snapshot(_children);
-    for (Node* child : snapshot.nodes)
+    for (Node* child : snapshot)
         if (child->_parent == this && !child->_running) child->onEnter();
 }
 
 void Node::onEnterTransitionDidFinish() {
     _transitionFinished = true;
+    if (_children.empty()) return;
     ChildSnapshot snapshot(_children);
-    for (Node* child : snapshot.nodes)
+    for (Node* child : snapshot)
         if (child->_parent == this) child->onEnterTransitionDidFinish();
 }
 
 void Node::onExitTransitionDidStart() {
+    if (_children.empty()) return;
     ChildSnapshot snapshot(_children);
-    for (Node* child : snapshot.nodes)
+    for (Node* child : snapshot)
         if (child->_parent == this) child->onExitTransitionDidStart();
 }
 
 void Node::onExit() {
     pause();
     _running = false;
+    if (_children.empty()) return;
     ChildSnapshot snapshot(_children);
-    for (Node* child : snapshot.nodes)
+    for (Node* child : snapshot)
         if (child->_parent == this && child->_running) child->onExit();
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
+    if (_children.empty()) return;
     ChildSnapshot snapshot(_children);
-    for (Node* child : snapshot.nodes)
+    for (Node* child : snapshot)
         if (child->_parent == this) child->cleanup();
 }
 
@@ -377,13 +404,13 @@ void Node::unscheduleAllCallbacks() { getScheduler()->unscheduleAllForTarget(thi
 void Node::pause() {
     getScheduler()->pauseTarget(this);
     getActionManager()->pauseTarget(this);
-    getEventDispatcher()->pauseEventListenersForTarget(this);
+    if (_mayHaveListeners) getEventDispatcher()->pauseEventListenersForTarget(this);
 }
 
 void Node::resume() {
     getScheduler()->resumeTarget(this);
     getActionManager()->resumeTarget(this);
-    getEventDispatcher()->resumeEventListenersForTarget(this);
+    if (_mayHaveListeners) getEventDispatcher()->resumeEventListenersForTarget(this);
 }
 
 // ---- actions ----------------------------------------------------------------

@@ -205,6 +205,11 @@ public:
     ActionManager* getActionManager() const;
     EventDispatcher* getEventDispatcher() const;
 
+    // Set by the event dispatcher when a scene-graph listener is given this
+    // node, and never cleared: until then pausing, resuming or destroying the
+    // node has no listener to look for.
+    void noteSceneGraphListener() { _mayHaveListeners = true; }
+
 protected:
     Node();
     void insertChild(Node* child, int localZOrder);
@@ -238,6 +243,7 @@ protected:
 
     bool _running = false;
     bool _transitionFinished = false;
+    bool _mayHaveListeners = false;
     void* _userData = nullptr;
     RefPtr<Ref> _userObject;
 };

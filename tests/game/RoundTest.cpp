@@ -7,6 +7,7 @@
 #include "engine/app/Director.h"
 #include "engine/audio/RecordingAudioBackend.h"
 #include "engine/events/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
@@ -252,6 +253,65 @@ TEST_F(RoundTest, TouchKillShowsArghAndCoinsFlyToTheCounter) {
     EXPECT_LT(coin->getOpacity(), 10);
     driver->advance(0.2f);
     EXPECT_EQ(coin->getParent(), nullptr);
+}
+
+// "ARGH!" labels are kept for later kills: one is taken again only once it has
+// played out, when nothing else holds it and it is as it was made, and it
+// then starts at full opacity and jumps again from the new point.
+TEST_F(RoundTest, ArghLabelsAreReusedOnlyOncePlayedOutAndUntouched) {
+    ASSERT_NE(startQuietGame(), nullptr);
+    HUD* h = hud();
+    coinRange = 0;  // no coins in the way
+    auto lastArgh = [&] { return dynamic_cast<engine::Label*>(h->getChildren().back()); };
+    h->scoreHighlight(Vec2(900, 500));
+    engine::Label* first = lastArgh();
+    ASSERT_NE(first, nullptr);
+    const engine::Size size = first->getContentSize();
+    h->scoreHighlight(Vec2(300, 300));
+    engine::Label* second = lastArgh();
+    EXPECT_NE(second, first);  // the first is still playing
+    driver->advance(1.1f);
+    ASSERT_EQ(first->getParent(), nullptr);
+    ASSERT_EQ(second->getParent(), nullptr);
+
+    h->scoreHighlight(Vec2(600, 400));
+    engine::Label* again = lastArgh();
+    EXPECT_TRUE(again == first || again == second);
+    EXPECT_EQ(again->getString(), "ARGH!");
+    EXPECT_EQ(again->getContentSize(), size);
+    EXPECT_EQ(again->getOpacity(), 255);
+    EXPECT_EQ(again->getPosition(), Vec2(600, 400));
+    EXPECT_EQ(again->getLocalZOrder(), 3);
+    EXPECT_TRUE(again->isVisible());
+    driver->advance(0.98f);
+    EXPECT_NEAR(again->getPositionX(), 670, 2);
+    EXPECT_NEAR(again->getPositionY(), 500, 8);
+    EXPECT_LT(again->getOpacity(), 10);
+    driver->advance(0.1f);
+    EXPECT_EQ(again->getParent(), nullptr);
+
+    // Held from outside: left alone. Changed while it showed: not taken again.
+    engine::RefPtr<engine::Label> held(first);
+    second->setColor(engine::Color3B(255, 0, 0));
+    h->scoreHighlight(Vec2(500, 500));
+    engine::Label* fresh = lastArgh();
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(fresh->getColor(), engine::Color3B::WHITE);  // not the red one
+    EXPECT_EQ(fresh->getOpacity(), 255);
+    EXPECT_EQ(fresh->getString(), "ARGH!");
+
+    // New search paths may find the font elsewhere: the kept labels are let go.
+    engine::RefPtr<engine::Label> keepFresh(fresh);
+    driver->advance(1.1f);
+    ASSERT_EQ(fresh->getParent(), nullptr);
+    EXPECT_EQ(first->getReferenceCount(), 2u);  // kept, and held here
+    EXPECT_EQ(fresh->getReferenceCount(), 2u);
+    auto* files = engine::FileUtils::getInstance();
+    files->setSearchPaths(files->getSearchPaths());
+    h->scoreHighlight(Vec2(500, 500));
+    EXPECT_EQ(first->getReferenceCount(), 1u);
+    EXPECT_EQ(fresh->getReferenceCount(), 1u);
+    EXPECT_EQ(lastArgh()->getString(), "ARGH!");
 }
 
 // About one touch kill in coinRange drops a coin; the divisor follows the

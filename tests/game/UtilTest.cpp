@@ -5,6 +5,7 @@
 
 #include "engine/actions/Animate.h"
 #include "engine/scene/Animation.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 
@@ -93,6 +94,80 @@ TEST_F(UtilTest, AnimationWithFramesCountsFramesAndTenthsOfSeconds) {
         std::snprintf(name, sizeof name, "bh/%04d", c.last);
         EXPECT_EQ(animation->getFrame(c.frames - 1), cache->getSpriteFrameByName(name));
     }
+}
+
+// A run of frames is remembered once the cache holds it; what the cache holds
+// under its key now (replaced, removed, or the cache made anew) is what comes back.
+TEST_F(UtilTest, AnimationWithFramesFollowsTheAnimationCache) {
+    auto* cache = engine::AnimationCache::getInstance();
+    engine::Animation* built = Util::getAnimationWithFrames(0, 10)->getAnimation();
+    EXPECT_EQ(cache->getAnimation("bh/0000-0010"), built);
+    EXPECT_EQ(Util::getAnimationWithFrames(0, 10)->getAnimation(), built);
+
+    engine::Animation* other = engine::Animation::create();
+    other->addSpriteFrameWithName("bh/0005");
+    cache->addAnimation(other, "bh/0000-0010");
+    EXPECT_EQ(Util::getAnimationWithFrames(0, 10)->getAnimation(), other);
+
+    cache->removeAnimation("bh/0000-0010");
+    engine::Animation* rebuilt = Util::getAnimationWithFrames(0, 10)->getAnimation();
+    EXPECT_NE(rebuilt, other);
+    EXPECT_EQ(rebuilt->getFrameCount(), 11u);
+    EXPECT_EQ(cache->getAnimation("bh/0000-0010"), rebuilt);
+
+    // More runs than are remembered at once, then the first again.
+    for (int first = 0; first < 12; ++first) Util::getAnimationWithFrames(first, first + 1);
+    EXPECT_EQ(Util::getAnimationWithFrames(0, 10)->getAnimation(), rebuilt);
+
+    engine::AnimationCache::destroyInstance();
+    cache = engine::AnimationCache::getInstance();
+    engine::Animation* fresh = Util::getAnimationWithFrames(0, 10)->getAnimation();
+    EXPECT_EQ(cache->getAnimation("bh/0000-0010"), fresh);
+    EXPECT_EQ(fresh->getFrameCount(), 11u);
+}
+
+// The reversed run is kept, yet always the forward run as the cache holds it
+// now, backwards: after its settings change, after it is replaced, after the
+// cache is made anew.
+TEST_F(UtilTest, ReversedAnimationWithFramesFollowsTheForwardOne) {
+    auto expectReverseOf = [](engine::Animate* reversed, engine::Animation* forward) {
+        ASSERT_NE(reversed, nullptr);
+        engine::Animation* r = reversed->getAnimation();
+        const std::size_t n = forward->getFrameCount();
+        ASSERT_EQ(r->getFrameCount(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(r->getFrame(i), forward->getFrame(n - 1 - i)) << i;
+            EXPECT_EQ(r->getDelayUnits(i), forward->getDelayUnits(n - 1 - i)) << i;
+        }
+        EXPECT_EQ(r->getDelayPerUnit(), forward->getDelayPerUnit());
+        EXPECT_EQ(r->getLoops(), forward->getLoops());
+        EXPECT_EQ(r->getRestoreOriginalFrame(), forward->getRestoreOriginalFrame());
+        EXPECT_NEAR(reversed->getDuration(), forward->getDuration(), 1e-6);
+    };
+    auto* cache = engine::AnimationCache::getInstance();
+    engine::Animation* forward = Util::getAnimationWithFrames(11, 21)->getAnimation();
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+    expectReverseOf(Util::getReversedAnimationWithFrames(0, 10), Util::getAnimationWithFrames(0, 10)->getAnimation());
+
+    forward->setDelayPerUnit(0.2f);
+    forward->setLoops(2);
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+    forward->addSpriteFrameWithName("bh/0030", 3);
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+    // A change made through a reversed run is not carried into the next one.
+    Util::getReversedAnimationWithFrames(11, 21)->getAnimation()->setRestoreOriginalFrame(true);
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), forward);
+
+    engine::Animation* other = engine::Animation::create();
+    other->addSpriteFrameWithName("bh/0005");
+    other->addSpriteFrameWithName("bh/0006", 2);
+    cache->addAnimation(other, "bh/0011-0021");
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), other);
+
+    engine::AnimationCache::destroyInstance();
+    expectReverseOf(Util::getReversedAnimationWithFrames(11, 21), Util::getAnimationWithFrames(11, 21)->getAnimation());
+    expectReverseOf(Util::getReversedAnimationWithFrames(0, 10), Util::getAnimationWithFrames(0, 10)->getAnimation());
 }
 
 TEST_F(UtilTest, ScaleSpriteStretchesEachAxisOnItsOwn) {
