@@ -42,7 +42,6 @@ bool EventDispatcher::canRegister(const EventListener* listener) const {
 
 void EventDispatcher::listenersChanged() {
     ++_listenersVersion;
-    _nodeFilterStale = true;
     // Dropped at once so a removed listener is released when it was before
     // (a dispatch running holds its own copy).
     _touchOrder.ordered.reset();
@@ -161,20 +160,9 @@ void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) 
     setPausedForTarget(node, recursive, false);
 }
 
-bool EventDispatcher::mayHaveListeners(const Node* node) {
-    if (_nodeFilterStale) {
-        _nodeFilterStale = false;
-        _nodeFilter = 0;
-        for (const EventListener* l : _listeners)
-            if (l->_node) _nodeFilter |= filterBit(l->_node);
-    }
-    return (_nodeFilter & filterBit(node)) != 0;
-}
-
 void EventDispatcher::setPausedForTarget(Node* node, bool recursive, bool paused) {
-    if (mayHaveListeners(node))
-        for (EventListener* l : _listeners)
-            if (l->_node == node) l->_paused = paused;
+    for (EventListener* l : _listeners)
+        if (l->_node == node) l->_paused = paused;
     if (recursive && node)
         for (Node* child : node->getChildren()) setPausedForTarget(child, true, paused);
 }

@@ -133,18 +133,7 @@ private:
     // the touch would be offered to; null when the ordered walk must decide.
     EventListenerTouchOneByOne* soleClaimant(int touchId) const;
 
-    // One bit per hashed node address, set for the node of every listener
-    // (rebuilt after the listeners change): pausing or resuming a node whose
-    // bit is clear has no listener to walk to. Most nodes have none.
-    static std::uint64_t filterBit(const Node* node) {
-        const auto v = reinterpret_cast<std::uintptr_t>(node);
-        return std::uint64_t{1} << ((v >> 4 ^ v >> 10) & 63);
-    }
-    bool mayHaveListeners(const Node* node);
-
     RefVector<EventListener> _listeners;  // in order of registration
-    std::uint64_t _nodeFilter = 0;
-    bool _nodeFilterStale = true;
     std::vector<EventListenerTouchOneByOne*> _claimants;
     std::uint64_t _listenersVersion = 1;
     OrderCache _touchOrder;
