@@ -4,6 +4,16 @@
 
 namespace engine {
 
+namespace detail {
+ActionFreeList g_actionFree[kActionClasses];
+
+void* allocateActionBlock(std::size_t sizeClass) { return ::operator new((sizeClass + 1) * kActionGrain); }
+
+void freeActionBlock(void* block, std::size_t sizeClass) noexcept {
+    ::operator delete(block, (sizeClass + 1) * kActionGrain);
+}
+}  // namespace detail
+
 Action* Action::reverse() const {
     logWarning("Action: this action has no reverse");
     return nullptr;

@@ -10,19 +10,91 @@
 // at 60 frames per second.
 #include "engine/base/Ref.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace engine {
 
 class Node;
 
-// The engine's actions that sequences and spawns update directly instead of
-// through the virtual call (each has a final update); Other for the rest.
-enum class ActionKind : std::uint8_t { Other, Delay, Spawn, Animate, FadeTo, JumpBy, BezierBy };
+namespace detail {
+// Actions are made and dropped by the thousand (a sequence with its parts for
+// every kill), so their memory comes from free lists by size, in steps of
+// kActionGrain bytes, instead of malloc and free each time (on the main
+// thread, where the engine's objects live). AddressSanitizer builds skip the
+// lists: every action gets its own block, so a use after free shows.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_ACTION_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_ACTION_POOL 0
+#endif
+#endif
+#ifndef ZK_ACTION_POOL
+#define ZK_ACTION_POOL 1
+#endif
+constexpr std::size_t kActionGrain = 16;
+constexpr std::size_t kActionClasses = 16;    // blocks up to 256 bytes
+constexpr unsigned kActionSpareLimit = 4096;  // spare blocks kept per size
+struct ActionFreeBlock {
+    ActionFreeBlock* next;
+};
+struct ActionFreeList {
+    ActionFreeBlock* head = nullptr;
+    unsigned count = 0;
+};
+extern ActionFreeList g_actionFree[kActionClasses];
+// A block of size class c ((c + 1) * kActionGrain bytes) when the list is empty.
+void* allocateActionBlock(std::size_t sizeClass);
+// A block past the spare limit goes back to the system.
+void freeActionBlock(void* block, std::size_t sizeClass) noexcept;
+}  // namespace detail
+
+// The engine's actions that the manager, sequences and spawns step or update
+// directly instead of through the virtual call (each is final or has a final
+// update); Other for the rest.
+enum class ActionKind : std::uint8_t { Other, Delay, Spawn, Animate, FadeTo, JumpBy, BezierBy, Sequence };
 
 class Action : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
+
+    // Memory of every action (see detail::g_actionFree); the deleting
+    // destructor passes the size of the action's own class.
+    static void* operator new(std::size_t size) {
+#if ZK_ACTION_POOL
+        const std::size_t c = (size - 1) / detail::kActionGrain;
+        if (c < detail::kActionClasses) {
+            detail::ActionFreeList& list = detail::g_actionFree[c];
+            if (detail::ActionFreeBlock* block = list.head) {
+                list.head = block->next;
+                --list.count;
+                return block;
+            }
+            return detail::allocateActionBlock(c);
+        }
+#endif
+        return ::operator new(size);
+    }
+    static void operator delete(void* p, std::size_t size) noexcept {
+#if ZK_ACTION_POOL
+        const std::size_t c = (size - 1) / detail::kActionGrain;
+        if (c < detail::kActionClasses) {
+            detail::ActionFreeList& list = detail::g_actionFree[c];
+            if (list.count < detail::kActionSpareLimit) {
+                auto* block = static_cast<detail::ActionFreeBlock*>(p);
+                block->next = list.head;
+                list.head = block;
+                ++list.count;
+                return;
+            }
+            detail::freeActionBlock(p, c);
+            return;
+        }
+#endif
+        ::operator delete(p, size);
+    }
 
     // A fresh copy that has not started (autoreleased).
     virtual Action* clone() const = 0;

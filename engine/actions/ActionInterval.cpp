@@ -1,5 +1,6 @@
 #include "engine/actions/ActionInterval.h"
 
+#include "engine/actions/ActionStepping.h"
 #include "engine/actions/Animate.h"
 #include "engine/actions/Fraction.h"
 #include "engine/base/Log.h"
@@ -11,9 +12,7 @@
 namespace engine {
 
 namespace {
-// Frame times and durations are floats; an action whose accumulated time is
-// within this of its duration has ended (so 60 steps of 1/60 s end a 1 s action).
-constexpr double kTimeEpsilon = 1e-6;
+using detail::kTimeEpsilon;
 
 template <class T>
 T* autoreleased(T* action) {
@@ -39,24 +38,6 @@ std::vector<FiniteTimeAction*> clonesOf(const Parts& parts) {
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 using detail::lerpByte;
-
-// The update of a spawn's part: the usual kinds in line (their update is
-// final), the rest through the virtual call.
-[[gnu::always_inline]] inline void updateLeaf(FiniteTimeAction* part, float t) {
-    switch (part->getKind()) {
-    case ActionKind::FadeTo:
-        static_cast<FadeTo*>(part)->update(t);
-        return;
-    case ActionKind::JumpBy:
-        static_cast<JumpBy*>(part)->update(t);
-        return;
-    case ActionKind::BezierBy:
-        static_cast<BezierBy*>(part)->update(t);
-        return;
-    default:
-        part->update(t);
-    }
-}
 }  // namespace
 
 // ---- ActionInterval -----------------------------------------------------------
@@ -69,45 +50,11 @@ void ActionInterval::startWithTarget(Node* target) {
     _done = false;
 }
 
-inline float ActionInterval::advance(float dt) {
-    _elapsed += dt;
-    float t = 1;
-    if (_duration > 0 && _elapsed + kTimeEpsilon < _duration)
-        t = std::clamp(static_cast<float>(_elapsed / _duration), 0.0f, 1.0f);
-    if (t >= 1) _done = true;  // set first: the update may stop or restart this action
-    return t;
-}
-
 void ActionInterval::step(float dt) { update(advance(dt)); }
 
 ActionInterval* ActionInterval::reverse() const {
     logWarning("Action: this action has no reverse");
     return nullptr;
-}
-
-// The body of Spawn::update, in line in sequences too.
-[[gnu::always_inline]] inline void Spawn::apply(float t) {
-    double now = t >= 1 ? _duration : static_cast<double>(t) * _duration;
-    // The usual frame of two parts that both go on: the first as in the loop
-    // below, the second checked after the first has run, as the loop does.
-    if (_parts.size() == 2 && t < 1 && _target && !_parts[0].finished) {
-        FiniteTimeAction* first = _parts[0].action;
-        double d = first->getDuration();
-        if (now + kTimeEpsilon < d) {
-            updateLeaf(first, d > 0 ? static_cast<float>(now / d) : 1.0f);
-            if (!_target) return;
-            Part& second = _parts[1];
-            if (second.finished) return;
-            double d2 = second.action->getDuration();
-            if (now + kTimeEpsilon < d2) {
-                updateLeaf(second.action, d2 > 0 ? static_cast<float>(now / d2) : 1.0f);
-                return;
-            }
-            finishPart(second);
-            return;
-        }
-    }
-    updateEach(t, now);
 }
 
 // ---- Sequence -------------------------------------------------------------------
@@ -173,39 +120,11 @@ void Sequence::forgetTarget() {
 }
 
 
-[[gnu::always_inline]] inline bool Sequence::goOn(float t, double now) {
-    // The usual frame: the part running goes on (a started part is one that
-    // exists). The same as updateParts would do; spawns, animations and
-    // delays without the virtual call.
-    if (!_currentStarted || !(t < 1) || !_target) return false;
-    const Part& part = _parts[_current];
-    if (!(now + kTimeEpsilon < part.end)) return false;
-    float partT = part.span > 0 ? static_cast<float>((now - part.start) / part.span) : 1.0f;
-    FiniteTimeAction* action = part.action;
-    switch (action->getKind()) {
-    case ActionKind::Spawn:
-        static_cast<Spawn*>(action)->apply(partT);
-        return true;
-    case ActionKind::Animate:
-        static_cast<Animate*>(action)->update(partT);
-        return true;
-    case ActionKind::Delay:
-        return true;
-    default:
-        action->update(partT);
-        return true;
-    }
-}
-
-void Sequence::step(float dt) {
-    float t = advance(dt);
-    double now = t >= 1 ? _total : t * _total;
-    if (!goOn(t, now)) updateParts(t, now);
-}
+void Sequence::step(float dt) { stepInline(dt); }
 
 void Sequence::update(float t) {
     double now = t >= 1 ? _total : t * _total;
-    if (!goOn(t, now)) updateParts(t, now);
+    if (!(t < 1) || !goOn(t, now)) updateParts(t, now);
 }
 
 // Starts, ends and moves on between parts.

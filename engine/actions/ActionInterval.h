@@ -89,7 +89,7 @@ protected:
 
 // Runs actions one after the other. Instant actions run as soon as the
 // sequence reaches them, so one at the head runs on the first step.
-class Sequence : public ActionInterval {
+class Sequence final : public ActionInterval {
 public:
     // Null entries are skipped; a trailing nullptr (as in older call styles) is fine.
     static Sequence* create(const std::vector<FiniteTimeAction*>& actions);
@@ -113,7 +113,10 @@ public:
     std::size_t getActionCount() const { return _parts.size(); }
 
 private:
-    Sequence() = default;
+    friend class ActionManager;  // steps sequences without the virtual call
+    Sequence() { _kind = ActionKind::Sequence; }
+    // The body of step() (ActionStepping.h).
+    inline void stepInline(float dt);
     static Sequence* createFrom(FiniteTimeAction* const* actions, std::size_t count);
     // The frame's update when the part running goes on; false otherwise.
     inline bool goOn(float t, double now);

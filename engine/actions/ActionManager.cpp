@@ -1,6 +1,7 @@
 #include "engine/actions/ActionManager.h"
 
 #include "engine/actions/Action.h"
+#include "engine/actions/ActionStepping.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
@@ -8,23 +9,76 @@
 namespace engine {
 
 namespace {
-constexpr std::size_t kMaxSpareElements = 64;
+constexpr std::size_t kMaxSpareElements = 512;
 }
 
 ActionManager::~ActionManager() {
     for (Element* e : _elements) {
+        if (!e) continue;
         for (Entry& entry : e->actions)
             if (entry.action) entry.action->release();
         delete e;
     }
-    for (auto& [target, e] : _byTarget)
+    _byTarget.forEach([](Element* e) {
         if (!e->listed) delete e;
+    });
     for (Element* e : _spare) delete e;
 }
 
+ActionManager::Element*& ActionManager::TargetTable::findOrAdd(const Node* target) {
+    if ((_size + 1) * 2 > _slots.size()) grow();
+    std::size_t i = home(target);
+    while (_slots[i].target && _slots[i].target != target) i = (i + 1) & _mask;
+    Slot& slot = _slots[i];
+    if (!slot.target) {
+        slot.target = target;
+        slot.element = nullptr;
+        ++_size;
+    }
+    return slot.element;
+}
+
+ActionManager::Element* ActionManager::TargetTable::remove(const Node* target) {
+    if (_size == 0) return nullptr;
+    std::size_t i = home(target);
+    while (_slots[i].target != target) {
+        if (!_slots[i].target) return nullptr;
+        i = (i + 1) & _mask;
+    }
+    Element* e = _slots[i].element;
+    // Close the gap: later entries of the same run whose home is not
+    // between the gap and them move back into it.
+    for (std::size_t j = (i + 1) & _mask; _slots[j].target; j = (j + 1) & _mask) {
+        const std::size_t h = home(_slots[j].target);
+        const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+        if (stays) continue;
+        _slots[i] = _slots[j];
+        i = j;
+    }
+    _slots[i] = Slot{};
+    --_size;
+    return e;
+}
+
+void ActionManager::TargetTable::grow() {
+    std::vector<Slot> old;
+    old.swap(_slots);
+    const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
+    _slots.assign(capacity, Slot{});
+    _mask = capacity - 1;
+    _shift = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1) --_shift;
+    for (const Slot& slot : old) {
+        if (!slot.target) continue;
+        std::size_t i = home(slot.target);
+        while (_slots[i].target) i = (i + 1) & _mask;
+        _slots[i] = slot;
+    }
+}
+
 ActionManager::Element* ActionManager::find(const Node* target) const {
-    auto it = _byTarget.find(target);
-    return it == _byTarget.end() || !it->second->listed ? nullptr : it->second;
+    Element* e = _byTarget.find(target);
+    return e && e->listed ? e : nullptr;
 }
 
 ActionManager::Element* ActionManager::newElement() {
@@ -42,24 +96,28 @@ void ActionManager::recycle(Element* e) {
     e->target = nullptr;
     e->actions.clear();
     e->paused = false;
+    e->idle = true;
     e->hasHoles = false;
     e->listed = true;
+    e->dirty = false;
     _spare.push_back(e);
 }
 
 ActionManager::Element* ActionManager::attach(Node* target, bool paused) {
-    auto [it, added] = _byTarget.try_emplace(target, nullptr);
-    Element* e = it->second;
-    if (added) {
+    Element*& place = _byTarget.findOrAdd(target);
+    Element* e = place;
+    if (!e) {
         e = newElement();
-        it->second = e;
+        place = e;
     } else if (e->listed) {
         return e;
     }
     // New to the list, as a target without actions is: it goes last.
     e->target = target;
     e->paused = paused;
+    e->idle = paused;
     e->listed = true;
+    e->position = _elements.size();
     _elements.push_back(e);
     return e;
 }
@@ -93,7 +151,7 @@ void ActionManager::removeAt(Element* e, std::size_t index) {
     unslot(e->actions[index]);
     e->actions[index].action = nullptr;
     e->hasHoles = true;
-    _needsCompact = true;
+    markDirty(e);
     action->stop();
     releaseHeld(action);
 }
@@ -102,6 +160,7 @@ void ActionManager::removeAllActions() {
     Walk walk(this);
     for (std::size_t i = 0; i < _elements.size(); ++i) {
         Element* e = _elements[i];
+        if (!e) continue;
         for (std::size_t j = 0; j < e->actions.size(); ++j) removeAt(e, j);
     }
 }
@@ -115,16 +174,15 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 
 void ActionManager::forgetTarget(const Node* target) {
     Walk walk(this);
-    auto it = _byTarget.find(target);
-    if (it == _byTarget.end()) return;
-    Element* e = it->second;
-    _byTarget.erase(it);
+    Element* e = _byTarget.remove(target);
+    if (!e) return;
     if (!e->listed) {  // no actions; nothing walks over it
         recycle(e);
         return;
     }
     e->target = nullptr;
-    _needsCompact = true;
+    e->idle = true;
+    markDirty(e);
     // The target is going away: its actions drop it without stopping, since
     // stopping may touch it, and are released (one still stepping sees no target).
     for (std::size_t j = 0; j < e->actions.size(); ++j) {
@@ -189,22 +247,27 @@ std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target)
 
 std::size_t ActionManager::getNumberOfRunningActions() const {
     std::size_t n = 0;
-    for (const Element* e : _elements)
+    for (const Element* e : _elements) {
+        if (!e) continue;
         for (const Entry& entry : e->actions)
             if (entry.action) ++n;
+    }
     return n;
 }
 
 void ActionManager::pauseTarget(Node* target) {
     // Remember the pause, so actions started while paused wait too.
-    attach(target, true)->paused = true;
+    Element* e = attach(target, true);
+    e->paused = true;
+    e->idle = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
     e->paused = false;
-    _needsCompact = true;
+    e->idle = !e->target;
+    markDirty(e);
     if (!_walking) compact();
 }
 
@@ -217,6 +280,7 @@ void ActionManager::rebuildSteps(std::uint64_t frame) {
     _steps.clear();
     std::uint64_t missingFrom = UINT64_MAX;
     for (Element* e : _elements) {
+        if (!e) continue;
         for (std::size_t j = 0; j < e->actions.size(); ++j) {
             Entry& entry = e->actions[j];
             entry.slot = kNoSlot;
@@ -243,11 +307,16 @@ std::size_t ActionManager::indexOf(const Step& step) const {
 // Steps one action under the manager's own reference, which keeps it alive
 // while it steps: removing it meanwhile empties its slot and defers the
 // release to here. True when it finished and is still the manager's.
-inline bool ActionManager::stepHeld(Action* action, float dt) {
+// Sequences, the usual action, step in line. _stepping stays set until the
+// next step or the end of the walk: nothing runs in between but the removal
+// of a finished action, which clears it first.
+[[gnu::always_inline]] inline bool ActionManager::stepHeld(Action* action, float dt) {
     _stepping = action;
-    action->step(dt);
-    _stepping = nullptr;
-    if (_steppingReleases > 0) {  // removed while it stepped
+    if (action->getKind() == ActionKind::Sequence)
+        static_cast<Sequence*>(action)->stepInline(dt);
+    else
+        action->step(dt);
+    if (_steppingReleases > 0) [[unlikely]] {  // removed while it stepped
         do action->release();
         while (--_steppingReleases > 0);
         return false;
@@ -264,21 +333,23 @@ void ActionManager::update(float dt) {
     if (_missingFrom < _frame) rebuildSteps(_frame);
     // Actions and elements added during the pass are not on the list: they are
     // new and wait for the next frame anyway. The list keeps its size and
-    // places during the walk; removals only empty places.
-    const std::size_t count = _steps.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Action* action = _steps[i].action;
+    // places (and its storage) during the walk; removals only empty places.
+    Step* const end = _steps.data() + _steps.size();
+    for (Step* step = _steps.data(); step != end; ++step) {
+        Action* action = step->action;
         if (!action) continue;
         // A target paused or gone (by one of its own actions, or another
         // target's before its turn) steps no more this frame.
-        Element* e = _steps[i].element;
-        if (e->paused || !e->target) continue;
-        if (stepHeld(action, dt)) {
+        Element* e = step->element;
+        if (e->idle) continue;
+        if (stepHeld(action, dt)) [[unlikely]] {
+            _stepping = nullptr;
             // Still the element's (it was not removed), so indexOf finds it.
-            const std::size_t j = indexOf(_steps[i]);
+            const std::size_t j = indexOf(*step);
             if (j < e->actions.size()) removeAt(e, j);
         }
     }
+    _stepping = nullptr;
 }
 
 void ActionManager::updateNested(float dt) {
@@ -296,16 +367,20 @@ void ActionManager::updateNested(float dt) {
     const std::size_t elementCount = _elements.size();
     for (std::size_t i = 0; i < elementCount; ++i) {
         Element* e = _elements[i];
-        if (e->paused || !e->target) continue;
+        if (!e || e->paused || !e->target) continue;
         const std::size_t actionCount = e->actions.size();
         for (std::size_t j = 0; j < actionCount; ++j) {
             const Entry& entry = e->actions[j];  // indexed again after each step: the list may grow
             Action* action = entry.action;
             if (!action || entry.addedInFrame >= frame) continue;
-            if (stepHeld(action, dt)) removeAt(e, j);
+            if (stepHeld(action, dt)) {
+                _stepping = nullptr;
+                removeAt(e, j);
+            }
             if (!e->target || e->paused) break;
         }
     }
+    _stepping = nullptr;
     if (outer) {
         _stepping = outer;
         _steppingReleases = outerReleases + 1;
@@ -313,28 +388,37 @@ void ActionManager::updateNested(float dt) {
 }
 
 void ActionManager::compact() {
-    if (!_needsCompact) return;
-    _needsCompact = false;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < _elements.size(); ++i) {
-        Element* e = _elements[i];
+    // Only the elements that changed since the last compaction: their holes
+    // go, and those left without a target or without anything to do leave
+    // the list, their places emptied (the rest keep theirs, and the order).
+    for (std::size_t i = 0; i < _dirty.size(); ++i) {
+        Element* e = _dirty[i];
+        e->dirty = false;
         if (e->hasHoles) {
             e->actions.erase(std::remove_if(e->actions.begin(), e->actions.end(),
                                             [](const Entry& entry) { return entry.action == nullptr; }),
                              e->actions.end());
             e->hasHoles = false;
         }
-        bool keep = e->target && (!e->actions.empty() || e->paused);
-        if (!keep) {
-            if (e->target)
-                e->listed = false;  // stays in _byTarget, ready for the target's next action
-            else
-                recycle(e);  // its target is gone and was forgotten
-            continue;
-        }
+        if (e->target && (!e->actions.empty() || e->paused)) continue;
+        _elements[e->position] = nullptr;
+        ++_vacant;
+        if (e->target)
+            e->listed = false;  // stays in _byTarget, ready for the target's next action
+        else
+            recycle(e);  // its target is gone and was forgotten
+    }
+    _dirty.clear();
+    // Close up the empty places once they are half the list.
+    if (_vacant * 2 <= _elements.size()) return;
+    std::size_t out = 0;
+    for (Element* e : _elements) {
+        if (!e) continue;
+        e->position = out;
         _elements[out++] = e;
     }
     _elements.resize(out);
+    _vacant = 0;
 }
 
 }  // namespace engine

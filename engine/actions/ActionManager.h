@@ -7,7 +7,6 @@
 // lambda held the last reference): the lists stay whole until the walk ends.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -59,10 +58,13 @@ private:
         Node* target = nullptr;
         std::vector<Entry> actions;
         bool paused = false;
+        bool idle = false;  // paused or without target: steps nothing
         bool hasHoles = false;
         // In _elements (stepped). A target whose actions all ended keeps its
         // element, off the list, until it gets actions again or goes away.
         bool listed = true;
+        bool dirty = false;  // in _dirty
+        std::size_t position = 0;  // in _elements, while listed
     };
     // Marks a walk over the lists: releasing an action may destroy a node
     // (its lambda held the last reference), whose destructor calls back in;
@@ -70,7 +72,7 @@ private:
     struct Walk {
         explicit Walk(ActionManager* m) : manager(m) { ++manager->_walking; }
         ~Walk() {
-            if (--manager->_walking == 0) manager->compact();
+            if (--manager->_walking == 0 && !manager->_dirty.empty()) manager->compact();
         }
         ActionManager* manager;
     };
@@ -84,7 +86,13 @@ private:
     // Drops the manager's reference to an action; for the action stepping
     // right now the release waits until its step has returned.
     void releaseHeld(Action* action);
+    // Compacts the elements in _dirty (once no walk is under way).
     void compact();
+    void markDirty(Element* e) {
+        if (e->dirty) return;
+        e->dirty = true;
+        _dirty.push_back(e);
+    }
     // One action of the flat list update() walks: the actions of the listed
     // elements, in stepping order (paused ones too; the walk skips them).
     // Removing an action empties its place; compacting the elements keeps
@@ -107,8 +115,51 @@ private:
         if (entry.slot < _steps.size() && _steps[entry.slot].action == entry.action) _steps[entry.slot].action = nullptr;
     }
 
-    std::vector<Element*> _elements;  // in order of first use
-    std::unordered_map<const Node*, Element*> _byTarget;  // listed and unlisted elements of live targets
+    std::vector<Element*> _elements;  // in order of first use; null: a place left empty
+    std::size_t _vacant = 0;          // null places in _elements
+    // Targets' elements by target: open addressing with linear probing, so
+    // a node's first action or pause allocates nothing and a lookup is a
+    // probe or two.
+    class TargetTable {
+    public:
+        TargetTable() = default;
+        TargetTable(const TargetTable&) = delete;
+        TargetTable& operator=(const TargetTable&) = delete;
+        Element* find(const Node* target) const {
+            if (_size == 0) return nullptr;
+            for (std::size_t i = home(target);; i = (i + 1) & _mask) {
+                const Slot& slot = _slots[i];
+                if (slot.target == target) return slot.element;
+                if (!slot.target) return nullptr;
+            }
+        }
+        // The target's place: its element, or null when it was just added.
+        Element*& findOrAdd(const Node* target);
+        // Takes the target out; its element, or null when it was not there.
+        Element* remove(const Node* target);
+        template <class F>
+        void forEach(F&& f) const {
+            for (const Slot& slot : _slots)
+                if (slot.target) f(slot.element);
+        }
+
+    private:
+        struct Slot {
+            const Node* target = nullptr;
+            Element* element = nullptr;
+        };
+        std::size_t home(const Node* target) const {
+            return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(target) >> 4) * 0x9E3779B97F4A7C15ull >>
+                                            _shift) &
+                   _mask;
+        }
+        void grow();
+        std::vector<Slot> _slots;
+        std::size_t _size = 0;
+        std::size_t _mask = 0;
+        unsigned _shift = 0;
+    };
+    TargetTable _byTarget;  // listed and unlisted elements of live targets
     std::vector<Element*> _spare;                         // elements to reuse
     std::vector<Step> _steps;  // rebuilt before a walk when stale, never during one
     // The frame of the oldest action not on the list (none: the largest value):
@@ -116,7 +167,7 @@ private:
     std::uint64_t _missingFrom = UINT64_MAX;
     std::uint64_t _frame = 0;
     int _walking = 0;  // walks in progress (see Walk)
-    bool _needsCompact = false;
+    std::vector<Element*> _dirty;  // listed elements with holes, or left without target or work
     // The action update() is stepping and the releases that wait for its
     // step to end: they keep it alive without a retain per step.
     Action* _stepping = nullptr;

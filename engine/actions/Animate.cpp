@@ -7,9 +7,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <typeinfo>
 
 namespace engine {
+
+namespace {
+// dynamic_cast<Sprite*>, remembered for the last class it was asked about:
+// for one class the cast always moves the pointer by the same amount (or
+// fails), so fighters of one class are cast once, not once per animation.
+Sprite* asSprite(Node* node) {
+    static const std::type_info* lastType = nullptr;
+    static std::ptrdiff_t lastOffset = 0;
+    static bool lastIsSprite = false;
+    if (!node) return nullptr;
+    const std::type_info* type = &typeid(*node);
+    if (type != lastType) {
+        Sprite* sprite = dynamic_cast<Sprite*>(node);
+        lastType = type;
+        lastIsSprite = sprite != nullptr;
+        lastOffset = sprite ? reinterpret_cast<char*>(sprite) - reinterpret_cast<char*>(node) : 0;
+        return sprite;
+    }
+    return lastIsSprite ? reinterpret_cast<Sprite*>(reinterpret_cast<char*>(node) + lastOffset) : nullptr;
+}
+}  // namespace
 
 Animate* Animate::create(Animation* animation) {
     if (!animation) {
@@ -22,10 +45,12 @@ Animate* Animate::create(Animation* animation) {
     float single = animation->getTotalDelayUnits() * animation->getDelayPerUnit();
     animate->initWithDuration(single * static_cast<float>(animation->getLoops()));
     float accumulated = 0;
-    animate->_splitTimes.reserve(animation->getFrameCount());
-    for (std::size_t i = 0; i < animation->getFrameCount(); ++i) {
-        animate->_splitTimes.push_back(single > 0 ? accumulated / single : 0);
-        accumulated += animation->getDelayUnits(i) * animation->getDelayPerUnit();
+    const std::size_t count = animation->getFrameCount();
+    const float delayPerUnit = animation->getDelayPerUnit();
+    animate->_splitTimes.allocate(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        animate->_splitTimes[i] = single > 0 ? accumulated / single : 0;
+        accumulated += animation->getDelayUnits(i) * delayPerUnit;
     }
     animate->autorelease();
     return animate;
@@ -36,7 +61,7 @@ Animate::~Animate() = default;
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    auto* sprite = dynamic_cast<Sprite*>(target);
+    Sprite* sprite = asSprite(target);
     if (!sprite) logWarning("Animate: the target is not a sprite; nothing will show");
     _spriteTarget = target;  // update() need not look it up again
     _sprite = sprite;
@@ -49,7 +74,7 @@ void Animate::startWithTarget(Node* target) {
 
 void Animate::stop() {
     if (_originalFrame && _target) {
-        if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(_originalFrame);
+        if (Sprite* sprite = asSprite(_target)) sprite->setSpriteFrame(_originalFrame);
     }
     _originalFrame.reset();
     ActionInterval::stop();
@@ -64,7 +89,7 @@ void Animate::showFrameAt(float t) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     if (_target != _spriteTarget) {  // looked up once per target, not on every step
         _spriteTarget = _target;
-        _sprite = dynamic_cast<Sprite*>(_target);
+        _sprite = asSprite(_target);
     }
     Sprite* sprite = _sprite;
     std::size_t count = _splitTimes.size();

@@ -40,7 +40,9 @@ private:
     // Finds and shows the frame at t, and the span of t that keeps it.
     void showFrameAt(float t);
     RefPtr<Animation> _animation;
-    std::vector<float> _splitTimes;    // normalised start time of each frame
+    // Normalised start time of each frame, inside the action for the usual
+    // short animations (no allocation of its own).
+    detail::ActionParts<float, 32> _splitTimes;
     int _currentFrame = -1;
     unsigned _executedLoops = 0;
     RefPtr<SpriteFrame> _originalFrame;  // held while running, when restoring

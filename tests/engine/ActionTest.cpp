@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace engine;
@@ -473,4 +474,104 @@ TEST(ActionTest, StepsFollowStopsEndsAndNewActionsBetweenFrames) {
     stage.driver.step();
     EXPECT_EQ(order, "ab");
     EXPECT_EQ(stage.driver.director()->getActionManager()->getNumberOfRunningActions(), 2u);
+}
+
+TEST(ActionTest, ActionsMadeInTheMemoryOfFinishedOnesStartAfresh) {
+    // Finished actions' memory is handed to the next actions of the same size:
+    // each round must behave as the first, with nothing left from the last.
+    Stage stage;
+    for (int round = 0; round < 3; ++round) {
+        Node* n = stage.node();
+        int calls = 0;
+        auto* seq = Sequence::create(MoveBy::create(0.5f, Vec2(10, 0)), CallFunc::create([&] { ++calls; }),
+                                     Spawn::create(FadeTo::create(0.25f, 0), JumpBy::create(0.5f, Vec2(0, 5), 3, 1)),
+                                     nullptr);
+        EXPECT_EQ(seq->getTag(), Action::INVALID_TAG) << "round " << round;
+        EXPECT_EQ(seq->getTarget(), nullptr);
+        EXPECT_FALSE(seq->isDone());
+        seq->setTag(40 + round);
+        n->runAction(seq);
+        stage.driver.step(29);
+        EXPECT_EQ(calls, 0) << "round " << round;
+        EXPECT_NE(n->getPositionX(), 10);
+        stage.driver.step(1);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(n->getPositionX(), 10);
+        stage.driver.step(30);
+        EXPECT_EQ(n->getPosition(), Vec2(10, 5));
+        EXPECT_EQ(n->getOpacity(), 0);
+        EXPECT_EQ(n->getNumberOfRunningActions(), 0u);
+        n->removeFromParent();
+        stage.driver.step();  // the finished actions are released here
+    }
+}
+
+TEST(ActionTest, TargetsKeepTheirTurnsWhileOthersLeaveAndComeBack) {
+    // Targets that lose their actions or go away leave empty places that are
+    // closed up later: the others step in the same order throughout.
+    Stage stage;
+    std::string order;
+    auto everyFrame = [&order](char name) {
+        return RepeatForever::create(
+            Sequence::create(DelayTime::create(0), CallFunc::create([&order, name] { order += name; })));
+    };
+    std::map<char, Node*> nodes;
+    for (char name : std::string("abcdefgh")) {
+        nodes[name] = stage.node();
+        nodes[name]->runAction(everyFrame(name));
+    }
+    auto frame = [&] {
+        order.clear();
+        stage.driver.step();
+        return order;
+    };
+    EXPECT_EQ(frame(), "abcdefgh");
+    nodes['b']->stopAllActions();
+    nodes['d']->stopAllActions();
+    nodes['f']->stopAllActions();
+    nodes['g']->removeFromParent();  // destroyed with its actions
+    EXPECT_EQ(frame(), "aceh");
+    nodes['b']->runAction(everyFrame('b'));
+    EXPECT_EQ(frame(), "acehb");
+    nodes['a']->removeFromParent();
+    nodes['c']->removeFromParent();
+    EXPECT_EQ(frame(), "ehb");
+    nodes['d']->runAction(everyFrame('d'));
+    nodes['f']->runAction(everyFrame('f'));
+    EXPECT_EQ(frame(), "ehbdf");
+    nodes['e']->stopAllActions();
+    nodes['e']->runAction(everyFrame('e'));
+    EXPECT_EQ(frame(), "hbdfe");
+    EXPECT_EQ(stage.driver.director()->getActionManager()->getNumberOfRunningActions(), 5u);
+}
+
+TEST(ActionTest, ManyTargetsComingAndGoingKeepTheirOwnActions) {
+    // Hundreds of targets, added and dropped in a scattered order: each must
+    // keep finding its own actions and pause.
+    Stage stage;
+    ActionManager* manager = stage.driver.director()->getActionManager();
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 300; ++i) {
+        nodes.push_back(stage.node());
+        for (int k = 0; k <= i % 3; ++k) nodes.back()->runAction(DelayTime::create(100));
+    }
+    std::vector<bool> alive(nodes.size(), true);
+    for (std::size_t i = 0; i < nodes.size(); i += 1 + i % 4) {
+        nodes[i]->removeFromParent();
+        alive[i] = false;
+    }
+    for (std::size_t i = 1; i < nodes.size(); i += 7)
+        if (alive[i]) manager->pauseTarget(nodes[i]);
+    stage.driver.step();
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!alive[i]) continue;
+        EXPECT_EQ(nodes[i]->getNumberOfRunningActions(), i % 3 + 1) << "node " << i;
+        EXPECT_EQ(manager->isTargetPaused(nodes[i]), i % 7 == 1) << "node " << i;
+        expected += i % 3 + 1;
+    }
+    EXPECT_EQ(manager->getNumberOfRunningActions(), expected);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (alive[i]) nodes[i]->stopAllActions();
+    EXPECT_EQ(manager->getNumberOfRunningActions(), 0u);
 }
