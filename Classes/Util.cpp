@@ -24,7 +24,10 @@ engine::Node* gameSceneChild(int tag) {
     if (!engine::Director::hasInstance()) return nullptr;
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     if (!scene || scene->getTag() != Util::kGameSceneTag) return nullptr;
-    return scene->getChildByTag(tag);
+    // As getChildByTag, walked here: this runs several times a frame.
+    for (engine::Node* child : scene->getChildren())
+        if (child->getTag() == tag) return child;
+    return nullptr;
 }
 
 }  // namespace

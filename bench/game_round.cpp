@@ -43,6 +43,7 @@ std::unique_ptr<Round> bootRound(unsigned seed) {
     auto round = std::make_unique<Round>();
     engine::TestDriver::Options options;
     options.seed = seed;
+    options.keepLog = false;  // the rounds read no log line
     round->driver = std::make_unique<engine::TestDriver>(options);
     if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist")) return nullptr;
     Missions::destroyInstance();

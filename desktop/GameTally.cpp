@@ -32,8 +32,9 @@ int GameTally::highscore() { return engine::UserDefault::getInstance()->getInteg
 
 bool GameTally::afterFrame(engine::Director* director) {
     auto* over = Util::gameOverLayer();
-    HUD* hud = Util::hud();
-    if (!_ends.ended(director->getRunningScene(), over && hud && over->isShown())) return false;
+    const bool shown = over && over->isShown();
+    HUD* hud = shown ? Util::hud() : nullptr;  // looked up only when a game may have ended
+    if (!_ends.ended(director->getRunningScene(), shown && hud)) return false;
     ++_games;
     _kills += hud->getScore();
     _coins += hud->getCoinsEarned();

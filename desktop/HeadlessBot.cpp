@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -34,7 +35,9 @@ namespace desktop {
 
 HeadlessBot::HeadlessBot(unsigned seed) : HeadlessBot(seed, Settings{}) {}
 
-HeadlessBot::HeadlessBot(unsigned seed, const Settings& settings) : _settings(settings), _rng(seed) {}
+HeadlessBot::HeadlessBot(unsigned seed, const Settings& settings) : _settings(settings), _rng(seed) {
+    _due.fill(kNotPlanned);
+}
 
 std::string HeadlessBot::takePowerUpUsed() {
     std::string used;
@@ -52,11 +55,18 @@ void HeadlessBot::press(engine::GLView* view, const engine::Node* node, double n
     ++_taps;
 }
 
-bool HeadlessBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now) {
+bool HeadlessBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now, int up) {
     if (layer->isBombArmed() || layer->isShakabulaArmed()) return false;
-    int up = 0;  // counted here, not listed: this runs on most frames
-    for (const Terrorist* t : layer->getAllTerrorists()) up += t->getIsUp() ? 1 : 0;
-    std::bernoulli_distribution reach(_settings.powerUpChance);
+    const bool shield = hud->getLives() == 1 && hud->getShieldHits() == 0;
+    // The chance is drawn only on a crowded field: for the Shakabula from
+    // eight fighters up, then for the bomb from five.
+    bool shakabula = false, bomb = false;
+    if (up >= 5) {
+        std::bernoulli_distribution reach(_settings.powerUpChance);
+        shakabula = up >= 8 && reach(_rng);
+        bomb = reach(_rng);
+    }
+    if (!shield && !shakabula && !bomb) return false;  // most frames
     struct Choice {
         const char* item;
         int* count;
@@ -64,9 +74,9 @@ bool HeadlessBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLVie
         bool wanted;
     };
     const Choice choices[] = {
-        {"shield", &number_of_shield, hud->getShieldButton(), hud->getLives() == 1 && hud->getShieldHits() == 0},
-        {"shakabula", &number_of_shakabula, hud->getShakabulaButton(), up >= 8 && reach(_rng)},
-        {"bomb", &number_of_bomb, hud->getBombButton(), up >= 5 && reach(_rng)},
+        {"shield", &number_of_shield, hud->getShieldButton(), shield},
+        {"shakabula", &number_of_shakabula, hud->getShakabulaButton(), shakabula},
+        {"bomb", &number_of_bomb, hud->getBombButton(), bomb},
     };
     for (const Choice& c : choices) {
         if (!c.wanted || *c.count < 1 || !c.button) continue;
@@ -83,7 +93,8 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
     if (!layer || !view) return;
     if (layer != _game) {  // a new game: forget the plans of the last one
         _game = layer;
-        _due.fill(std::nullopt);
+        _due.fill(kNotPlanned);
+        _plannedOpen = kReplan;
         _replayAt.reset();
         _shopDecided = false;
     }
@@ -113,24 +124,43 @@ void HeadlessBot::think(ZarketaAssault* layer, engine::GLView* view, double now)
         return;
     }
 
-    HUD* hud = Util::hud();
-    if (hud && reachForPowerUp(hud, layer, view, now)) return;
-
+    // One look at the field: how many fighters are up, and which of the
+    // first kFighters are up and not yet hit.
     const auto& fighters = layer->getAllTerrorists();
-    std::uniform_real_distribution<double> delay(_settings.minDelay, _settings.maxDelay);
-    std::optional<std::size_t> next;
-    for (std::size_t i = 0; i < fighters.size() && i < kFighters; ++i) {
-        Terrorist* t = fighters[i];
-        if (!t->getIsUp() || t->getIsDying()) {
-            _due[i].reset();  // down or already hit: nothing to plan
-            continue;
-        }
-        if (!_due[i]) _due[i] = now + delay(_rng);
-        if (*_due[i] <= now && (!next || *_due[i] < *_due[*next])) next = i;
+    const std::size_t planned = std::min(fighters.size(), kFighters);
+    std::uint32_t open = 0;
+    int up = 0;
+    for (std::size_t i = 0; i < fighters.size(); ++i) {
+        const Terrorist* t = fighters[i];
+        if (!t->getIsUp()) continue;
+        ++up;
+        if (i < planned && !t->getIsDying()) open |= std::uint32_t{1} << i;
     }
-    if (!next) return;
-    press(view, fighters[*next], now);
-    _due[*next].reset();
+
+    HUD* hud = Util::hud();
+    if (hud && reachForPowerUp(hud, layer, view, now, up)) return;
+
+    // The plans change only when the set of open fighters does (or a tap
+    // used one up): then every open fighter without a plan gets one and the
+    // earliest plan is found again. The first open fighter with the earliest
+    // time is the one to tap once that time has come.
+    if (open != _plannedOpen) {
+        _plannedOpen = open;
+        std::uniform_real_distribution<double> delay(_settings.minDelay, _settings.maxDelay);
+        _earliest = kFighters;  // none
+        for (std::size_t i = 0; i < planned; ++i) {
+            if (!(open >> i & 1)) {
+                _due[i] = kNotPlanned;  // down or already hit: nothing to plan
+                continue;
+            }
+            if (_due[i] == kNotPlanned) _due[i] = now + delay(_rng);
+            if (_earliest == kFighters || _due[i] < _due[_earliest]) _earliest = i;
+        }
+    }
+    if (_earliest == kFighters || _due[_earliest] > now) return;
+    press(view, fighters[_earliest], now);
+    _due[_earliest] = kNotPlanned;
+    _plannedOpen = kReplan;
 }
 
 int runHeadless(const Options& options, const Replay* replay) {
@@ -221,9 +251,8 @@ int runHeadless(const Options& options, const Replay* replay) {
                         }
                     }
                     bot.think(Util::gameLayer(), director->getOpenGLView(), now);
-                    const std::string used = bot.takePowerUpUsed();
-                    if (!used.empty()) {
-                        std::printf("power-up: %s\n", used.c_str());
+                    if (bot.usedPowerUp()) {  // rare: the string is taken only then
+                        std::printf("power-up: %s\n", bot.takePowerUpUsed().c_str());
                         std::fflush(stdout);
                     }
                 }

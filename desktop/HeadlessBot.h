@@ -9,6 +9,7 @@
 #include "desktop/Options.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -54,15 +55,23 @@ public:
     int taps() const { return _taps; }
     // The power-up button last pressed ("bomb", "shakabula", "shield"), cleared by the call.
     std::string takePowerUpUsed();
+    bool usedPowerUp() const { return !_powerUpUsed.empty(); }
 
 private:
     void press(engine::GLView* view, const engine::Node* node, double now);
-    bool reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now);
+    // `up`: how many fighters are up.
+    bool reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now, int up);
 
     static constexpr std::size_t kFighters = 18;
     Settings _settings;
     std::mt19937 _rng;
-    std::array<std::optional<double>, kFighters> _due{};  // planned tap time per fighter
+    static constexpr double kNotPlanned = -1;  // planned times are never below 0
+    std::array<double, kFighters> _due{};       // planned tap time per fighter, or kNotPlanned
+    // The open fighters (up, not hit; one bit each) the plans were made for,
+    // and the one planned earliest (kFighters: none).
+    static constexpr std::uint32_t kReplan = ~std::uint32_t{0};  // no set of fighters looks like this
+    std::uint32_t _plannedOpen = kReplan;
+    std::size_t _earliest = kFighters;
     const ZarketaAssault* _game = nullptr;                // the game the plans are for
     std::optional<double> _replayAt;
     bool _shopDecided = false;  // this game over's store-or-replay choice is made

@@ -11,6 +11,8 @@ namespace {
 // Durations are floats and frame times add up in steps of 1/60 s; a timer
 // within this of its due time fires.
 constexpr double kTimeEpsilon = 1e-6;
+// The idle flag of an entry scheduled without one: never idle.
+constexpr bool kNeverIdle = false;
 }  // namespace
 
 namespace {
@@ -40,7 +42,7 @@ void Scheduler::scheduleUpdate(const void* target, int priority, bool paused, co
     auto it = _targets.find(target);
     bool isPaused = it != _targets.end() ? it->second.paused : paused;
     addRef(target, paused);
-    _pendingUpdates.push_back({target, priority, callback, isPaused, false, _frame, _nextSeq++, idle});
+    _pendingUpdates.push_back({target, priority, callback, isPaused, false, _frame, _nextSeq++, idle ? idle : &kNeverIdle});
 }
 
 void Scheduler::unscheduleUpdate(const void* target) {
@@ -229,7 +231,7 @@ void Scheduler::update(float dt) {
     // Entries are only appended to the pending lists and marked dead during
     // the pass, so the vectors (their ends and the callbacks being run) stay in place.
     for (UpdateEntry *u = _updates.data(), *end = u + _updates.size(); u != end; ++u) {
-        if (u->dead || u->paused || (u->idle && *u->idle)) continue;
+        if (u->isSkipped()) continue;
         u->callback(dt);
     }
     if (!_timers.empty()) runTimers(dt);

@@ -74,7 +74,9 @@ private:
         bool dead;
         std::uint64_t addedInFrame;
         std::uint64_t seq;
-        const bool* idle;
+        const bool* idle;  // never null: entries without a flag point at a constant false
+        // Paused, dead or idle: the flags or'ed for one branch instead of three.
+        bool isSkipped() const { return (static_cast<unsigned>(paused) | static_cast<unsigned>(dead) | *idle) != 0; }
     };
     struct TimerEntry {
         const void* target;

@@ -14,7 +14,9 @@ public:
     To* of(From* object) {
         if (!object) return nullptr;
         const std::type_info& type = typeid(*object);
-        if (object != _object || !_type || *_type != type) {
+        // The same type_info object is the same class; another one naming the
+        // same class (possible across libraries) only costs a cast again.
+        if (object != _object || &type != _type) {
             _object = object;
             _type = &type;
             _answer = dynamic_cast<To*>(object);

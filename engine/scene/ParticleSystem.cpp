@@ -125,6 +125,7 @@ bool ParticleSystem::initWithTotalParticles(int maxParticles) {
     _rng.seed(12345u + g_systemsMade++);
     _totalParticles = maxParticles;
     _particles.assign(static_cast<std::size_t>(maxParticles), Particle{});
+    _everAccelerated = _everTangential = false;
     _particleCount = 0;
     _active = true;
     _elapsed = 0;
@@ -234,10 +235,13 @@ void ParticleSystem::onEnter() {
     getScheduler()->scheduleUpdate(this, 1, !_running, [this](float dt) { update(dt); }, idle);
 }
 
-float ParticleSystem::rand11() {
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    return dist(_rng);
-}
+namespace {
+// Uniform in [-1, 1] from the system's generator; inlined into the particle
+// set-up, which draws up to twenty of them per particle.
+inline float uniform11(std::minstd_rand& rng) { return std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng); }
+}  // namespace
+
+float ParticleSystem::rand11() { return uniform11(_rng); }
 
 Vec2 ParticleSystem::emitterPositionForFree() const {
     if (_positionType == PositionType::FREE) return convertToWorldSpace(Vec2::ZERO);
@@ -254,45 +258,48 @@ void ParticleSystem::addParticle() {
 void ParticleSystem::initParticle(Particle& p) { initParticle(p, emitterPositionForFree()); }
 
 void ParticleSystem::initParticle(Particle& p, const Vec2& emitterPosition) {
-    p.timeToLive = std::max(0.0f, _life + _lifeVar * rand11());
+    auto draw = [this] { return uniform11(_rng); };  // as draw(), inlined
+    p.timeToLive = std::max(0.0f, _life + _lifeVar * draw());
     float life = p.timeToLive > 0 ? p.timeToLive : 1.0f;
-    p.pos = Vec2(_posVar.x * rand11(), _posVar.y * rand11());
+    p.pos = Vec2(_posVar.x * draw(), _posVar.y * draw());
     p.startPos = emitterPosition;
 
-    Color4F start{clamp01(_startColor.r + _startColorVar.r * rand11()), clamp01(_startColor.g + _startColorVar.g * rand11()),
-                  clamp01(_startColor.b + _startColorVar.b * rand11()), clamp01(_startColor.a + _startColorVar.a * rand11())};
-    Color4F end{clamp01(_endColor.r + _endColorVar.r * rand11()), clamp01(_endColor.g + _endColorVar.g * rand11()),
-                clamp01(_endColor.b + _endColorVar.b * rand11()), clamp01(_endColor.a + _endColorVar.a * rand11())};
+    Color4F start{clamp01(_startColor.r + _startColorVar.r * draw()), clamp01(_startColor.g + _startColorVar.g * draw()),
+                  clamp01(_startColor.b + _startColorVar.b * draw()), clamp01(_startColor.a + _startColorVar.a * draw())};
+    Color4F end{clamp01(_endColor.r + _endColorVar.r * draw()), clamp01(_endColor.g + _endColorVar.g * draw()),
+                clamp01(_endColor.b + _endColorVar.b * draw()), clamp01(_endColor.a + _endColorVar.a * draw())};
     p.color = start;
     p.deltaColor = {(end.r - start.r) / life, (end.g - start.g) / life, (end.b - start.b) / life,
                     (end.a - start.a) / life};
 
-    float startSize = std::max(0.0f, _startSize + _startSizeVar * rand11());
+    float startSize = std::max(0.0f, _startSize + _startSizeVar * draw());
     p.size = startSize;
     if (_endSize == -1) {
         p.deltaSize = 0;
     } else {
-        float endSize = std::max(0.0f, _endSize + _endSizeVar * rand11());
+        float endSize = std::max(0.0f, _endSize + _endSizeVar * draw());
         p.deltaSize = (endSize - startSize) / life;
     }
-    float startSpin = _startSpin + _startSpinVar * rand11();
-    float endSpin = _endSpin + _endSpinVar * rand11();
+    float startSpin = _startSpin + _startSpinVar * draw();
+    float endSpin = _endSpin + _endSpinVar * draw();
     p.rotation = startSpin;
     p.deltaRotation = (endSpin - startSpin) / life;
 
-    float angle = (_angle + _angleVar * rand11()) * kDegToRad;
+    float angle = (_angle + _angleVar * draw()) * kDegToRad;
     if (_mode == Mode::GRAVITY) {
-        float speed = _speed + _speedVar * rand11();
+        float speed = _speed + _speedVar * draw();
         p.dir = Vec2(std::cos(angle) * speed, std::sin(angle) * speed);
-        p.radialAccel = _radialAccel + _radialAccelVar * rand11();
-        p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * rand11();
+        p.radialAccel = _radialAccel + _radialAccelVar * draw();
+        p.tangentialAccel = _tangentialAccel + _tangentialAccelVar * draw();
+        if (p.radialAccel != 0 || p.tangentialAccel != 0) _everAccelerated = true;
+        if (p.tangentialAccel != 0) _everTangential = true;
     } else {
-        float startRadius = _startRadius + _startRadiusVar * rand11();
-        float endRadius = _endRadius + _endRadiusVar * rand11();
+        float startRadius = _startRadius + _startRadiusVar * draw();
+        float endRadius = _endRadius + _endRadiusVar * draw();
         p.radius = startRadius;
         p.deltaRadius = _endRadius == -1 ? 0 : (endRadius - startRadius) / life;
         p.angle = angle;
-        p.degreesPerSecond = (_rotatePerSecond + _rotatePerSecondVar * rand11()) * kDegToRad;
+        p.degreesPerSecond = (_rotatePerSecond + _rotatePerSecondVar * draw()) * kDegToRad;
     }
 }
 
@@ -427,11 +434,22 @@ inline void stepColour(ParticleSystem::Particle& p, __m128 dt4) {
 // at a time (the first in the low lanes): each lane does the same IEEE
 // operations in the same order as the plain step, so the results are the
 // same bits.
+//
+// With `unaccelerated` (no particle was ever given a radial or tangential
+// acceleration, and neither gravity component is -0), the radial and
+// tangential terms of a particle at a finite position are zeros, and zeros
+// added to the gravity component give it back unchanged: such a pair takes
+// the gravity times dt alone, the same bits. With `untangential` (no
+// tangential acceleration ever, gravity not -0), the tangential term of such
+// a pair is a zero the same way, and it is left out of the sum.
+// (One loop per case, each without the tests of the others.)
+template <bool unaccelerated, bool untangential>
 int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, float gx, float gy) {
     count = ageParticles(particles, count, dt);
     const __m128 zero = _mm_setzero_ps();
     const __m128 dt4 = _mm_set1_ps(dt);
     const __m128 gravity = _mm_setr_ps(gx, gy, gx, gy);
+    const __m128 gravityStep = _mm_mul_ps(gravity, dt4);
     const __m128 negateX = _mm_setr_ps(-0.0f, 0, -0.0f, 0);
     int i = 0;
     for (; i + 1 < count; i += 2) {
@@ -439,6 +457,23 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
         ParticleSystem::Particle& b = particles[i + 1];
         const __m128 pos = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.pos)),
                                         reinterpret_cast<const __m64*>(&b.pos));  // ax, ay, bx, by
+        // pos - pos is 0 in every lane of a finite position, NaN otherwise
+        const bool finite = untangential && _mm_movemask_ps(_mm_cmpunord_ps(_mm_sub_ps(pos, pos), zero)) == 0;
+        if (unaccelerated && finite) {
+            const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
+                                                       reinterpret_cast<const __m64*>(&b.dir)),
+                                          gravityStep);
+            _mm_storel_pi(reinterpret_cast<__m64*>(&a.dir), dir);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(&b.dir), dir);
+            const __m128 moved = _mm_add_ps(pos, _mm_mul_ps(dir, dt4));
+            _mm_storel_pi(reinterpret_cast<__m64*>(&a.pos), moved);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(&b.pos), moved);
+            stepColour(a, dt4);
+            stepColour(b, dt4);
+            stepSizeAndRotation(a, dt4, zero);
+            stepSizeAndRotation(b, dt4, zero);
+            continue;
+        }
         const __m128 squares = _mm_mul_ps(pos, pos);
         // x*x + y*y in lanes 0 and 2
         const __m128 sums = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -449,12 +484,18 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
         // radialAccel and tangentialAccel of both: ra, ta, rb, tb
         const __m128 accels = _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.radialAccel)),
                                            reinterpret_cast<const __m64*>(&b.radialAccel));
-        // (-radial.y, radial.x) * tangential
-        const __m128 tangential =
-            _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(2, 3, 0, 1)), negateX),
-                       _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(3, 3, 1, 1)));
-        radial = _mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0)));
-        const __m128 accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
+        __m128 accel;
+        if (finite) {
+            accel = _mm_mul_ps(
+                _mm_add_ps(_mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0))), gravity), dt4);
+        } else {
+            // (-radial.y, radial.x) * tangential
+            const __m128 tangential =
+                _mm_mul_ps(_mm_xor_ps(_mm_shuffle_ps(radial, radial, _MM_SHUFFLE(2, 3, 0, 1)), negateX),
+                           _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(3, 3, 1, 1)));
+            radial = _mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0)));
+            accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
+        }
         const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
                                                    reinterpret_cast<const __m64*>(&b.dir)),
                                       accel);
@@ -494,7 +535,16 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
 void ParticleSystem::stepParticles(float dt) {
     if (_mode == Mode::GRAVITY) {
 #if defined(__SSE2__)
-        _particleCount = stepGravitySse(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
+        const bool gravityNotMinusZero = !(_gravity.x == 0 && std::signbit(_gravity.x)) &&
+                                         !(_gravity.y == 0 && std::signbit(_gravity.y));
+        const bool untangential = !_everTangential && gravityNotMinusZero;
+        Particle* const all = _particles.data();
+        if (untangential && !_everAccelerated)
+            _particleCount = stepGravitySse<true, true>(all, _particleCount, dt, _gravity.x, _gravity.y);
+        else if (untangential)
+            _particleCount = stepGravitySse<false, true>(all, _particleCount, dt, _gravity.x, _gravity.y);
+        else
+            _particleCount = stepGravitySse<false, false>(all, _particleCount, dt, _gravity.x, _gravity.y);
 #else
         _particleCount = stepAll<true>(_particles.data(), _particleCount, dt, _gravity.x, _gravity.y);
 #endif

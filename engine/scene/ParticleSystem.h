@@ -148,6 +148,10 @@ protected:
     bool _active = true;
     bool _autoRemoveOnFinish = false;
     bool _idle = false;
+    // Some particle slot has held a radial or tangential acceleration other
+    // than 0 since the slots were made (kept: a slot keeps its values).
+    bool _everAccelerated = false;
+    bool _everTangential = false;  // the same for a tangential acceleration alone
     float _elapsed = 0;
     float _emitCounter = 0;
 

@@ -9,8 +9,11 @@ namespace engine {
 
 LogCapture::LogCapture() : LogCapture(std::getenv("ZK_TEST_LOGS") != nullptr) {}
 
-LogCapture::LogCapture(bool echo) {
-    setStderrLogging(echo);
+LogCapture::LogCapture(bool echo) : LogCapture(echo, true) {}
+
+LogCapture::LogCapture(bool echo, bool keep) {
+    setStderrLogging(echo && keep);
+    if (!keep) return;
     _sinkId = addLogSink([this](LogLevel level, const std::string& line) {
         _lines.push_back(line);
         _entries.push_back({level, line});
@@ -18,7 +21,7 @@ LogCapture::LogCapture(bool echo) {
 }
 
 LogCapture::~LogCapture() {
-    removeLogSink(_sinkId);
+    if (_sinkId >= 0) removeLogSink(_sinkId);
     setStderrLogging(true);
 }
 

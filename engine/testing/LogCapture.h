@@ -19,6 +19,9 @@ public:
     // Echoes to stderr as well when the environment variable ZK_TEST_LOGS is set.
     LogCapture();
     explicit LogCapture(bool echo);
+    // With keep false, lines are neither kept nor echoed: stderr is only
+    // quieted (for a benchmark that never reads what was logged).
+    LogCapture(bool echo, bool keep);
     // Removes the sink and turns stderr logging back on.
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;

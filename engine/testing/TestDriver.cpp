@@ -27,7 +27,7 @@ namespace engine {
 
 TestDriver::TestDriver() : TestDriver(Options()) {}
 
-TestDriver::TestDriver(const Options& options) : _log(options.echoLog) { boot(options); }
+TestDriver::TestDriver(const Options& options) : _log(options.echoLog, options.keepLog) { boot(options); }
 
 std::string TestDriver::generatedAssetsPath() { return std::string(ZK_BINARY_DIR) + "/assets/"; }
 

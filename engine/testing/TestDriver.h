@@ -37,6 +37,9 @@ public:
         Size designSize{1920, 1080};
         // Keep log lines on stderr as well as capturing them.
         bool echoLog = false;
+        // Keep log lines for logLines() and hasLog(); off, they are dropped
+        // (stderr stays quiet), for a benchmark that never reads them.
+        bool keepLog = true;
     };
 
     TestDriver();

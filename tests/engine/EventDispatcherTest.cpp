@@ -334,6 +334,30 @@ TEST(EventDispatcherTest, HiddenOrPausedNodesGetNoTouches) {
     EXPECT_EQ(calls, (Calls{"hiddenChild:began", "paused:began", "plain:began"}));
 }
 
+// Pausing skips nodes known to have no listener: a node that gets its first
+// listener after such a look is paused and resumed all the same.
+TEST(EventDispatcherTest, NodesListenedToAfterAPauseArePausedToo) {
+    Stage stage;
+    Calls calls;
+    Node* first = stage.child(stage.scene);
+    stage.touchable(first, "first", &calls, false, false);
+    first->pause();
+    first->resume();
+    std::vector<Node*> later;
+    for (int i = 0; i < 40; ++i) {
+        later.push_back(stage.child(stage.scene));
+        stage.touchable(later.back(), "later", &calls, false, false);
+        later.back()->pause();
+    }
+    stage.driver.tap(Vec2(1, 1));
+    EXPECT_EQ(calls, (Calls{"first:began"}));
+
+    calls.clear();
+    for (Node* n : later) n->resume();
+    stage.driver.tap(Vec2(1, 1));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "later:began"), 40);
+}
+
 TEST(EventDispatcherTest, FixedPrioritiesGoAroundTheSceneGraph) {
     Stage stage;
     Calls calls;

@@ -228,6 +228,19 @@ void plainGravityStep(ParticleSystem::Particle& p, float dt, Vec2 g) {
     p.size = std::max(0.0f, p.size + p.deltaSize * dt);
     p.rotation += p.deltaRotation * dt;
 }
+// The same bits in every field; a NaN matches any NaN (which NaN comes out
+// of an operation on NaNs depends on the order of its operands, which the
+// compiler chooses).
+bool sameBits(const ParticleSystem::Particle& a, const ParticleSystem::Particle& b) {
+    static_assert(sizeof(ParticleSystem::Particle) % sizeof(float) == 0);
+    constexpr std::size_t n = sizeof(ParticleSystem::Particle) / sizeof(float);
+    float fa[n], fb[n];
+    std::memcpy(fa, &a, sizeof a);
+    std::memcpy(fb, &b, sizeof b);
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::memcmp(&fa[k], &fb[k], sizeof(float)) != 0 && !(std::isnan(fa[k]) && std::isnan(fb[k]))) return false;
+    return true;
+}
 }  // namespace
 
 // The fast step gives every particle the same bits as the plain one, in the
@@ -236,10 +249,21 @@ TEST(ParticleSystemTest, TheGravityStepMatchesThePlainStepBitForBit) {
     struct Case {
         const char* name;
         float gravityY, speed, radial, tangential, posVar;
+        float radialVar = 10, tangentialVar = 10;
     };
     const Case cases[] = {
         {"moving, accelerated", -30, 80, 25, -40, 12},
         {"resting at the emitter (no direction)", 0, 0, 25, -40, 0},
+        // No radial or tangential acceleration: gravity alone.
+        {"falling, unaccelerated", -30, 80, 0, 0, 12, 0, 0},
+        {"drifting, no gravity, unaccelerated", 0, 80, 0, 0, 12, 0, 0},
+        {"resting, unaccelerated", 0, 0, 0, 0, 0, 0, 0},
+        // Radial acceleration alone.
+        {"moving, radial only", -30, 80, 25, 0, 12, 10, 0},
+        {"resting, no gravity, radial only", 0, 0, 25, 0, 0, 10, 0},
+        // Positions that overflow to infinity take the whole step.
+        {"flung past the float range, unaccelerated", -30, 3e38f, 0, 0, 3.4e38f, 0, 0},
+        {"flung past the float range, radial only", -30, 3e38f, 25, 0, 3.4e38f, 10, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,9 +278,9 @@ TEST(ParticleSystemTest, TheGravityStepMatchesThePlainStepBitForBit) {
         d["speed"] = Value(c.speed);
         d["gravityy"] = Value(c.gravityY);
         d["radialAcceleration"] = Value(c.radial);
-        d["radialAccelVariance"] = Value(10.0f);
+        d["radialAccelVariance"] = Value(c.radialVar);
         d["tangentialAcceleration"] = Value(c.tangential);
-        d["tangentialAccelVariance"] = Value(10.0f);
+        d["tangentialAccelVariance"] = Value(c.tangentialVar);
         d["sourcePositionVariancex"] = Value(c.posVar);
         d["sourcePositionVariancey"] = Value(c.posVar);
         d["startParticleSize"] = Value(8.0f);
@@ -291,8 +315,7 @@ TEST(ParticleSystemTest, TheGravityStepMatchesThePlainStepBitForBit) {
             p->update(dt);
             ASSERT_EQ(p->getParticleCount(), count) << "frame " << frame;
             for (int i = 0; i < count; ++i)
-                ASSERT_EQ(std::memcmp(&p->getParticles()[i], &expected[i], sizeof(ParticleSystem::Particle)), 0)
-                    << "frame " << frame << ", particle " << i;
+                ASSERT_TRUE(sameBits(p->getParticles()[i], expected[i])) << "frame " << frame << ", particle " << i;
         }
         EXPECT_TRUE(sawOdd && sawEven);
     }
