@@ -6,7 +6,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -27,46 +26,80 @@ std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>>& ttfFonts() {
     return cache;
 }
 
-struct WidthKey {
-    const TTF_Font* font;
-    std::string text;
-    bool operator==(const WidthKey& o) const { return font == o.font && text == o.text; }
-};
-struct WidthKeyHash {
-    std::size_t operator()(const WidthKey& k) const {
-        return std::hash<std::string>()(k.text) ^ (std::hash<const void*>()(k.font) * 31u);
+// What SDL_ttf measured per open font, by text. A width holds only for the
+// settings it was measured with (style, outline, hinting, kerning, SDF, and the
+// size, seen through the height), so a changed setting drops the font's
+// widths; a closed font drops them all. Bounded: a full table starts again.
+struct FontSettings {
+    int style = 0, outline = 0, hinting = 0, kerning = 0, sdf = 0, height = 0;
+    bool operator==(const FontSettings& o) const {
+        return style == o.style && outline == o.outline && hinting == o.hinting && kerning == o.kerning &&
+               sdf == o.sdf && height == o.height;
     }
 };
-// Cleared when a font closes, so a font opened later at the same address
-// finds no stale widths. Never destroyed: fonts close during exit too.
-std::unordered_map<WidthKey, float, WidthKeyHash>& textWidths() {
-    static auto* cache = new std::unordered_map<WidthKey, float, WidthKeyHash>();
-    return *cache;
+FontSettings settingsOf(const TTF_Font* font) {
+    FontSettings s;
+    s.style = TTF_GetFontStyle(font);
+    s.outline = TTF_GetFontOutline(font);
+    s.hinting = TTF_GetFontHinting(font);
+    s.kerning = TTF_GetFontKerning(font);
+    s.sdf = TTF_GetFontSDF(font) == SDL_TRUE ? 1 : 0;
+    s.height = TTF_FontHeight(font);
+    return s;
 }
-constexpr std::size_t kMaxRememberedWidths = 4096;
+// The widths of one font in an open-addressed table of fixed size, kept at
+// most half full (a full table starts again). Label texts are short (a
+// score, "ARGH!"), so a byte-wise FNV-1a hash beats the library's.
+struct FontWidths {
+    static constexpr std::size_t kSlots = 1024;
+    static constexpr std::size_t kMaxWidths = kSlots / 2;
+    struct Slot {
+        std::uint64_t hash = 0;
+        bool used = false;
+        float width = 0;
+        std::string text;
+    };
+    FontSettings settings;
+    std::vector<Slot> slots = std::vector<Slot>(kSlots);
+    std::size_t count = 0;
 
-// The widths asked for lately, in slots picked by a cheap hash, looked at
-// before the map: a label made every kill ("ARGH!") or a score shown again
-// then costs a compare instead of hashing the whole text. Cleared with the map.
-struct RecentWidth {
-    const TTF_Font* font = nullptr;
-    std::string text;
-    float width = 0;
+    static std::uint64_t hashOf(const std::string& text) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+        return h;
+    }
+    void clear() {
+        if (count == 0) return;
+        for (Slot& slot : slots) slot.used = false;
+        count = 0;
+    }
+    // The slot holding text, or the empty one where it belongs.
+    Slot& find(const std::string& text, std::uint64_t hash) {
+        std::size_t i = static_cast<std::size_t>(hash ^ (hash >> 29)) & (kSlots - 1);
+        while (slots[i].used && !(slots[i].hash == hash && slots[i].text == text)) i = (i + 1) & (kSlots - 1);
+        return slots[i];
+    }
 };
-constexpr std::size_t kRecentWidthSlots = 256;
-std::array<RecentWidth, kRecentWidthSlots>& recentWidths() {
-    static auto* slots = new std::array<RecentWidth, kRecentWidthSlots>();
-    return *slots;
+// Never destroyed: fonts close during exit too.
+std::unordered_map<const TTF_Font*, FontWidths>& fontWidths() {
+    static auto* tables = new std::unordered_map<const TTF_Font*, FontWidths>();
+    return *tables;
 }
-RecentWidth& recentSlot(const TTF_Font* font, const std::string& text) {
-    std::size_t h = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(font) >> 4) * 31u + text.size();
-    const std::size_t n = std::min<std::size_t>(text.size(), 12);  // HUD texts are short
-    for (std::size_t i = 0; i < n; ++i) h = h * 31u + static_cast<unsigned char>(text[i]);
-    return recentWidths()[(h ^ (h >> 8)) % kRecentWidthSlots];
+// The table asked for last: labels come in runs of one font.
+const TTF_Font* lastWidthsFont = nullptr;
+FontWidths* lastWidths = nullptr;
+
+void forgetWidths(const TTF_Font* font) {
+    fontWidths().erase(font);
+    if (lastWidthsFont == font) {
+        lastWidthsFont = nullptr;
+        lastWidths = nullptr;
+    }
 }
-void forgetWidths() {
-    textWidths().clear();
-    for (RecentWidth& slot : recentWidths()) slot.font = nullptr;
+void forgetAllWidths() {
+    fontWidths().clear();
+    lastWidthsFont = nullptr;
+    lastWidths = nullptr;
 }
 
 // The fonts already opened by the name and size callers ask for, so a label
@@ -290,7 +323,7 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
     }
     // The font reads from the bytes for as long as it is open.
     std::shared_ptr<TTF_Font> font(raw, [bytes](TTF_Font* f) {
-        forgetWidths();
+        forgetWidths(f);
         if (TTF_WasInit()) TTF_CloseFont(f);
     });
     cache[key] = font;
@@ -303,28 +336,36 @@ void purge() {
     bmFonts().clear();
     namedFonts().clear();
     ttfFonts().clear();
-    forgetWidths();
+    forgetAllWidths();
 }
 
 float ttfTextWidth(TTF_Font* font, const std::string& text) {
     if (text.empty() || !font) return 0.0f;
-    RecentWidth& recent = recentSlot(font, text);
-    if (recent.font == font && recent.text == text) return recent.width;
-    auto& cache = textWidths();
-    WidthKey key{font, text};
-    auto it = cache.find(key);
-    float width;
-    if (it != cache.end()) {
-        width = it->second;
-    } else {
-        int w = 0, h = 0;
-        width = TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.0f : static_cast<float>(w);
-        if (cache.size() >= kMaxRememberedWidths) cache.clear();
-        cache.emplace(std::move(key), width);
+    FontWidths* table = lastWidths;
+    if (lastWidthsFont != font) {
+        table = &fontWidths()[font];
+        lastWidthsFont = font;
+        lastWidths = table;
     }
-    recent.font = font;
-    recent.text = text;
-    recent.width = width;
+    const FontSettings settings = settingsOf(font);
+    if (!(settings == table->settings)) {
+        table->clear();
+        table->settings = settings;
+    }
+    const std::uint64_t hash = FontWidths::hashOf(text);
+    FontWidths::Slot* slot = &table->find(text, hash);
+    if (slot->used) return slot->width;
+    int w = 0, h = 0;
+    const float width = TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.0f : static_cast<float>(w);
+    if (table->count >= FontWidths::kMaxWidths) {
+        table->clear();
+        slot = &table->find(text, hash);
+    }
+    slot->used = true;
+    slot->hash = hash;
+    slot->text = text;
+    slot->width = width;
+    ++table->count;
     return width;
 }
 

@@ -11,6 +11,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -328,5 +329,53 @@ TEST(LabelTTF, WidthsAreMeasuredAgainOnceTheirFontHasClosed) {
         // The label goes with the next frame, and with it the last hold on its font.
         Label::purgeCachedFonts();
         driver.step();
+    }
+}
+
+TEST(LabelTTF, WidthsAreMeasuredAgainWhenAFontSettingChanges) {
+    // A remembered width holds only for the settings it was measured with:
+    // after a change the answer is SDL_ttf's own for the changed font, and
+    // after the change is undone it is the first answer again.
+    TestDriver driver;
+    auto font = labelfonts::ttfFont("TOONISH.ttf", 40);
+    ASSERT_NE(font, nullptr);
+    TTF_Font* f = font.get();
+    const std::string text = "ARGH! 1234";
+    auto measured = [&] {
+        int w = 0, h = 0;
+        EXPECT_EQ(TTF_SizeUTF8(f, text.c_str(), &w, &h), 0);
+        return static_cast<float>(w);
+    };
+    const float plain = labelfonts::ttfTextWidth(f, text);
+    ASSERT_FLOAT_EQ(plain, measured());
+    struct Case {
+        const char* name;
+        void (*change)(TTF_Font*);
+        void (*undo)(TTF_Font*);
+        bool widens;  // the change surely gives another width
+    };
+    const Case cases[] = {
+        {"bold", [](TTF_Font* x) { TTF_SetFontStyle(x, TTF_STYLE_BOLD); },
+         [](TTF_Font* x) { TTF_SetFontStyle(x, TTF_STYLE_NORMAL); }, false},
+        {"outline", [](TTF_Font* x) { TTF_SetFontOutline(x, 3); }, [](TTF_Font* x) { TTF_SetFontOutline(x, 0); },
+         true},
+        {"size", [](TTF_Font* x) { TTF_SetFontSize(x, 80); }, [](TTF_Font* x) { TTF_SetFontSize(x, 40); }, true},
+        {"hinting", [](TTF_Font* x) { TTF_SetFontHinting(x, TTF_HINTING_MONO); },
+         [](TTF_Font* x) { TTF_SetFontHinting(x, TTF_HINTING_NORMAL); }, false},
+        {"kerning", [](TTF_Font* x) { TTF_SetFontKerning(x, 0); }, [](TTF_Font* x) { TTF_SetFontKerning(x, 1); },
+         false},
+    };
+    for (const Case& c : cases) {
+        c.change(f);
+        const float changed = labelfonts::ttfTextWidth(f, text);
+        EXPECT_FLOAT_EQ(changed, measured()) << c.name;
+        if (c.widens) EXPECT_GT(changed, plain) << c.name;
+        // A label made now measures with the changed font too.
+        Label* label = Label::createWithTTF(text, "TOONISH.ttf", 40);
+        ASSERT_NE(label, nullptr);
+        EXPECT_FLOAT_EQ(label->getContentSize().width, std::ceil(changed)) << c.name;
+        c.undo(f);
+        EXPECT_FLOAT_EQ(labelfonts::ttfTextWidth(f, text), plain) << c.name;
+        EXPECT_FLOAT_EQ(plain, measured()) << c.name;
     }
 }
