@@ -1,7 +1,10 @@
 // A round's cost on the null renderer, with the HUD: one frame late in a
 // game (fifteen fighters allowed up, kills by touch every 0.4 s raising
 // "ARGH!" texts and flying coins), and ten minutes of simulated play with
-// shots costing lives and a replay after each game over.
+// shots costing lives and a replay after each game over. The ten minutes run
+// twice: with the player data in the system's temporary folder (usually a
+// disk, where each game's booking waits for its sync) and in memory (tmpfs),
+// which is the simulation alone.
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
 #include "Classes/Missions.h"
@@ -22,7 +25,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <sys/vfs.h>
+
+#include <linux/magic.h>
 
 namespace {
 
@@ -38,13 +47,35 @@ struct Round {
     }
 };
 
+constexpr const char* kMemoryFolder = "/dev/shm";
+
+bool memoryFolderIsThere() {
+    struct statfs info {};
+    return ::statfs(kMemoryFolder, &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+// The driver's data folder goes under TMPDIR: for a round in memory, that is
+// the tmpfs folder while the driver is made.
+std::unique_ptr<engine::TestDriver> makeDriver(const engine::TestDriver::Options& options, bool dataInMemory) {
+    if (!dataInMemory) return std::make_unique<engine::TestDriver>(options);
+    const char* was = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv("TMPDIR", kMemoryFolder, 1);
+    auto driver = std::make_unique<engine::TestDriver>(options);
+    if (saved)
+        ::setenv("TMPDIR", saved->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    return driver;
+}
+
 // A game scene with the inventory opened on the driver's folder.
-std::unique_ptr<Round> bootRound(unsigned seed) {
+std::unique_ptr<Round> bootRound(unsigned seed, bool dataInMemory = false) {
     auto round = std::make_unique<Round>();
     engine::TestDriver::Options options;
     options.seed = seed;
     options.keepLog = false;  // the rounds read no log line
-    round->driver = std::make_unique<engine::TestDriver>(options);
+    round->driver = makeDriver(options, dataInMemory);
     if (!engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist")) return nullptr;
     Missions::destroyInstance();
     services::InventoryService::setInstance(
@@ -90,10 +121,15 @@ BENCHMARK(BM_RoundFrameLateInGame)->Unit(benchmark::kMicrosecond)->UseRealTime()
 
 void BM_TenMinutesOfRounds(benchmark::State& state) {
     constexpr int kFrames = 10 * 60 * 60;
+    const bool dataInMemory = state.range(0) != 0;
+    if (dataInMemory && !memoryFolderIsThere()) {
+        state.SkipWithError("no tmpfs at /dev/shm for the player data");
+        return;
+    }
     int games = 0, kills = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto round = bootRound(11);
+        auto round = bootRound(11, dataInMemory);
         if (!round) {
             state.SkipWithError("sprite2.plist not found: build the zk_assets target");
             return;
@@ -126,7 +162,13 @@ void BM_TenMinutesOfRounds(benchmark::State& state) {
     state.counters["sim_per_wall"] =
         benchmark::Counter(600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TenMinutesOfRounds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TenMinutesOfRounds)
+    ->ArgName("data_in_memory")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -430,6 +430,25 @@ inline void stepColour(ParticleSystem::Particle& p, __m128 dt4) {
     _mm_storeu_ps(&p.color.r, _mm_add_ps(_mm_loadu_ps(&p.color.r), _mm_mul_ps(_mm_loadu_ps(&p.deltaColor.r), dt4)));
 }
 
+// The end of a pair's gravity step: the change of direction (a, b in the
+// low and high lanes) added, the positions moved along the new direction,
+// then colour, size and rotation.
+inline void movePair(ParticleSystem::Particle& a, ParticleSystem::Particle& b, __m128 pos, __m128 change, __m128 dt4,
+                     __m128 zero) {
+    const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
+                                               reinterpret_cast<const __m64*>(&b.dir)),
+                                  change);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&a.dir), dir);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&b.dir), dir);
+    const __m128 moved = _mm_add_ps(pos, _mm_mul_ps(dir, dt4));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&a.pos), moved);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&b.pos), moved);
+    stepColour(a, dt4);
+    stepColour(b, dt4);
+    stepSizeAndRotation(a, dt4, zero);
+    stepSizeAndRotation(b, dt4, zero);
+}
+
 // The gravity step with x and y side by side in SSE registers, two particles
 // at a time (the first in the low lanes): each lane does the same IEEE
 // operations in the same order as the plain step, so the results are the
@@ -460,18 +479,7 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
         // pos - pos is 0 in every lane of a finite position, NaN otherwise
         const bool finite = untangential && _mm_movemask_ps(_mm_cmpunord_ps(_mm_sub_ps(pos, pos), zero)) == 0;
         if (unaccelerated && finite) {
-            const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
-                                                       reinterpret_cast<const __m64*>(&b.dir)),
-                                          gravityStep);
-            _mm_storel_pi(reinterpret_cast<__m64*>(&a.dir), dir);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(&b.dir), dir);
-            const __m128 moved = _mm_add_ps(pos, _mm_mul_ps(dir, dt4));
-            _mm_storel_pi(reinterpret_cast<__m64*>(&a.pos), moved);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(&b.pos), moved);
-            stepColour(a, dt4);
-            stepColour(b, dt4);
-            stepSizeAndRotation(a, dt4, zero);
-            stepSizeAndRotation(b, dt4, zero);
+            movePair(a, b, pos, gravityStep, dt4, zero);
             continue;
         }
         const __m128 squares = _mm_mul_ps(pos, pos);
@@ -496,18 +504,7 @@ int stepGravitySse(ParticleSystem::Particle* particles, int count, float dt, flo
             radial = _mm_mul_ps(radial, _mm_shuffle_ps(accels, accels, _MM_SHUFFLE(2, 2, 0, 0)));
             accel = _mm_mul_ps(_mm_add_ps(_mm_add_ps(radial, tangential), gravity), dt4);
         }
-        const __m128 dir = _mm_add_ps(_mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(&a.dir)),
-                                                   reinterpret_cast<const __m64*>(&b.dir)),
-                                      accel);
-        _mm_storel_pi(reinterpret_cast<__m64*>(&a.dir), dir);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(&b.dir), dir);
-        const __m128 moved = _mm_add_ps(pos, _mm_mul_ps(dir, dt4));
-        _mm_storel_pi(reinterpret_cast<__m64*>(&a.pos), moved);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(&b.pos), moved);
-        stepColour(a, dt4);
-        stepColour(b, dt4);
-        stepSizeAndRotation(a, dt4, zero);
-        stepSizeAndRotation(b, dt4, zero);
+        movePair(a, b, pos, accel, dt4, zero);
     }
     if (i < count) {  // the odd one out, alone in the low lanes
         ParticleSystem::Particle& p = particles[i];
