@@ -138,7 +138,11 @@ void Scheduler::unscheduleAll() {
 }
 
 void Scheduler::pauseTarget(const void* target) {
-    _targets[target].paused = true;
+    auto [it, firstSeen] = _targets.try_emplace(target);
+    it->second.paused = true;
+    // Every entry adds its target first, so a target seen only now has none
+    // to mark (most nodes leaving a screen schedule nothing).
+    if (firstSeen) return;
     for (UpdateEntry& u : _updates)
         if (u.target == target) u.paused = true;
     for (UpdateEntry& u : _pendingUpdates)
