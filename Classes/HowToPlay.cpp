@@ -255,7 +255,9 @@ void HowToPlay::closeOverlay() {
 
 void HowToPlay::GoToTitleScene(engine::Ref*) { screen_navigation::clickThenPop(); }
 
-void HowToPlay::GoToZarketaAssault(engine::Ref*) { screen_navigation::clickThenPush(&ZarketaAssault::createScene, 1.0f); }
+void HowToPlay::GoToZarketaAssault(engine::Ref*) {
+    screen_navigation::clickThenPush(&ZarketaAssault::createScene, 1.0f);
+}
 
 void HowToPlay::onKeyReleased(engine::KeyCode key, engine::Event*) {
     if (!screen_navigation::isBack(key)) return;

@@ -260,7 +260,7 @@ void Points::markDone(engine::ui::Button* row) {
 void Points::launchFriendInviteDialog(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
     screen_navigation::click();
-    auto* builder = new quorl::facebook::RequestDialogBuilder();
+    auto* builder = engine::create(new quorl::facebook::RequestDialogBuilder());
     std::weak_ptr<Points*> self = _self;
     builder->setTitle("Zarketa Assault")
         ->setMessage("Come help me take out some terrorists...")
@@ -273,7 +273,6 @@ void Points::launchFriendInviteDialog(engine::Ref*, TouchType type) {
             engine::log("Friend invite successful");
         });
     builder->build()->show();
-    builder->release();
 }
 
 void Points::goToFBFanPage(engine::Ref* sender, TouchType type) {
