@@ -30,7 +30,9 @@ public:
     static constexpr double kDefaultTimeout = 30.0;         // seconds, whole exchange
     static constexpr std::size_t kDefaultMaxResponseSize = 4 * 1024 * 1024;
 
-    // Main thread only.
+    // Main thread only. Not an engine::Singleton: the first one also starts
+    // libcurl and arranges the cancel at exit, and destroyInstance() from
+    // inside a callback defers the delete until that callback returns.
     static HttpClient* getInstance();
     static bool hasInstance();
     static void destroyInstance();
