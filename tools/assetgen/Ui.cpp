@@ -10,19 +10,7 @@ namespace assetgen {
 RGBA toRGBA(Colour c) { return rgb(c.r, c.g, c.b, c.a); }
 
 void arc(Canvas& c, float cx, float cy, float r, float width, float a0, float a1, const Paint& p) {
-    float R = r + width / 2;
-    float mid = (a0 + a1) / 2, half = (a1 - a0) / 2;
-    c.fillShape(cx - R, cy - R, cx + R, cy + R,
-                [=](float x, float y) {
-                    float dx = x - cx, dy = y - cy;
-                    float d = std::fabs(std::sqrt(dx * dx + dy * dy) - r) - width / 2;
-                    float ang = std::atan2(dy, dx) - mid;
-                    while (ang > M_PI) ang -= 2 * M_PI;
-                    while (ang < -M_PI) ang += 2 * M_PI;
-                    float da = (std::fabs(ang) - half) * r;  // distance past the arc's ends, roughly
-                    return std::max(d, da);
-                },
-                p);
+    c.arc(cx, cy, r, width, a0, a1, p);
 }
 
 namespace {
