@@ -70,7 +70,7 @@ void ScrollView::updateScrollBar() {
     _track->setVisible(shown);
     _thumb->setVisible(shown);
     if (!shown) return;
-    const float x = _contentSize.width - kScrollBarMargin - kScrollBarWidth;
+    const float x = _contentSize.width - kScrollBarInset - kScrollBarWidth;
     _track->setContentSize(Size(kScrollBarWidth, trackHeight));
     _track->setPosition(Vec2(x, kScrollBarMargin));
     // The thumb is to the track as the view is to the container; its travel

@@ -55,7 +55,9 @@ public:
     LayerColor* getScrollBarTrack() const { return _track; }
     LayerColor* getScrollBarThumb() const { return _thumb; }
     static constexpr float kScrollBarWidth = 8;
-    static constexpr float kScrollBarMargin = 6;     // from the view's right, top and bottom edges
+    // Inset from the view's right edge past the rim of a full-width row; from its top and bottom.
+    static constexpr float kScrollBarInset = 18;
+    static constexpr float kScrollBarMargin = 8;
     static constexpr float kScrollBarMinThumb = 24;  // shortest thumb
 
     // Jump at once, or glide over `seconds`.

@@ -165,7 +165,7 @@ TEST(ScrollView, IndicatorShowsWhichPartOfTheContainerIsInView) {
     const float trackHeight = 300 - 2 * m;
     EXPECT_TRUE(track->isVisible());
     EXPECT_TRUE(thumb->isVisible());
-    EXPECT_FLOAT_EQ(track->getPositionX(), 400 - m - bar);
+    EXPECT_FLOAT_EQ(track->getPositionX(), 400 - ScrollView::kScrollBarInset - bar);
     EXPECT_FLOAT_EQ(track->getContentSize().height, trackHeight);
     const float thumbHeight = trackHeight * 300 / 660;
     EXPECT_FLOAT_EQ(thumb->getContentSize().height, thumbHeight);
@@ -183,7 +183,7 @@ TEST(ScrollView, IndicatorShowsWhichPartOfTheContainerIsInView) {
     for (const Case& c : cases) {
         f.view->jumpToPercentVertical(c.percent);
         EXPECT_NEAR(thumb->getPositionY(), c.thumbBottom, 0.01f) << c.where;
-        EXPECT_FLOAT_EQ(thumb->getPositionX(), 400 - m - bar) << c.where;
+        EXPECT_FLOAT_EQ(thumb->getPositionX(), 400 - ScrollView::kScrollBarInset - bar) << c.where;
     }
     // A drag moves the thumb with the container (from the next frame on).
     f.view->jumpToTop();
