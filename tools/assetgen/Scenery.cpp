@@ -277,10 +277,10 @@ void battleGround(Canvas& c, int w, int h, int seed) {
         for (int b = -2; b <= 2; ++b)
             c.line(gx, gy, gx + b * 4 * k, gy - (10 + 3 * std::abs(b)) * k, 1.6f * k, rgb(96, 112, 54));
     }
-    // The shadow each row of cover casts where it stands.
+    // The shadow each row of cover casts where it stands (mostly under the bags).
     for (float foot : kCoverFoot)
         for (float x = kCoverLeft + kColumnWidth / 2; x < kCoverRight; x += kColumnWidth)
-            c.fillEllipse(x + 6, foot - 2, kColumnWidth * 0.52f, 13, rgb(40, 28, 18, 120));
+            c.fillEllipse(x + 6, foot - 4, kColumnWidth * 0.5f, 9, rgb(40, 28, 18, 90));
 }
 
 void battlefield(Canvas& c, int w, int h) {
