@@ -336,8 +336,17 @@ Canvas paintIcon(const Asset& a) {
         break;
     case Art::Coin: coin(c, size); break;
     case Art::Social: social(c, size); break;
-    case Art::Bird: bird(c); break;
-    case Art::Advert: advert(c); break;
+    // The free-coins rows show these beside the social square: the same size, left in the frame.
+    case Art::Bird:
+        c.translate(0, 16);
+        c.scale(0.68f);
+        bird(c);
+        break;
+    case Art::Advert:
+        c.translate(0, 12);
+        c.scale(0.78f);
+        advert(c);
+        break;
     case Art::Star: drawStar(c, 50, 54, 44, rgb(255, 205, 40), rgb(140, 90, 10)); break;
     case Art::Podium: podium(c, size); break;
     case Art::Speaker: speaker(c, true); break;
