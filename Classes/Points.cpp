@@ -184,7 +184,7 @@ bool Points::init() {
         if (settings->getBoolForKey(kTwitterLikeKey, false)) markDone(_followButton);
     }
     // The advertisement row goes last, where the list has room for one more.
-    _adsButton = makeRow("", "View Ads");
+    _adsButton = makeRow("adsicon.png", "View Ads");
     if (_adsButton) {
         _adsButton->addTouchEventListener(onRow(&Points::showInterstitial));
         place(_adsButton, !_inviteButton && !_likeButton && !_followButton);

@@ -115,6 +115,7 @@ bool Rank::init() {
         iconBox->setAnchorPoint(engine::Vec2(0.5f, 0));
         addChild(iconBox, 2);
         iconBoxHeight = iconBox->getContentSize().height;
+        _iconBox = iconBox;
     }
     _rankIcon = engine::Sprite::create();
     _rankIcon->setPosition(0.5f * w, 0.5f * h + 0.5f * iconBoxHeight);
@@ -174,7 +175,8 @@ void Rank::loadData() {
     if (_nextMission) _nextMission->setString(line);
     if (_rankTitle) _rankTitle->setString(info->title);
 
-    // Rank 0 has no icon: the sprite stays empty.
+    // Rank 0 has no icon: the sprite stays empty, and its frame is not drawn.
+    if (_iconBox) _iconBox->setVisible(info->iconSource != RankIconSource::None);
     bool shown = true;
     if (info->iconSource == RankIconSource::SpriteFrame)
         shown = _rankIcon->setSpriteFrame(std::string(info->icon));
