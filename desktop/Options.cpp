@@ -326,7 +326,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     options.args = args;
     if (!options.replay.empty()) {
         // What shapes the game comes from the file.
-        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--after", "--record"}) {
+        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--record"}) {
             for (const std::string& arg : args) {
                 if (arg == taken || arg.rfind(std::string(taken) + "=", 0) == 0) {
                     error = std::string(taken) + " does not go with --replay: the replay takes the seed, the options "

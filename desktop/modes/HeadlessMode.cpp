@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -58,12 +59,21 @@ int runHeadless(const Options& options, const Replay* replay) {
 
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(std::make_unique<engine::NullRenderer>());
+    // A replay runs in the frame it was recorded in, from the screen it was
+    // recorded on (a headless recording names the battlefield).
+    std::optional<ReplayPlayer> player;
+    if (replay) {
+        director->setOpenGLView(engine::GLView::createWithFrameSize(
+            "Zarketa", engine::Size(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight))));
+        player.emplace(*replay);
+    }
+    const std::string screen = replay ? options.screen : options.screen.empty() ? "game" : options.screen;
 
     int status = 0;
     std::string stoppedLine;  // printed once the stores are closed
     {
         SessionDriver& session = host.frames();
-        if (!host.launch(options, options.screen.empty() ? "game" : options.screen)) {
+        if (!host.launch(options, screen)) {
             status = 1;
         } else {
             if (replay)
@@ -88,8 +98,6 @@ int runHeadless(const Options& options, const Replay* replay) {
             const auto started = std::chrono::steady_clock::now();
             long frame = 1;
             double simulated = 0;
-            int replayTaps = 0;
-            std::size_t next = 0;  // the replay record to play next
             // Asked on every frame: is the store up?
             engine::RememberedCast<engine::TransitionScene, engine::Scene> inTransition;
             engine::RememberedCast<Store, engine::Node> storeScreen;
@@ -97,16 +105,9 @@ int runHeadless(const Options& options, const Replay* replay) {
                 // A stop signal ends the director; its next frame is the last.
                 if (stopSignal()) director->end();
                 float dt = static_cast<float>(kStep);
-                if (replay) {
+                if (player) {
                     // The frame's input from the recording, then its time step.
-                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP) {
-                        const ReplayRecord& r = replay->records[next++];
-                        if (r.kind == ReplayRecord::Kind::TOUCH && r.phase == engine::InputObserver::TouchPhase::BEGAN)
-                            ++replayTaps;
-                        deliverReplayRecord(r, director->getOpenGLView());
-                    }
-                    if (next >= replay->records.size()) break;
-                    dt = static_cast<float>(replay->records[next++].seconds);
+                    if (!player->nextFrame(director->getOpenGLView(), dt)) break;
                 } else {
                     const double now = static_cast<double>(frame - 1) * kStep;
                     engine::Scene* scene = director->getRunningScene();
@@ -150,13 +151,13 @@ int runHeadless(const Options& options, const Replay* replay) {
                 char line[200];
                 std::snprintf(line, sizeof line, "zarketa: stopped by %s: %d games, %.0f s simulated in %.3f s, %d taps\n",
                               signalName(stopSignal()).c_str(), tally.games(), simulated, wall,
-                              replay ? replayTaps : bot.taps());
+                              player ? player->taps() : bot.taps());
                 stoppedLine = line;
             } else {
                 std::printf("zarketa: done: %s; %d purchases (%d refused); %.0f s simulated in %.3f s (%.0f times real "
                             "time), %d taps\n",
                             tally.totals().c_str(), purchases, refused, simulated, wall, wall > 0 ? simulated / wall : 0.0,
-                            replay ? replayTaps : bot.taps());
+                            player ? player->taps() : bot.taps());
             }
         }
         host.shutdown();

@@ -63,6 +63,8 @@ public:
     // next frame, then stops; hasEnded() turns true. The host then quits.
     void end();
     bool hasEnded() const { return _ended; }
+    // True once end() has been asked for: the next frame is the last.
+    bool isEndPending() const { return _pendingEnd; }
     // The scene that has been entered (a transition while one runs).
     Scene* getRunningScene() const { return _runningScene; }
     // True while the running scene is a transition.
