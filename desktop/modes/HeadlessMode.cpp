@@ -50,17 +50,21 @@ void settleExchanges() {
     }
 }
 
+// The start both headless modes share: the host (which seeds the random
+// source the bots split their streams off), and frames that draw nothing.
+bool startHeadless(HostSession& host, const Options& options) {
+    if (!host.start(options)) return false;
+    engine::Director::getInstance()->setRenderer(std::make_unique<engine::NullRenderer>());
+    return true;
+}
+
 }  // namespace
 
 int runHeadless(const Options& options, const Replay* replay) {
     HostSession host;
-    if (!host.start(options)) return 1;
+    if (!startHeadless(host, options)) return 1;
     const unsigned seed = host.seed();
-    // The bots split their streams off the source startHost seeded with it.
-    const engine::RandomSource& random = engine::randomSource();
-
     engine::Director* director = engine::Director::getInstance();
-    director->setRenderer(std::make_unique<engine::NullRenderer>());
 
     int status = 0;
     std::string stoppedLine;  // printed once the stores are closed
@@ -81,11 +85,11 @@ int runHeadless(const Options& options, const Replay* replay) {
             // replay follows it.
             bots::GamePlayerBot::Settings habits;
             if (!options.record.empty()) habits.shopChance = 0;
-            bots::GamePlayerBot bot(random.split(bots::kGamePlayerSalt), habits);
+            bots::GamePlayerBot bot(engine::randomSource().split(bots::kGamePlayerSalt), habits);
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             bots::GameTally tally;  // each game's end is printed once
-            engine::RandomStream shopper = random.split(bots::kShopperSalt);
+            engine::RandomStream shopper = engine::randomSource().split(bots::kShopperSalt);
             double shopAt = -1;  // the next press in the store (below 0: not in the store)
             int buysLeft = 0, purchases = 0, refused = 0;
             const auto started = std::chrono::steady_clock::now();
@@ -170,13 +174,9 @@ int runHeadless(const Options& options, const Replay* replay) {
 
 int runHeadlessApp(const Options& options) {
     HostSession host;
-    if (!host.start(options)) return 1;
+    if (!startHeadless(host, options)) return 1;
     const unsigned seed = host.seed();
-    // The bots split their streams off the source startHost seeded with it.
-    const engine::RandomSource& random = engine::randomSource();
-
     engine::Director* director = engine::Director::getInstance();
-    director->setRenderer(std::make_unique<engine::NullRenderer>());
 
     int status = 0;
     {
@@ -187,7 +187,8 @@ int runHeadlessApp(const Options& options) {
             std::printf("zarketa: headless app, seed %u\n", seed);
             bots::GameTally::printStart();
 
-            bots::AppExplorerBot bot(random.split(bots::kAppExplorerSalt), random.split(bots::kExplorersPlayerSalt), phone());
+            bots::AppExplorerBot bot(engine::randomSource().split(bots::kAppExplorerSalt),
+                                     engine::randomSource().split(bots::kExplorersPlayerSalt), phone());
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             bots::GameTally tally;  // each game's end is printed once
