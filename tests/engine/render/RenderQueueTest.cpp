@@ -1,6 +1,6 @@
 // What drawing backends are handed: visible nodes in drawing order with
 // their world transforms and displayed opacity and colour.
-#include "EngineTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include "engine/app/TransitionScene.h"
 #include "engine/render/RenderQueue.h"

@@ -1,6 +1,6 @@
 // The director: the frame, the scene stack and its lifecycle, fade
 // transitions, ending, and starting over in the same process.
-#include "EngineTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"

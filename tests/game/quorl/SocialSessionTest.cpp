@@ -1,5 +1,5 @@
 // The session follows what the platform reports; native calls only forward.
-#include "tests/quorl/SocialTestSupport.h"
+#include "tests/game/quorl/SocialTestSupport.h"
 
 #include "Classes/quorl/facebook/Session.h"
 

@@ -1,6 +1,6 @@
 // Actions: timing against frames, combinations, frame animations, reverse,
 // and actions that change their own target while they run.
-#include "EngineTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"

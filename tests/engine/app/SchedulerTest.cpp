@@ -1,5 +1,5 @@
 // Per-frame updates and keyed timers, through nodes and the director.
-#include "EngineTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include "engine/app/Director.h"
 #include "engine/app/Scheduler.h"

@@ -1,5 +1,5 @@
 // Graph requests: codes, the pending list, completions and the ready-made requests.
-#include "tests/quorl/SocialTestSupport.h"
+#include "tests/game/quorl/SocialTestSupport.h"
 
 #include "Classes/quorl/facebook/GraphObject.h"
 #include "Classes/quorl/facebook/Request.h"

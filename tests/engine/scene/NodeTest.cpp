@@ -1,5 +1,5 @@
 // The node tree: ordering, geometry, look and the enter/exit lifecycle.
-#include "EngineTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include "engine/events/Touch.h"
 #include "engine/scene/Node.h"

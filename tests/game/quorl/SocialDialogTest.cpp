@@ -1,5 +1,5 @@
 // Web dialogs and their builders.
-#include "tests/quorl/SocialTestSupport.h"
+#include "tests/game/quorl/SocialTestSupport.h"
 
 #include "Classes/quorl/facebook/Request.h"
 #include "Classes/quorl/facebook/WebDialog.h"

@@ -1,6 +1,6 @@
 // Event delivery: touch order and swallowing, hidden and paused nodes, fixed
 // priorities, keys, custom events, and listeners changing during dispatch.
-#include "EngineTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include "engine/app/Director.h"
 #include "engine/events/Event.h"

@@ -1,7 +1,7 @@
 // The toolkit over the simulated network, as the desktop game runs it:
 // logins, the player's details, the page like and a friend request, with the
 // network's delays run by scheduler frames.
-#include "tests/quorl/SocialTestSupport.h"
+#include "tests/game/quorl/SocialTestSupport.h"
 
 #include "Classes/quorl/facebook/Request.h"
 #include "Classes/quorl/facebook/Session.h"

@@ -1,6 +1,6 @@
 // Sprite sheets: frame lists in their common layouts, textures from image
 // files, and sprites made from both.
-#include "AssetFolder.h"
+#include "tests/engine/AssetFolder.h"
 
 #include "engine/app/Director.h"
 #include "engine/scene/PropertyList.h"

@@ -1,6 +1,6 @@
 // Particle systems read from property lists and simulated per frame.
-#include "AssetFolder.h"
-#include "EngineTestSupport.h"
+#include "tests/engine/AssetFolder.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include "engine/app/Director.h"
 #include "engine/base/Random.h"

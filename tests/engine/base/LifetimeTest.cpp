@@ -3,7 +3,7 @@
 // sequence, and scene changes made during a fade or several in one frame.
 // Each fault these guard against showed as a use-after-free or double free
 // under AddressSanitizer.
-#include "EngineTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
