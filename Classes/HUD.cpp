@@ -10,6 +10,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/base/RememberedCast.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
@@ -260,7 +261,7 @@ void HUD::didScore() {
 }
 
 void HUD::scoreHighlight(const engine::Vec2& point) {
-    const long r = lrand48();
+    const long r = engine::randomSource().coins().next();
     if (coinRange > 0 && r % coinRange == 2) {
         if (engine::Sprite* coin = engine::Sprite::createWithSpriteFrameName("coin.png")) {
             coin->setPosition(point);

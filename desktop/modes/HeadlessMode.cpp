@@ -8,6 +8,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "bots/AppExplorerBot.h"
+#include "bots/BotStreams.h"
 #include "bots/ButtonFinder.h"
 #include "bots/GamePlayerBot.h"
 #include "bots/GameTally.h"
@@ -17,6 +18,7 @@
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/app/TransitionScene.h"
+#include "engine/base/Random.h"
 #include "engine/base/RememberedCast.h"
 #include "engine/network/HttpClient.h"
 #include "engine/render/NullRenderer.h"
@@ -27,7 +29,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -50,15 +51,21 @@ void settleExchanges() {
     }
 }
 
+// The start both headless modes share: the host (which seeds the random
+// source the bots split their streams off), and frames that draw nothing.
+bool startHeadless(HostSession& host, const Options& options) {
+    if (!host.start(options)) return false;
+    engine::Director::getInstance()->setRenderer(std::make_unique<engine::NullRenderer>());
+    return true;
+}
+
 }  // namespace
 
 int runHeadless(const Options& options, const Replay* replay) {
     HostSession host;
-    if (!host.start(options)) return 1;
+    if (!startHeadless(host, options)) return 1;
     const unsigned seed = host.seed();
-
     engine::Director* director = engine::Director::getInstance();
-    director->setRenderer(std::make_unique<engine::NullRenderer>());
     // A replay runs in the frame it was recorded in, from the screen it was
     // recorded on (a headless recording names the battlefield).
     std::optional<ReplayPlayer> player;
@@ -88,11 +95,11 @@ int runHeadless(const Options& options, const Replay* replay) {
             // replay follows it.
             bots::GamePlayerBot::Settings habits;
             if (!options.record.empty()) habits.shopChance = 0;
-            bots::GamePlayerBot bot(seed ^ 0x9e3779b9u, habits);
+            bots::GamePlayerBot bot(engine::randomSource().split(bots::kGamePlayerSalt), habits);
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             bots::GameTally tally;  // each game's end is printed once
-            std::mt19937 shopper(seed ^ 0x85ebca6bu);
+            engine::RandomStream shopper = engine::randomSource().split(bots::kShopperSalt);
             double shopAt = -1;  // the next press in the store (below 0: not in the store)
             int buysLeft = 0, purchases = 0, refused = 0;
             const auto started = std::chrono::steady_clock::now();
@@ -119,7 +126,7 @@ int runHeadless(const Options& options, const Replay* replay) {
                         shopAt = -1;
                     } else if (shopAt < 0) {  // in the store: one or two presses, then the next game
                         shopAt = now + 0.5;
-                        buysLeft = std::uniform_int_distribution<int>(1, 2)(shopper);
+                        buysLeft = shopper.uniformInt(1, 2);
                     } else if (now >= shopAt) {
                         shopAt = now + 0.5;
                         if (buysLeft-- > 0) {
@@ -168,11 +175,9 @@ int runHeadless(const Options& options, const Replay* replay) {
 
 int runHeadlessApp(const Options& options) {
     HostSession host;
-    if (!host.start(options)) return 1;
+    if (!startHeadless(host, options)) return 1;
     const unsigned seed = host.seed();
-
     engine::Director* director = engine::Director::getInstance();
-    director->setRenderer(std::make_unique<engine::NullRenderer>());
 
     int status = 0;
     {
@@ -183,7 +188,8 @@ int runHeadlessApp(const Options& options) {
             std::printf("zarketa: headless app, seed %u\n", seed);
             bots::GameTally::printStart();
 
-            bots::AppExplorerBot bot(seed ^ 0x9e3779b9u, phone());
+            bots::AppExplorerBot bot(engine::randomSource().split(bots::kAppExplorerSalt),
+                                     engine::randomSource().split(bots::kExplorersPlayerSalt), phone());
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             bots::GameTally tally;  // each game's end is printed once

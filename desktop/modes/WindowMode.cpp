@@ -12,7 +12,6 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/network/HttpClient.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
@@ -27,7 +26,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <random>
 #include <thread>
 
 namespace desktop {
@@ -37,7 +35,7 @@ namespace {
 // Frame time and rate over the last half second, in a corner of the window.
 class FpsReadout {
 public:
-    explicit FpsReadout(engine::SdlRenderer* renderer) : _renderer(renderer) {
+    explicit FpsReadout(engine::SdlRenderer* renderer) {
         _label = engine::Label::createWithTTF("", "Vanilla.ttf", 28);
         if (!_label) return;
         _label->setAnchorPoint(engine::Vec2(0, 1));
@@ -60,7 +58,6 @@ public:
     }
 
 private:
-    engine::SdlRenderer* _renderer;
     engine::Label* _label = nullptr;  // kept by the renderer
     double _sum = 0;
     int _count = 0;
