@@ -5,49 +5,27 @@
 // screen, with something to do), names each by the image it shows, picks one
 // by the screen's habits (with a pull towards screens and moves it has not
 // yet seen), and taps it at its real position through the view. In a game
-// it plays with the game bot (HeadlessBot) and pauses now and then.
-#include "desktop/HeadlessBot.h"
-#include "desktop/Options.h"
+// it plays with the game player (GamePlayerBot) and pauses now and then.
+#include "bots/ButtonFinder.h"
+#include "bots/GamePlayerBot.h"
 
 #include <map>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-namespace engine {
-class GLView;
-class Node;
-class Scene;
-}  // namespace engine
-class Store;
+namespace services {
+class SimulatedPhone;
+}
 
-namespace desktop {
+namespace bots {
 
-// A button a player can press now, and the name of the image it shows
-// ("" when the image is not one the bots know).
-struct Tappable {
-    engine::Node* node;
-    std::string name;
-};
-
-// The buttons of the scene that a press would work on: menu items with a
-// callback in an enabled menu, widgets with a listener; each enabled, shown
-// (with every parent) and with its centre on the screen. In tree order.
-std::vector<Tappable> findButtons(engine::Node* root);
-
-// Taps the centre of a node through the view, as a finger would.
-void tapNode(engine::GLView* view, const engine::Node* node, int touchId);
-
-// Taps one of the store's boxes, picked at random, and says what came of it:
-// "purchase: ITEM" when the store reports the item bought, "purchase refused:
-// ITEM" when it reports the balance short ("" when no box was found).
-std::string buyInStore(Store* store, engine::GLView* view, std::mt19937& rng, int touchId);
-
-class AppBot {
+class AppExplorerBot {
 public:
-    explicit AppBot(unsigned seed);
+    // The phone around the game, when there is one: on the free-coins screen
+    // the bot waits while it is away in another app or watching an advert.
+    explicit AppExplorerBot(unsigned seed, services::SimulatedPhone* phone = nullptr);
 
     // Looks at the running scene at simulated time `now` and does what is
     // due. Lines for the log (screen changes, purchases, power-ups, the
@@ -83,7 +61,8 @@ private:
     void note(const std::string& what) { ++_visits[what]; }
 
     std::mt19937 _rng;
-    HeadlessBot _player;
+    GamePlayerBot _player;
+    services::SimulatedPhone* _phone;
     std::string _screen;
     double _actAt = 0;
     int _taps = 0;
@@ -97,10 +76,4 @@ private:
     std::vector<std::string> _lines;
 };
 
-// The whole app headless with the AppBot until options.seconds of simulated
-// time have passed or options.games games are over; prints one line per
-// screen change, purchase, power-up and game, and a summary. Returns the
-// process exit status.
-int runHeadlessApp(const Options& options);
-
-}  // namespace desktop
+}  // namespace bots

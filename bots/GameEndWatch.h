@@ -6,7 +6,7 @@
 // since the scene may be freed and a later game's scene built at the same
 // address (which would otherwise hide that game's end, as the allocator
 // happened to place it).
-namespace desktop {
+namespace bots {
 
 class GameEndWatch {
 public:
@@ -26,4 +26,4 @@ private:
     const void* _booked = nullptr;  // the scene seen ended in the frame before
 };
 
-}  // namespace desktop
+}  // namespace bots

@@ -1,7 +1,7 @@
 #pragma once
-// What the headless bots print about the games they play: the stored state
+// What the bots' runs print about the games they play: the stored state
 // at the start, one line per finished game, and the totals at the end.
-#include "desktop/GameEndWatch.h"
+#include "bots/GameEndWatch.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@ namespace engine {
 class Director;
 }
 
-namespace desktop {
+namespace bots {
 
 class GameTally {
 public:
@@ -32,4 +32,4 @@ private:
     int _games = 0, _kills = 0, _coins = 0, _hearts = 0;
 };
 
-}  // namespace desktop
+}  // namespace bots

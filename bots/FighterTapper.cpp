@@ -1,12 +1,13 @@
-#pragma once
-// The benchmarks' player: taps the first fighter that is up and not yet hit,
-// at most every 0.4 s (every 24th frame at 60 Hz).
+#include "bots/FighterTapper.h"
+
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "engine/testing/TestDriver.h"
 
-inline void tapper(engine::TestDriver& driver, int frame) {
+namespace bots {
+
+void tapFighter(engine::TestDriver& driver, int frame) {
     if (frame % 24 != 0) return;
     ZarketaAssault* game = Util::gameLayer();
     if (!game) return;
@@ -18,3 +19,5 @@ inline void tapper(engine::TestDriver& driver, int frame) {
         }
     }
 }
+
+}  // namespace bots

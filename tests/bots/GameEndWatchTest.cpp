@@ -1,7 +1,7 @@
 // The bots' loops print each game's end once: frame by frame, the running
 // scene and whether its game over is up. A scene freed and a later game's
 // scene built at the same address are two games.
-#include "desktop/GameEndWatch.h"
+#include "bots/GameEndWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(GameEndWatchTest, SaysEachGameEndOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        desktop::GameEndWatch watch;
+        bots::GameEndWatch watch;
         for (std::size_t i = 0; i < c.frames.size(); ++i)
             EXPECT_EQ(watch.ended(c.frames[i].scene, c.frames[i].over), c.frames[i].ended) << "frame " << i;
     }

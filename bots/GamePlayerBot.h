@@ -1,13 +1,11 @@
 #pragma once
-// A simple player for headless runs: it notices each fighter that rises and
+// The game player of headless runs: it notices each fighter that rises and
 // taps him some random 0.5 to 3 seconds later, with one finger that needs a
 // moment between taps, so that fighters pile up and some fire late in a game.
 // Now and then it fires a power-up it owns (the bomb or the Shakabula when
 // many fighters are up, the shield on its last life), and after a game over
 // it presses replay, or now and then the store button to buy something
 // first. Every press goes through the view, as a finger would.
-#include "desktop/Options.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,11 +20,9 @@ class GameOver;
 class HUD;
 class ZarketaAssault;
 
-namespace desktop {
+namespace bots {
 
-struct Replay;
-
-class HeadlessBot {
+class GamePlayerBot {
 public:
     struct Settings {
         double minDelay = 0.5;  // seconds after the rise
@@ -40,8 +36,8 @@ public:
         double shopChance = 0.35;
     };
 
-    explicit HeadlessBot(unsigned seed);
-    HeadlessBot(unsigned seed, const Settings& settings);
+    explicit GamePlayerBot(unsigned seed);
+    GamePlayerBot(unsigned seed, const Settings& settings);
 
     // Looks at the running game at simulated time `now` and presses what is
     // due: a fighter, a power-up button, or replay after a game over.
@@ -81,14 +77,4 @@ private:
     std::string _powerUpUsed;
 };
 
-// Plays complete games headless with the bot until options.games games are
-// over or options.seconds of simulated time have passed; prints a line with
-// the balances at the start, one per power-up fired, one per game, one per
-// purchase tried in the store between games ("purchase: ITEM" or "purchase
-// refused: ITEM") and a summary. From the store the next game is started
-// directly, as no loadout lies below it in this mode. Returns the process
-// exit status. With a replay, its records play
-// instead of the bot, for as long as the recording lasts.
-int runHeadless(const Options& options, const Replay* replay = nullptr);
-
-}  // namespace desktop
+}  // namespace bots

@@ -1,4 +1,4 @@
-#include "desktop/GameTally.h"
+#include "bots/GameTally.h"
 
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-namespace desktop {
+namespace bots {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string GameTally::totals() const {
     return text;
 }
 
-}  // namespace desktop
+}  // namespace bots

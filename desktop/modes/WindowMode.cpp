@@ -1,9 +1,11 @@
-#include "desktop/WindowHost.h"
+// The window mode: the game in an SDL window, the mouse as the finger, real
+// sound, frames paced by the display or capped at 60 a second.
+#include "desktop/modes/Modes.h"
 
-#include "Classes/GameApplication.h"
 #include "desktop/Host.h"
 #include "desktop/Logging.h"
 #include "desktop/Replay.h"
+#include "desktop/Session.h"
 #include "engine/scene/Label.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
@@ -30,18 +32,6 @@
 namespace desktop {
 
 namespace {
-
-// Launches the game (its first scene is the splash) and opens the screen
-// asked for with --screen in its place. False with a message when the game
-// cannot start.
-bool launch(GameApplication& app, const Options& options, std::string& error) {
-    if (!app.applicationDidFinishLaunching()) {
-        error = "the game did not launch";
-        return false;
-    }
-    return openFirstScreen(options.screen, error);
-}
-
 
 // Frame time and rate over the last half second, in a corner of the window.
 class FpsReadout {
@@ -87,8 +77,8 @@ int runWindowed(const Options& options, const Replay* replay) {
                      why.c_str());
         return 1;
     }
-    unsigned seed = 0;
-    if (!startHost(options, seed)) return 1;
+    HostSession host;
+    if (!host.start(options)) return 1;
     std::string error;
 
     engine::SdlWindowView::Config config;
@@ -99,7 +89,7 @@ int runWindowed(const Options& options, const Replay* replay) {
     engine::SdlWindowView* view = engine::SdlWindowView::create(config, &error);
     if (!view) {
         std::fprintf(stderr, "zarketa: %s; try --headless or --screenshot FILE.\n", error.c_str());
-        shutdownHost();
+        host.shutdown();
         return 1;
     }
     // A replay's input comes from its file: the window's own is ignored, and
@@ -119,10 +109,8 @@ int runWindowed(const Options& options, const Replay* replay) {
 
     int status = 0;
     {
-        GameApplication app;
-        SessionDriver session;
-        if (!launch(app, options, error) || !session.begin(options, seed, view, error)) {
-            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
+        SessionDriver& session = host.frames();
+        if (!host.launch(options, options.screen, view)) {
             status = 1;
         } else {
             int w = 0, h = 0;
@@ -131,7 +119,7 @@ int runWindowed(const Options& options, const Replay* replay) {
             bool vsync = windowRenderer->hasVsync();
             std::printf("zarketa: %dx%d %s (%s renderer, %s), seed %u%s\n", w, h,
                         fullscreen ? "full-screen window" : "window", driver.c_str(),
-                        vsync ? "paced by the display" : "capped at 60 frames a second", seed,
+                        vsync ? "paced by the display" : "capped at 60 frames a second", host.seed(),
                         replay ? (", replaying " + options.replay).c_str() : "");
             std::fflush(stdout);
             std::unique_ptr<FpsReadout> fps;
@@ -211,107 +199,10 @@ int runWindowed(const Options& options, const Replay* replay) {
                 pace();
             }
             view->setHostKeyHandler(nullptr);  // it holds the session
-            if (!session.end(error)) {
-                std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-                status = 1;
-            }
+            if (!host.endRecording()) status = 1;
         }
-        shutdownHost();
+        host.shutdown();
         if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
-    }
-    return status;
-}
-
-int runScreenshot(const Options& options, const Replay* replay) {
-    unsigned seed = 0;
-    if (!startHost(options, seed)) return 1;
-    std::string error;
-
-    engine::Director* director = engine::Director::getInstance();
-    director->setOpenGLView(engine::GLView::createWithFrameSize(
-        "Zarketa", engine::Size(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight))));
-    // Frames before the last one need no pixels.
-    director->setRenderer(std::make_unique<engine::NullRenderer>());
-
-    int status = 0;
-    {
-        GameApplication app;
-        SessionDriver session;
-        if (!launch(app, options, error) || !session.begin(options, seed, director->getOpenGLView(), error)) {
-            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-            status = 1;
-        } else {
-            constexpr float kStep = 1.0f / 60;
-            // The frames to run, each with its records before it; the last one is drawn.
-            long frames = 0;
-            double simulated = 0;
-            if (replay) {
-                frames = replay->steps;
-            } else {
-                frames = std::max(1L, static_cast<long>(options.after * 60 + 0.5));
-            }
-            std::size_t next = 0;
-            auto runFrame = [&]() {
-                // Replays: the records before this frame's step, then the step.
-                float dt = kStep;
-                if (replay) {
-                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP)
-                        deliverReplayRecord(replay->records[next++], director->getOpenGLView());
-                    if (next >= replay->records.size()) return;
-                    dt = static_cast<float>(replay->records[next++].seconds);
-                } else {
-                    session.hostPass(kStep);
-                }
-                // Frames run faster than real time here; an exchange with the
-                // profile service gets a little real time per frame, so the
-                // picture shows what a player on a quick network would see.
-                if (engine::HttpClient::hasInstance() && engine::HttpClient::getInstance()->getPendingCount() > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                session.step(dt);
-                simulated += static_cast<double>(dt);
-            };
-            for (long frame = 1; frame < frames && !director->hasEnded() && !stopSignal(); ++frame) runFrame();
-            if (stopSignal()) {
-                director->end();
-                director->mainLoop(kStep);
-                std::fprintf(stderr, "zarketa: stopped by %s before the screenshot; nothing written\n",
-                             signalName(stopSignal()).c_str());
-                shutdownHost();
-                return 1;
-            }
-            auto offscreen = engine::OffscreenRenderer::create(options.windowWidth, options.windowHeight);
-            if (!offscreen) {
-                std::fprintf(stderr, "zarketa: cannot render offscreen\n");
-                status = 1;
-            } else if (replay && replay->steps == 0) {
-                std::fprintf(stderr, "zarketa: the replay holds no frame to draw\n");
-                status = 1;
-            } else {
-                engine::OffscreenRenderer* target = offscreen.get();
-                director->setRenderer(std::move(offscreen));
-                runFrame();
-                // What the recording holds after its last frame still counts for the player data.
-                if (replay)
-                    while (next < replay->records.size())
-                        deliverReplayRecord(replay->records[next++], director->getOpenGLView());
-                if (director->hasEnded()) {
-                    std::fprintf(stderr, "zarketa: the game ended before the screenshot\n");
-                    status = 1;
-                } else if (!target->saveToPNG(options.screenshot)) {
-                    std::fprintf(stderr, "zarketa: cannot write \"%s\": %s\n", options.screenshot.c_str(),
-                                 SDL_GetError());
-                    status = 1;
-                } else {
-                    std::printf("zarketa: wrote %s (%dx%d, after %.2f s, seed %u)\n", options.screenshot.c_str(),
-                                options.windowWidth, options.windowHeight, simulated, seed);
-                }
-            }
-            if (!session.end(error)) {
-                std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-                status = 1;
-            }
-        }
-        shutdownHost();
     }
     return status;
 }

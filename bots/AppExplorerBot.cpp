@@ -1,12 +1,9 @@
-#include "desktop/AppBot.h"
+#include "bots/AppExplorerBot.h"
 
-#include "Classes/GameApplication.h"
 #include "Classes/GameOver.h"
-#include "Classes/HUD.h"
 #include "Classes/HowToPlay.h"
 #include "Classes/Intermediate.h"
 #include "Classes/LeaderBoard.h"
-#include "Classes/Missions.h"
 #include "Classes/Pause.h"
 #include "Classes/Points.h"
 #include "Classes/Poster.h"
@@ -18,98 +15,20 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/quorl/facebook/Session.h"
-#include "desktop/GameTally.h"
-#include "desktop/Host.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/app/TransitionScene.h"
-#include "engine/network/HttpClient.h"
-#include "engine/render/NullRenderer.h"
-#include "engine/scene/Label.h"
-#include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteFrame.h"
-#include "engine/scene/SpriteFrameCache.h"
-#include "engine/scene/Texture2D.h"
-#include "engine/storage/UserDefault.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Scale9Sprite.h"
-#include "services/inventory/InventoryService.h"
 #include "services/phone/SimulatedPhone.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <memory>
-#include <thread>
 
-namespace desktop {
+namespace bots {
 
 namespace {
 
-// The images of the buttons the bots press, by the names the screens load them with.
-const char* const kButtonImages[] = {
-    "Start_startpage.png", "soundbtn_startpage.png", "nosound_startpage.png", "leaderboardicon.png",
-    "earn.png",            "howtoplay_startpage.png", "backbtn.png",          "chevron-down.png",
-    "chevron-up.png",      "missions.png",            "ibuttonforcredits.png", "armyourself_button.png",
-    "armyourself_play.png", "storebox.png",           "innertransparentbg2.png", "storebtn.png",
-    "replaybtn.png",       "menubtn.png",             "pausebtn.png",         "playbtn.png",
-    "nextbutton.png",      "prevbutton.png",
-};
-
-// The store's boxes in the order it builds them, by the item each buys.
-const char* const kStoreItems[] = {"heart", "heart_3", "shield", "bomb", "shakabula"};
-
 const char* const kBack = "<back>";
-
-std::string baseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The known image a frame shows: an image file of its own, or a frame of a sheet.
-std::string frameName(const engine::SpriteFrame* frame) {
-    if (!frame || !frame->getTexture()) return "";
-    const std::string file = baseName(frame->getTexture()->getPath());
-    for (const char* name : kButtonImages)
-        if (file == name) return name;
-    engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
-    for (const char* name : kButtonImages) {
-        const engine::SpriteFrame* known = cache->getSpriteFrameByName(name);
-        if (known && known->getTexture() == frame->getTexture() && known->getRect() == frame->getRect()) return name;
-    }
-    return "";
-}
-
-std::string imageName(engine::Node* node) {
-    if (auto* item = dynamic_cast<engine::MenuItemSprite*>(node))
-        if (auto* sprite = dynamic_cast<engine::Sprite*>(item->getNormalImage())) return frameName(sprite->getSpriteFrame());
-    if (auto* button = dynamic_cast<engine::ui::Button*>(node))
-        if (button->getRendererNormal()) return frameName(button->getRendererNormal()->getSpriteFrame());
-    return "";
-}
-
-bool onScreen(const engine::Node* node) {
-    const engine::Size content = node->getContentSize();
-    const engine::Vec2 centre = node->convertToWorldSpace(engine::Vec2(content.width / 2, content.height / 2));
-    const engine::Size win = engine::Director::getInstance()->getWinSize();
-    return centre.x >= 0 && centre.y >= 0 && centre.x <= win.width && centre.y <= win.height;
-}
-
-void collect(engine::Node* node, std::vector<Tappable>& out) {
-    if (!node->isVisible()) return;
-    bool pressable = false;
-    if (auto* item = dynamic_cast<engine::MenuItem*>(node)) {
-        auto* menu = dynamic_cast<engine::Menu*>(item->getParent());
-        pressable = menu && menu->isEnabled() && item->isEnabled() && item->hasCallback();
-    } else if (auto* widget = dynamic_cast<engine::ui::Widget*>(node)) {
-        pressable = widget->isEnabled() && widget->isTouchEnabled() && widget->hasListener();
-    }
-    if (pressable && onScreen(node)) out.push_back({node, imageName(node)});
-    for (engine::Node* child : node->getChildren()) collect(child, out);
-}
 
 template <class Layer>
 Layer* layerOf(engine::Scene* scene) {
@@ -129,58 +48,13 @@ bool sessionOpen() {
     return session && session->isOpened();
 }
 
-// Frames run faster than real time. So that a run depends on its seed and not
-// on how fast the in-process service answers, every exchange with it ends
-// between two frames: the replies are awaited (in real time) and handed to
-// the game before the next frame, as on an instant network. An exchange that
-// takes over ten seconds is left to later frames.
-void settleExchanges() {
-    if (!engine::HttpClient::hasInstance()) return;
-    engine::HttpClient* http = engine::HttpClient::getInstance();
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (http->getPendingCount() > 0 && std::chrono::steady_clock::now() < give_up) {
-        http->dispatchResponses();
-        if (http->getPendingCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 }  // namespace
-
-std::vector<Tappable> findButtons(engine::Node* root) {
-    std::vector<Tappable> out;
-    if (root) collect(root, out);
-    return out;
-}
-
-void tapNode(engine::GLView* view, const engine::Node* node, int touchId) {
-    if (!view || !node) return;
-    const engine::Vec2 centre(node->getContentSize().width / 2, node->getContentSize().height / 2);
-    const engine::Vec2 point = view->convertDesignToFrame(node->convertToWorldSpace(centre));
-    view->handleTouchBegan(touchId, point);
-    view->handleTouchEnded(touchId, point);
-}
-
-std::string buyInStore(Store* store, engine::GLView* view, std::mt19937& rng, int touchId) {
-    if (!store) return "";
-    std::vector<engine::Node*> boxes;
-    for (const Tappable& t : findButtons(store))
-        if (t.name == "storebox.png") boxes.push_back(t.node);
-    if (boxes.empty() || boxes.size() > std::size(kStoreItems)) return "";
-    const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng);
-    engine::Label* notice = store->getNoticeLabel();
-    if (notice) notice->setString("");  // what the press writes there is its outcome
-    tapNode(view, boxes[pick], touchId);
-    const std::string outcome = notice ? notice->getString() : "";
-    if (outcome == Store::kBoughtText) return std::string("purchase: ") + kStoreItems[pick];
-    if (outcome == Store::kInsufficientText) return std::string("purchase refused: ") + kStoreItems[pick];
-    return "";
-}
 
 namespace {
 // In the whole app the player is slower on the trigger than the game bot
 // alone, so that games end sooner and the rest of the app gets its turn.
-HeadlessBot::Settings casualPlayer() {
-    HeadlessBot::Settings s;
+GamePlayerBot::Settings casualPlayer() {
+    GamePlayerBot::Settings s;
     s.minDelay = 0.6;
     s.maxDelay = 3.6;
     s.tapGap = 0.45;
@@ -188,15 +62,16 @@ HeadlessBot::Settings casualPlayer() {
 }
 }  // namespace
 
-AppBot::AppBot(unsigned seed) : _rng(seed), _player(seed ^ 0x5bd1e995u, casualPlayer()) {}
+AppExplorerBot::AppExplorerBot(unsigned seed, services::SimulatedPhone* phone)
+    : _rng(seed), _player(seed ^ 0x5bd1e995u, casualPlayer()), _phone(phone) {}
 
-std::vector<std::string> AppBot::takeLines() {
+std::vector<std::string> AppExplorerBot::takeLines() {
     std::vector<std::string> lines;
     lines.swap(_lines);
     return lines;
 }
 
-std::string AppBot::currentScreen() {
+std::string AppExplorerBot::currentScreen() {
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* scene = director->getRunningScene();
     if (!scene || director->hasPendingSceneChange() || dynamic_cast<engine::TransitionScene*>(scene)) return "";
@@ -222,17 +97,17 @@ std::string AppBot::currentScreen() {
     return "other";
 }
 
-void AppBot::rest(double now, double from, double to) {
+void AppExplorerBot::rest(double now, double from, double to) {
     _actAt = now + std::uniform_real_distribution<double>(from, to)(_rng);
 }
 
-void AppBot::press(const engine::Node* node, double now) {
+void AppExplorerBot::press(const engine::Node* node, double now) {
     tapNode(engine::Director::getInstance()->getOpenGLView(), node, _touchId++ % 10);
     ++_taps;
     rest(now, 0.8, 2.0);
 }
 
-void AppBot::pressBack(double now) {
+void AppExplorerBot::pressBack(double now) {
     if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
         view->handleKeyPressed(engine::KeyCode::KEY_BACK);
         view->handleKeyReleased(engine::KeyCode::KEY_BACK);
@@ -240,7 +115,7 @@ void AppBot::pressBack(double now) {
     rest(now, 0.8, 2.0);
 }
 
-void AppBot::enter(const std::string& screen, double now) {
+void AppExplorerBot::enter(const std::string& screen, double now) {
     if (screen.empty() || screen == _screen) return;
     _screen = screen;
     note(screen);
@@ -253,7 +128,7 @@ void AppBot::enter(const std::string& screen, double now) {
     if (screen == "leaderboard") rest(now, 1.5, 3.5);  // the page comes from the service
 }
 
-bool AppBot::choose(const std::vector<Choice>& choices, const std::vector<Tappable>& buttons, double now) {
+bool AppExplorerBot::choose(const std::vector<Choice>& choices, const std::vector<Tappable>& buttons, double now) {
     struct Option {
         const Choice* choice;
         const engine::Node* node;
@@ -284,13 +159,13 @@ bool AppBot::choose(const std::vector<Choice>& choices, const std::vector<Tappab
     return true;
 }
 
-bool AppBot::titleNews() const {
+bool AppExplorerBot::titleNews() const {
     for (const char* screen : {"leaderboard", "points", "tutorial", "rank", "credits"})
         if (!seen(screen)) return true;
     return false;
 }
 
-void AppBot::actInGame(double now) {
+void AppExplorerBot::actInGame(double now) {
     ZarketaAssault* game = Util::gameLayer();
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     if (!game) return;
@@ -316,7 +191,7 @@ void AppBot::actInGame(double now) {
     if (!used.empty()) _lines.push_back("power-up: " + used);
 }
 
-void AppBot::act(const std::string& screen, double now) {
+void AppExplorerBot::act(const std::string& screen, double now) {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     const std::vector<Tappable> buttons = findButtons(scene);
 
@@ -411,7 +286,7 @@ void AppBot::act(const std::string& screen, double now) {
         return;
     }
     if (screen == "points") {
-        services::SimulatedPhone* ph = phone();
+        services::SimulatedPhone* ph = _phone;
         if (ph && (ph->isAway() || ph->isShowingAd())) return;  // the player is in another app or watching
         Points* points = layerOf<Points>(scene);
         if (!points) return;
@@ -455,7 +330,7 @@ void AppBot::act(const std::string& screen, double now) {
     }
 }
 
-void AppBot::think(double now) {
+void AppExplorerBot::think(double now) {
     const bool open = sessionOpen();
     if (open && !_loggedIn) {
         _lines.push_back("social login: session open");
@@ -480,65 +355,4 @@ void AppBot::think(double now) {
     act(screen, now);
 }
 
-int runHeadlessApp(const Options& options) {
-    unsigned seed = 0;
-    if (!startHost(options, seed)) return 1;
-    std::string error;
-
-    engine::Director* director = engine::Director::getInstance();
-    director->setRenderer(std::make_unique<engine::NullRenderer>());
-
-    int status = 0;
-    {
-        GameApplication app;
-        if (!app.applicationDidFinishLaunching()) {
-            std::fprintf(stderr, "zarketa: the game did not launch\n");
-            status = 1;
-        } else if (!openFirstScreen("", error)) {
-            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-            status = 1;
-        } else {
-            std::printf("zarketa: headless app, seed %u\n", seed);
-            GameTally::printStart();
-
-            AppBot bot(seed ^ 0x9e3779b9u);
-            constexpr double kStep = 1.0 / 60;
-            const long frames = static_cast<long>(options.seconds * 60 + 0.5);
-            GameTally tally;  // each game's end is printed once
-            const auto started = std::chrono::steady_clock::now();
-            long frame = 1;
-            auto flush = [&bot] {
-                for (const std::string& line : bot.takeLines()) std::printf("%s\n", line.c_str());
-                std::fflush(stdout);
-            };
-            for (; frame <= frames && !director->hasEnded(); ++frame) {
-                // A stop signal ends the director; its next frame is the last.
-                if (stopSignal()) director->end();
-                const double now = static_cast<double>(frame - 1) * kStep;
-                settleExchanges();
-                updateHost(static_cast<float>(kStep));
-                // In the background (a trip to another app) the game runs no frames.
-                if (!director->isAnimating()) continue;
-                bot.think(now);
-                flush();
-                director->mainLoop(static_cast<float>(kStep));
-
-                if (tally.afterFrame(director) && options.games > 0 && tally.games() >= options.games) break;
-            }
-            flush();
-            const double simulated = static_cast<double>(std::min(frame, frames)) * kStep;
-            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            std::string seen;
-            for (const auto& [what, count] : bot.visits())
-                seen += (seen.empty() ? "" : ", ") + what + " " + std::to_string(count);
-            std::printf("zarketa: visited: %s\n", seen.c_str());
-            if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
-            std::printf("zarketa: done: %s; %d purchases (%d refused); %.0f s simulated in %.2f s, %d taps\n",
-                        tally.totals().c_str(), bot.purchases(), bot.refusals(), simulated, wall, bot.taps());
-        }
-        shutdownHost();
-    }
-    return status;
-}
-
-}  // namespace desktop
+}  // namespace bots
