@@ -22,6 +22,15 @@
 // up and released, covered ones too (two pops in a frame, popToRootScene).
 // A scene pushed during a transition covers the incoming scene, which has
 // taken the transition's place on the stack.
+//
+// Use:
+//
+//   Director* director = Director::getInstance();
+//   const Size screen = director->getVisibleSize();   // design units
+//   director->pushScene(TransitionFade::create(0.5f, storeScene));  // covers the running scene
+//   director->popScene();                             // back to it, at the next frame
+//   director->replaceScene(titleScene);               // the running scene goes
+//   director->getEventDispatcher()->dispatchCustomEvent("SCORES_READY");
 #include "engine/base/RefPtr.h"
 #include "engine/base/Singleton.h"
 #include "engine/base/Types.h"
