@@ -1,5 +1,5 @@
 // The window mode: the game in an SDL window, the mouse as the finger, real
-// sound, frames paced by the display or capped at 60 a second.
+// sound, 60 frames a second (in step with a 60 Hz display where vsync works).
 #include "desktop/modes/Modes.h"
 
 #include "desktop/Host.h"
@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace desktop {
 
@@ -120,8 +121,9 @@ int runWindowed(const Options& options, const Replay* replay) {
             bool vsync = windowRenderer->hasVsync();
             std::printf("zarketa: %dx%d %s (%s renderer, %s), seed %u%s\n", w, h,
                         fullscreen ? "full-screen window" : "window", driver.c_str(),
-                        vsync ? "paced by the display" : "capped at 60 frames a second", host.seed(),
-                        replay ? (", replaying " + options.replay).c_str() : "");
+                        vsync ? "60 frames a second, in step with the display where it runs at 60 Hz"
+                              : "60 frames a second",
+                        host.seed(), replay ? (", replaying " + options.replay).c_str() : "");
             std::fflush(stdout);
             std::unique_ptr<FpsReadout> fps;
             if (options.fps) fps = std::make_unique<FpsReadout>(windowRenderer);
@@ -129,22 +131,34 @@ int runWindowed(const Options& options, const Replay* replay) {
             const auto cap = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
             auto last = Clock::now();
             auto deadline = last + cap;
-            // A driver that claims vsync but does not wait for the display (a
-            // virtual display, software GL) is found out over the first frames:
-            // faster than 83 a second, the cap takes over. (Displays faster
-            // than that are capped at 60 too.)
+            // Vsync is kept only where presenting really waits for a 60 Hz
+            // display: the first 30 frames must average 16.7 ms within 5 %.
+            // A driver that claims vsync without waiting (a virtual display,
+            // software GL), a faster display, or frames too slow for the
+            // display's interval switch it off, and the loop sleeps to the next
+            // 1/60 s mark instead.
             int vsyncFrames = 0;
             const auto vsyncStart = Clock::now();
+            // The frame count, and the times of the last ten seconds' frames
+            // (for the rate the log gives at the end, start-up left out).
+            long frames = 0;
+            const auto framesStart = Clock::now();
+            std::vector<Clock::time_point> recent(600);
             auto pace = [&]() {
+                recent[static_cast<std::size_t>(frames % 600)] = Clock::now();
+                ++frames;
                 if (vsync && ++vsyncFrames == 30) {
                     const double mean = std::chrono::duration<double>(Clock::now() - vsyncStart).count() / 30;
-                    if (mean < 0.012) {
+                    if (mean < 0.95 / 60 || mean > 1.05 / 60) {
                         vsync = false;
+                        windowRenderer->stopVsync();
                         deadline = Clock::now() + cap;
-                        engine::log("desktop: presenting does not wait for the display; capping at 60 frames a second");
+                        engine::log("desktop: frames came every %.1f ms with vsync; pacing at 60 frames a second "
+                                    "without it",
+                                    mean * 1000);
                     }
                 }
-                // Without vsync the loop waits for the next 1/60 s mark; one
+                // Without vsync the loop sleeps until the next 1/60 s mark; one
                 // that has fallen behind starts counting again from now.
                 if (vsync) return;
                 const auto now = Clock::now();
@@ -196,6 +210,16 @@ int runWindowed(const Options& options, const Replay* replay) {
                 pace();
             }
             view->setHostKeyHandler(nullptr);  // it holds the session
+            const double seconds = std::chrono::duration<double>(Clock::now() - framesStart).count();
+            if (frames > 600 && seconds > 0) {
+                const auto newest = recent[static_cast<std::size_t>((frames - 1) % 600)];
+                const auto oldest = recent[static_cast<std::size_t>(frames % 600)];
+                const double span = std::chrono::duration<double>(newest - oldest).count();
+                engine::log("desktop: %ld frames in %.2f s, %.2f a second (the last 600: %.3f a second)", frames,
+                            seconds, frames / seconds, span > 0 ? 599 / span : 0.0);
+            } else if (frames > 0 && seconds > 0) {
+                engine::log("desktop: %ld frames in %.2f s, %.2f a second", frames, seconds, frames / seconds);
+            }
             if (!host.endRecording()) status = 1;
         }
         host.shutdown();

@@ -4,7 +4,52 @@
 #include "engine/base/Create.h"
 #include "engine/base/Log.h"
 
+#include <cstring>
+#include <filesystem>
+
 namespace engine {
+
+namespace {
+
+// With an X display named and no Wayland one, SDL is told to use X11: its
+// Wayland probe would print its own complaint about the session to stderr.
+void chooseVideoDriver() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return;
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (display && *display && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
+// True when the machine has no GPU device node: OpenGL there can only be a
+// software rasteriser.
+bool noGpuDevice() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("render", 0) == 0 || name.rfind("card", 0) == 0) return false;
+    }
+    return true;
+}
+
+// The OpenGL implementation behind an SDL OpenGL renderer, by the name it
+// gives itself ("" for another kind of renderer).
+std::string glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool isSoftwareGl(const std::string& name) {
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
 
 // ---- SdlWindowView ----------------------------------------------------------
 
@@ -18,6 +63,7 @@ bool SdlWindowView::isDisplayAvailable(std::string* why) {
         return false;
     }
     bool started = false;
+    chooseVideoDriver();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (why) *why = SDL_GetError();
@@ -56,6 +102,7 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
         return false;
     };
     _name = config.title;
+    chooseVideoDriver();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display (" + std::string(SDL_GetError()) + ")");
         _startedVideo = true;
@@ -74,14 +121,38 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
         w = screen.w;
         h = screen.h;
     }
-    _window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
-    if (!_window) return fail("cannot open a window (" + std::string(SDL_GetError()) + ")");
-    Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    _renderer = SDL_CreateRenderer(_window, -1, rendererFlags);
-    if (!_renderer) {
-        logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
-        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    // OpenGL done by the CPU (llvmpipe on a machine without a GPU, or a
+    // virtual display) costs several cores a frame, and a window framebuffer
+    // it backs as much again: there SDL's software renderer draws straight
+    // into the window's X11 image instead. A driver asked for by name
+    // (SDL_RENDER_DRIVER) is left alone.
+    const bool driverAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    bool software = !driverAsked && noGpuDevice();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        _window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
+        if (!_window) return fail("cannot open a window (" + std::string(SDL_GetError()) + ")");
+        if (!software) {
+            Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+            _renderer = SDL_CreateRenderer(_window, -1, rendererFlags);
+            if (!_renderer) logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        }
+        if (_renderer && !driverAsked) {
+            const std::string gl = glRendererName(_renderer);
+            if (isSoftwareGl(gl)) {
+                logDebug("SdlWindowView: OpenGL is the software rasteriser \"%s\"; drawing with SDL's software "
+                         "renderer instead", gl.c_str());
+                SDL_DestroyRenderer(_renderer);
+                _renderer = nullptr;
+                SDL_DestroyWindow(_window);
+                _window = nullptr;
+                software = true;
+                continue;
+            }
+        }
+        break;
     }
+    if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     if (!_renderer) return fail("cannot draw into the window (" + std::string(SDL_GetError()) + ")");
     SDL_SetWindowMinimumSize(_window, kMinimumWidth, kMinimumHeight);
     // A switch to full screen takes effect once the window system has
@@ -244,6 +315,11 @@ WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRe
 
 WindowRenderer::~WindowRenderer() {
     releaseDeviceResources();  // while the view's SDL renderer lives; the view goes after
+}
+
+void WindowRenderer::stopVsync() {
+    if (_vsync) SDL_RenderSetVSync(getSdlRenderer(), 0);
+    _vsync = false;
 }
 
 void WindowRenderer::present() { SDL_RenderPresent(getSdlRenderer()); }

@@ -103,6 +103,8 @@ public:
     const std::string& getDriverName() const { return _driverName; }
     // True when presenting waits for the display (vsync the driver honours).
     bool hasVsync() const { return _vsync; }
+    // Presents without waiting for the display from now on.
+    void stopVsync();
 
 protected:
     void present() override;
