@@ -222,6 +222,10 @@ const OptionRow kOptions[] = {
     {"--window", "WxH", window, "window size in pixels (default 1280x720; resizable)", nullptr},
     {"--fullscreen", nullptr, flag<&Options::fullscreen>, "fill the screen", nullptr},
     {"--mute", nullptr, flag<&Options::mute>, "no sound", nullptr},
+    {"--stretch", nullptr, flag<&Options::stretch>,
+     "stretch the picture over the whole window, as a phone\n"
+     "does (default: keep its proportions, with bars beside\n"
+     "or above it when the window has another shape)", nullptr},
     {"--screenshot", "FILE", fileName<&Options::screenshot>,
      "render offscreen (no display needed), write the frame\n"
      "as a PNG after --after seconds and exit", nullptr},
@@ -297,7 +301,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     options.args = args;
     if (!options.replay.empty()) {
         // What shapes the game comes from the file.
-        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--record"}) {
+        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--stretch", "--seconds", "--games", "--record"}) {
             for (const std::string& arg : args) {
                 if (arg == taken || arg.rfind(std::string(taken) + "=", 0) == 0) {
                     error = std::string(taken) + " does not go with --replay: the replay takes the seed, the options "

@@ -30,6 +30,9 @@ struct Options {
     int windowHeight = 720;
     bool fullscreen = false;
     bool mute = false;
+    // The picture stretched over the whole frame, as on a phone (default:
+    // its proportions kept, with bars where the frame has another shape).
+    bool stretch = false;
     // Offscreen mode: the PNG to write after `after` simulated seconds.
     std::string screenshot;
     double after = 5;

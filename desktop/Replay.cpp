@@ -86,6 +86,12 @@ std::vector<std::string> recordedOptions(const std::vector<std::string>& args) {
                 kept.push_back(arg.substr(n.size() + 1));
             }
         }
+        // How the picture fills the frame decides where a click lands; a
+        // flag goes with an empty value.
+        if (arg == "--stretch") {
+            kept.push_back(arg);
+            kept.push_back("");
+        }
     }
     return kept;
 }
@@ -142,6 +148,9 @@ bool loadReplay(const std::string& path, Replay& replay, std::string& error) {
         } else if (kind == "option" && rest.size() == 2) {
             out.options.push_back(rest[0]);
             out.options.push_back(rest[1]);
+            continue;
+        } else if (kind == "option" && rest.size() == 1) {
+            out.options.push_back(rest[0]);  // a flag
             continue;
         } else if (kind == "frame" && rest.size() == 2) {
             double w = 0, h = 0;
@@ -230,7 +239,7 @@ bool SessionRecorder::open(const std::string& path, unsigned seed, const std::ve
     line("seed " + std::to_string(seed));
     for (std::size_t i = 0; i + 1 < options.size(); i += 2) {
         if (options[i + 1].find_first_of(" \t\r\n") != std::string::npos) continue;  // cannot be one word
-        line("option " + options[i] + " " + options[i + 1]);
+        line("option " + options[i] + (options[i + 1].empty() ? "" : " " + options[i + 1]));
     }
     line("frame " + hex(frameWidth) + " " + hex(frameHeight));
     return !_failed;
@@ -356,6 +365,7 @@ bool applyReplay(const Replay& replay, Options& options, std::string& error) {
     options.seed = replay.seed;
     options.screen = recorded.screen;
     options.social = recorded.social;
+    options.stretch = recorded.stretch;
     options.windowWidth = std::max(1, static_cast<int>(std::lround(replay.frameWidth)));
     options.windowHeight = std::max(1, static_cast<int>(std::lround(replay.frameHeight)));
     if (options.dataDir.empty()) {

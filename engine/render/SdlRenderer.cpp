@@ -338,6 +338,15 @@ void SdlRenderer::updateMapping() {
         ++_scaleGeneration;  // scaled copies are remade at the new scale
     _outputSize = out;
     _pixelScale = Vec2(sx, sy);
+    // A picture that keeps its proportions leaves bars on two sides: nothing
+    // is drawn there (every drawing is clipped to the picture).
+    const float left = viewport.origin.x * kx, top = viewport.origin.y * ky;
+    const float right = left + viewport.size.width * kx, bottom = top + viewport.size.height * ky;
+    _framed = left > 0.5f || top > 0.5f || right < out.width - 0.5f || bottom < out.height - 0.5f;
+    if (_framed) {
+        const int x0 = static_cast<int>(std::lround(left)), y0 = static_cast<int>(std::lround(top));
+        _frameClip = SDL_Rect{x0, y0, static_cast<int>(std::lround(right)) - x0, static_cast<int>(std::lround(bottom)) - y0};
+    }
     // x' = vx + sx * x;  y' = vy + sy * (designH - y)
     _designToPixels = AffineTransform{sx, 0, 0, -sy, viewport.origin.x * kx, viewport.origin.y * ky + sy * design.height};
 }
@@ -374,8 +383,9 @@ void SdlRenderer::render(Scene* scene, Node* overlay) {
 void SdlRenderer::draw(Scene* scene, Node* overlay) {
     _stats = Stats{};
     updateMapping();
-    SDL_RenderSetClipRect(_renderer, nullptr);
-    _clipOn = false;
+    _clipOn = _framed;
+    _clip = _frameClip;
+    SDL_RenderSetClipRect(_renderer, _framed ? &_clip : nullptr);
     _clipParent = nullptr;
     ++_frame;
     _lastData = nullptr;
@@ -427,18 +437,21 @@ void SdlRenderer::setClip(const RenderItem& item) {
         _clipParent = parent;
         _clipParentHas = clippingRectForNode(item.node, &_clipParentRect);
     }
-    SDL_Rect wanted{0, 0, 0, 0};
+    SDL_Rect wanted = _framed ? _frameClip : SDL_Rect{0, 0, 0, 0};
     if (_clipParentHas) {
         Rect px = _designToPixels.applyToRect(_clipParentRect);
         int x0 = static_cast<int>(std::lround(px.getMinX())), y0 = static_cast<int>(std::lround(px.getMinY()));
         int x1 = static_cast<int>(std::lround(px.getMaxX())), y1 = static_cast<int>(std::lround(px.getMaxY()));
-        wanted = SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        const SDL_Rect node{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        if (!_framed) wanted = node;
+        else if (!SDL_IntersectRect(&node, &_frameClip, &wanted)) wanted = SDL_Rect{0, 0, 0, 0};
     }
-    bool same = _clipOn == _clipParentHas &&
+    const bool on = _clipParentHas || _framed;
+    bool same = _clipOn == on &&
                 (!_clipOn || (wanted.x == _clip.x && wanted.y == _clip.y && wanted.w == _clip.w && wanted.h == _clip.h));
     if (same) return;
     flush();
-    _clipOn = _clipParentHas;
+    _clipOn = on;
     _clip = wanted;
     if (_clipOn && (_clip.w == 0 || _clip.h == 0)) {
         // Clipped to nothing: SDL treats an empty rectangle as "no clipping".

@@ -13,7 +13,8 @@
 //
 // The design area is mapped onto the output through the director's view:
 // with the exact-fit policy it is stretched over the whole output in both
-// directions. Textures are uploaded once per image (kept with the Texture2D)
+// directions; with show-all it keeps its proportions, and the bars beside it
+// stay the clear colour. Textures are uploaded once per image (kept with the Texture2D)
 // and labels render their text only when it changes, so a steady frame
 // decodes and uploads nothing.
 #include "engine/base/RefPtr.h"
@@ -153,6 +154,9 @@ private:
     AffineTransform _designToPixels;
     Vec2 _pixelScale{1, 1};
     Size _outputSize;
+    // The picture's place on the output when it leaves bars beside it.
+    bool _framed = false;
+    SDL_Rect _frameClip{0, 0, 0, 0};
     unsigned _scaleGeneration = 0;
     long _frame = 0;
     bool _clearPending = false;

@@ -241,6 +241,12 @@ void SdlWindowView::handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && !_mouseDown && !_background) {
+            // A press on a bar beside the picture touches nothing, as a
+            // finger beside a phone's screen would not.
+            const Rect& picture = _viewPort;
+            const float px = static_cast<float>(event.button.x), py = static_cast<float>(event.button.y);
+            if (px < picture.getMinX() || px >= picture.getMaxX() || py < picture.getMinY() || py >= picture.getMaxY())
+                break;
             _mouseDown = true;
             handleTouchBegan(0, Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
         }

@@ -1,0 +1,84 @@
+// The picture in a frame of another shape (offscreen, as the window draws
+// it): at 16:9 it fills the frame exactly as the phone's stretch would; in a
+// taller or wider frame it keeps its proportions, the same pixels as a 16:9
+// frame of its size, with black bars around it; --stretch fills the frame.
+#include "ChildProcess.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using Image = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+Image load(const std::string& path) {
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    SDL_Surface* rgba = raw ? SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (raw) SDL_FreeSurface(raw);
+    return Image(rgba, &SDL_FreeSurface);
+}
+
+Uint32 pixel(const SDL_Surface* s, int x, int y) {
+    return *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4);
+}
+
+// The title after eight seconds, offscreen at w x h.
+std::string shoot(const std::string& dir, int w, int h, bool stretch) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const std::string file = dir + "/title-" + size + (stretch ? "-stretch" : "") + ".png";
+    const std::string data = file + ".data";
+    std::filesystem::create_directories(data);
+    std::vector<std::string> args{"--screenshot", file, "--window", size, "--after", "8", "--seed", "7", "--quiet",
+                                  "--data-dir", data};
+    if (stretch) args.push_back("--stretch");
+    auto run = zktest::runZarketa(args);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return file;
+}
+
+TEST(FrameShape, SixteenByNineIsTheSameWithAndWithoutStretch) {
+    const std::string dir = zktest::freshFolder("zk-shape-169");
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        EXPECT_EQ(zktest::readFile(shoot(dir, w, h, false)), zktest::readFile(shoot(dir, w, h, true))) << w << "x" << h;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FrameShape, AnotherShapeShowsTheWholePictureUndistortedBetweenBars) {
+    const std::string dir = zktest::freshFolder("zk-shape-bars");
+    Image picture = load(shoot(dir, 1200, 675, false));
+    ASSERT_TRUE(picture);
+    struct Case {
+        int w, h;     // the frame
+        int x0, y0;   // where the 1200 x 675 picture lands in it
+    } cases[] = {{1200, 1355, 0, 340}, {1600, 675, 200, 0}};
+    const Uint32 black = SDL_MapRGBA(picture->format, 0, 0, 0, 255);
+    for (const Case& c : cases) {
+        Image framed = load(shoot(dir, c.w, c.h, false));
+        ASSERT_TRUE(framed);
+        ASSERT_EQ(framed->w, c.w);
+        ASSERT_EQ(framed->h, c.h);
+        long differing = 0, barsNotBlack = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const bool inPicture = x >= c.x0 && x < c.x0 + 1200 && y >= c.y0 && y < c.y0 + 675;
+                const Uint32 p = pixel(framed.get(), x, y);
+                if (!inPicture) barsNotBlack += p != black;
+                else differing += p != pixel(picture.get(), x - c.x0, y - c.y0);
+            }
+        EXPECT_EQ(barsNotBlack, 0) << c.w << "x" << c.h;
+        EXPECT_EQ(differing, 0) << c.w << "x" << c.h << ": the picture is not the 16:9 one, unscaled";
+        // Stretched, the picture covers the bars.
+        Image stretched = load(shoot(dir, c.w, c.h, true));
+        ASSERT_TRUE(stretched);
+        EXPECT_NE(pixel(stretched.get(), c.w / 2, 0), black) << c.w << "x" << c.h;
+        EXPECT_NE(pixel(stretched.get(), 0, c.h / 2), black) << c.w << "x" << c.h;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
