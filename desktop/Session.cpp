@@ -3,6 +3,7 @@
 #include "desktop/Host.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/network/HttpClient.h"
 #include "services/phone/SimulatedPhone.h"
 
@@ -60,6 +61,7 @@ bool HostSession::start(const Options& options) { return startHost(options, _see
 bool HostSession::launch(const Options& options, const std::string& screen, engine::GLView* view) {
     std::string error;
     _app.emplace();
+    engine::AudioEngine::getInstance()->setMutedForRun(options.mute);
     if (_app->applicationDidFinishLaunching()) {
         engine::GLView* frame = view ? view : engine::Director::getInstance()->getOpenGLView();
         // The phone stretches the design area over its screen; on the desktop

@@ -7,6 +7,7 @@
 #include "desktop/Replay.h"
 #include "desktop/Session.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/audio/AudioEngine.h"
@@ -33,33 +34,43 @@ namespace desktop {
 
 namespace {
 
-// Frame time and rate over the last half second, in a corner of the window.
+// Frame time and rate over the last half second, in the picture's bottom-right
+// corner (the one no screen puts a button in), on a dark backing so that it
+// reads over the white splash as over the battlefield.
 class FpsReadout {
 public:
     explicit FpsReadout(engine::SdlRenderer* renderer) {
-        _label = engine::Label::createWithTTF("", "Vanilla.ttf", 28);
-        if (!_label) return;
-        _label->setAnchorPoint(engine::Vec2(0, 1));
+        _label = engine::Label::createWithTTF("", "Vanilla.ttf", 24);
+        _backing = engine::LayerColor::create(engine::Color4B(0, 0, 0, 170), 10, 10);
+        if (!_label || !_backing) return;
+        _label->setAnchorPoint(engine::Vec2(1, 0));
         _label->setTextColor(engine::Color4B(255, 255, 96, 255));
-        _label->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
-        renderer->setOverlay(_label);
+        _backing->addChild(_label);
+        renderer->setOverlay(_backing);
     }
     void frame(double seconds) {
-        if (!_label) return;
+        if (!_label || !_backing) return;
         _sum += seconds;
         ++_count;
         if (_sum < 0.5) return;
         char text[64];
         std::snprintf(text, sizeof text, "%.1f ms  %.0f fps", _sum / _count * 1000, _count / _sum);
         _label->setString(text);
+        // The backing hugs the text, flush with the corner.
+        constexpr float kPad = 8;
         const engine::Size design = engine::Director::getInstance()->getWinSize();
-        _label->setPosition(12, design.height - 8);
+        const engine::Size textSize = _label->getContentSize();
+        const engine::Size box(textSize.width + 2 * kPad, textSize.height + kPad);
+        _backing->setContentSize(box);
+        _backing->setPosition(design.width - box.width, 0);
+        _label->setPosition(box.width - kPad, kPad / 2);
         _sum = 0;
         _count = 0;
     }
 
 private:
-    engine::Label* _label = nullptr;  // kept by the renderer
+    engine::Label* _label = nullptr;        // kept by the backing
+    engine::LayerColor* _backing = nullptr;  // kept by the renderer
     double _sum = 0;
     int _count = 0;
 };
