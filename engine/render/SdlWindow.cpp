@@ -13,11 +13,14 @@ namespace {
 
 // With an X display named and no Wayland one, SDL is told to use X11: its
 // Wayland probe would print its own complaint about the session to stderr.
-void chooseVideoDriver() {
-    if (SDL_getenv("SDL_VIDEODRIVER")) return;
+// True when it was.
+bool chooseVideoDriver() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return false;
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if (display && *display && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (!(display && *display) || (wayland && *wayland)) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return true;
 }
 
 // True when the machine has no GPU device node: OpenGL there can only be a
@@ -63,10 +66,10 @@ bool SdlWindowView::isDisplayAvailable(std::string* why) {
         return false;
     }
     bool started = false;
-    chooseVideoDriver();
+    const bool x11 = chooseVideoDriver();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (why) *why = SDL_GetError();
+            if (why) *why = x11 ? "cannot open the X display \"" + std::string(display) + "\"" : SDL_GetError();
             return false;
         }
         started = true;
