@@ -81,4 +81,20 @@ TEST(FrameShape, AnotherShapeShowsTheWholePictureUndistortedBetweenBars) {
     std::filesystem::remove_all(dir);
 }
 
+// How the picture fills the frame decides where a recorded click lands, so a
+// recording keeps --stretch and its replay draws the same picture.
+TEST(FrameShape, ARecordingKeepsStretch) {
+    const std::string dir = zktest::freshFolder("zk-shape-replay");
+    const std::string recording = dir + "/stretched.zkr";
+    auto run = zktest::runZarketa({"--screenshot", dir + "/recorded.png", "--window", "600x900", "--stretch", "--after",
+                                   "3", "--seed", "7", "--quiet", "--record", recording, "--data-dir", dir + "/a"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(zktest::readFile(recording).find("\noption --stretch\n"), std::string::npos);
+    run = zktest::runZarketa(
+        {"--replay", recording, "--screenshot", dir + "/replayed.png", "--quiet", "--data-dir", dir + "/b"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(zktest::readFile(dir + "/replayed.png"), zktest::readFile(dir + "/recorded.png"));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
