@@ -119,16 +119,31 @@ Size SdlRenderer::getOutputSize() const {
     return Size(static_cast<float>(w), static_cast<float>(h));
 }
 
+void SdlRenderer::useTextureFormat(Uint32 format) {
+    // Only the byte order of the two kinds of 32-bit pixels is known here.
+    if (format == SDL_PIXELFORMAT_RGBA32 || format == SDL_PIXELFORMAT_BGRA32) _softwareFormat = format;
+}
+
+void SdlRenderer::toTextureFormat(void* pixels, int pitch, int w, int h) const {
+    if (_softwareFormat == SDL_PIXELFORMAT_RGBA32) return;
+    // R, G, B, A bytes become B, G, R, A.
+    for (int y = 0; y < h; ++y) {
+        auto* p = static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < w; ++x, p += 4) std::swap(p[0], p[2]);
+    }
+}
+
 SDL_Texture* SdlRenderer::uploadStreaming(Texture2D* texture) {
     // Streaming, so that its pixels can be read back for scaled copies; the
     // image is decoded straight into it.
     const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
     if (w <= 0 || h <= 0) return nullptr;
-    SDL_Texture* sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    SDL_Texture* sdl = SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
     void* pixels = nullptr;
     int pitch = 0;
     if (sdl && SDL_LockTexture(sdl, nullptr, &pixels, &pitch) == 0) {
         bool ok = texture->copyPixelsTo(pixels, pitch);
+        if (ok) toTextureFormat(pixels, pitch, w, h);
         SDL_UnlockTexture(sdl);
         if (!ok) {
             SDL_DestroyTexture(sdl);
@@ -163,7 +178,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
     if (_software) {
         const long pixels = static_cast<long>(texture->getPixelsWide()) * texture->getPixelsHigh();
         if (texture->canDecodeAgain() && !texture->hasSurface() && pixels >= kDeferredOriginalPixels) {
-            standIn = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+            standIn = SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
             if (standIn) SDL_SetTextureBlendMode(standIn, SDL_BLENDMODE_BLEND);
         }
         if (!standIn) {
@@ -240,13 +255,14 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
         if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return nullptr;
         int tw = 0, th = 0;
         SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        whole = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+        whole = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, _softwareFormat);
     } else {
         // Decoded as an upload would decode it, so the copy is the same.
         Texture2D* source = data->source;
         whole = SDL_CreateRGBSurfaceWithFormat(0, source->getPixelsWide(), source->getPixelsHigh(), 32,
-                                               SDL_PIXELFORMAT_RGBA32);
+                                               _softwareFormat);
         const bool decoded = whole && source->copyPixelsTo(whole->pixels, whole->pitch);
+        if (decoded) toTextureFormat(whole->pixels, whole->pitch, whole->w, whole->h);
         source->releaseSurface();
         if (whole && !decoded) {
             SDL_FreeSurface(whole);
@@ -254,13 +270,13 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
         }
     }
     // Scaled straight into the copy's own pixels: no third buffer.
-    SDL_Texture* copy = whole ? SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, dw, dh)
+    SDL_Texture* copy = whole ? SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STREAMING, dw, dh)
                               : nullptr;
     void* copyPixels = nullptr;
     int copyPitch = 0;
     SDL_Surface* scaled = nullptr;
     if (copy && SDL_LockTexture(copy, nullptr, &copyPixels, &copyPitch) == 0) {
-        scaled = SDL_CreateRGBSurfaceWithFormatFrom(copyPixels, dw, dh, 32, copyPitch, SDL_PIXELFORMAT_RGBA32);
+        scaled = SDL_CreateRGBSurfaceWithFormatFrom(copyPixels, dw, dh, 32, copyPitch, _softwareFormat);
         if (!scaled) SDL_UnlockTexture(copy);
     }
     bool allOpaque = false;

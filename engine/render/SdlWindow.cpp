@@ -319,6 +319,12 @@ WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRe
         if (info.name) _driverName = info.name;
         // SDL's software renderer takes the flag but does not wait for the display.
         _vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+        // Drawing in software: textures in the window's own byte order blend
+        // into it on SDL's fast path.
+        const Uint32 window = SDL_GetWindowPixelFormat(view->getWindow());
+        if ((info.flags & SDL_RENDERER_SOFTWARE) && SDL_BYTEORDER == SDL_LIL_ENDIAN &&
+            (window == SDL_PIXELFORMAT_RGB888 || window == SDL_PIXELFORMAT_ARGB8888))
+            useTextureFormat(SDL_PIXELFORMAT_BGRA32);
     }
 }
 

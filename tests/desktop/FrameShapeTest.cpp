@@ -3,10 +3,12 @@
 // taller or wider frame it keeps its proportions, the same pixels as a 16:9
 // frame of its size, with black bars around it; --stretch fills the frame.
 #include "ChildProcess.h"
+#include "VirtualDisplay.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -79,6 +81,57 @@ TEST(FrameShape, AnotherShapeShowsTheWholePictureUndistortedBetweenBars) {
         EXPECT_NE(pixel(stretched.get(), 0, c.h / 2), black) << c.w << "x" << c.h;
     }
     std::filesystem::remove_all(dir);
+}
+
+// The stored "sound" setting ("" when none is stored).
+std::string storedSound(const std::string& dir) {
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2((dir + "/settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, "SELECT value FROM settings WHERE key = 'sound'",
+            [](void* out, int, char** v, char**) {
+                *static_cast<std::string*>(out) = v[0] ? v[0] : "NULL";
+                return 0;
+            },
+            &value, nullptr);
+    sqlite3_close(db);
+    return value;
+}
+
+// In a 600 x 900 window the 16:9 title shows between bars above and below;
+// a click where the picture shows the sound button (design 1824, 972) is a
+// press on it, a click on the bar above it is none.
+TEST(FrameShape, AClickInTheWindowLandsWhereThePictureShowsTheButton) {
+    zktest::VirtualDisplay display("1280x1024x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    struct Case {
+        const char* what;
+        int x, y;
+        bool pressed;
+    } cases[] = {
+        {"the sound button", 570, 315, true},  // 1824 * 600 / 1920; 281.25 + (1080 - 972) * 600 / 1920
+        {"the bar above it", 570, 100, false},
+    };
+    const std::string root = zktest::freshFolder("zk-shape-click");
+    for (const Case& c : cases) {
+        const std::string dir = root + "/" + std::to_string(c.y);
+        std::filesystem::create_directories(dir);
+        const std::string script =
+            std::string(ZK_ZARKETA) + " --window 600x900 --screen title --mute --quiet --seed 3 --data-dir " + dir +
+            " & pid=$!; w=$(timeout 20 xdotool search --sync --name '^Zarketa$' | head -1); sleep 2; "
+            "xdotool mousemove --window \"$w\" " + std::to_string(c.x) + " " + std::to_string(c.y) +
+            " click 1; sleep 1; kill -TERM $pid; wait $pid; echo \"window $w\"";
+        int status = -1;
+        const std::string out = zktest::runCommand("DISPLAY=" + display.name() + " sh -c '" + [&] {
+            std::string quoted;
+            for (char ch : script) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+            return quoted;
+        }() + "' 2>&1", status);
+        ASSERT_EQ(out.find("window \n"), std::string::npos) << "no window appeared: " << out;
+        EXPECT_EQ(!storedSound(dir).empty(), c.pressed) << c.what << ": " << out;
+    }
+    std::filesystem::remove_all(root);
 }
 
 // How the picture fills the frame decides where a recorded click lands, so a
