@@ -337,8 +337,9 @@ struct HttpClient::Worker {
             ::fchmod(fd, 0600);
             ::close(fd);
         } else {
+            const bool link = errno == ELOOP;
             note("HttpClient: cannot write the cookie file " + jarFile);
-            if (errno == ELOOP) return;  // a link after all: not written through
+            if (link) return;  // a link after all: not written through
         }
         curl_easy_setopt(jar, CURLOPT_COOKIELIST, "FLUSH");
     }
