@@ -368,10 +368,10 @@ void Title::applySound(bool on) {
 
 void Title::soundSettings(engine::Ref*) {
     playClick();
-    // A missing setting reads as off here (on when the screen is built), so
-    // the first tap of a fresh install leaves the sound on and stores it.
+    // A missing setting reads as on, as when the screen is built: the button
+    // shows on, so the first tap of a fresh install turns the sound off.
     auto* settings = engine::UserDefault::getInstance();
-    const bool on = !settings->getBoolForKey(kSoundKey, false);
+    const bool on = !settings->getBoolForKey(kSoundKey, true);
     applySound(on);
     settings->setBoolForKey(kSoundKey, on);
 }
@@ -384,6 +384,9 @@ void Title::goToLeaderBoard(engine::Ref*) {
         return;
     }
     FBManager::getInstance()->login();
+    // One wait at a time, as on the game-over layer: a second tap while the
+    // login is on its way adds none (which would open two leaderboards).
+    if (!_leaderboardWaits.empty()) return;
     // Once the scores are up after the login, try again: the session is open then.
     auto self = std::make_shared<engine::EventListenerCustom*>(nullptr);
     auto* wait = engine::EventListenerCustom::create(KovaniProfileManager::kScoresUploadedEvent,

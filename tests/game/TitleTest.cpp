@@ -26,7 +26,9 @@ using TitleTest = TitleTestBase;
 
 constexpr float kW = 1920, kH = 1080;
 
-TEST_F(TitleTest, SoundOnAFreshInstallStaysOnAtTheFirstTapAndGoesOffAtTheSecond) {
+// A missing setting reads as on both when the title is built and when the
+// button is pressed, so the first press of a fresh install turns the sound off.
+TEST_F(TitleTest, SoundOnAFreshInstallGoesOffAtTheFirstTapAndOnAgainAtTheSecond) {
     auto* settings = engine::UserDefault::getInstance();
     // A stored value reads the same whatever the default.
     auto stored = [settings] { return settings->getBoolForKey("sound", true) == settings->getBoolForKey("sound", false); };
@@ -46,8 +48,8 @@ TEST_F(TitleTest, SoundOnAFreshInstallStaysOnAtTheFirstTapAndGoesOffAtTheSecond)
         bool on;
         float effects, music;
     };
-    const Step steps[] = {{"built", true, 0.7f, 0.3f}, {"first tap", true, 0.7f, 0.3f}, {"second tap", false, 0, 0},
-                          {"third tap", true, 0.7f, 0.3f}};
+    const Step steps[] = {{"built", true, 0.7f, 0.3f}, {"first tap", false, 0, 0}, {"second tap", true, 0.7f, 0.3f},
+                          {"third tap", false, 0, 0}};
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
         SCOPED_TRACE(s.when);
@@ -244,7 +246,9 @@ TEST_F(TitleTest, LeaderboardWhileLoggedOutLogsInAndWaitsForTheUploadedScores) {
     EXPECT_EQ(driver->director()->getSceneStackSize(), 2u);
 }
 
-TEST_F(TitleTest, EveryLoggedOutTapWaitsOnItsOwnAndTheWaitsGoWithTheTitle) {
+// As on the game-over layer, one wait at a time: a further tap while logged
+// out starts the login again but adds no second wait.
+TEST_F(TitleTest, LoggedOutTapsShareOneWaitAndItGoesWithTheTitle) {
     network->settings().acceptLogin = false;
     startSession();
     engine::EventDispatcher* dispatcher = driver->director()->getEventDispatcher();
@@ -256,8 +260,8 @@ TEST_F(TitleTest, EveryLoggedOutTapWaitsOnItsOwnAndTheWaitsGoWithTheTitle) {
         ASSERT_TRUE(settle());  // refused: the session stays closed
     }
     EXPECT_EQ(callsOfKind("open"), 3);
-    EXPECT_EQ(title->getLeaderboardWaitCount(), 3u);
-    EXPECT_EQ(dispatcher->getListenerCount(), listeners + 3);
+    EXPECT_EQ(title->getLeaderboardWaitCount(), 1u);
+    EXPECT_EQ(dispatcher->getListenerCount(), listeners + 1);
 
     // The title goes with its scene; so do its waits.
     driver->director()->replaceScene(engine::Scene::create());
@@ -266,6 +270,24 @@ TEST_F(TitleTest, EveryLoggedOutTapWaitsOnItsOwnAndTheWaitsGoWithTheTitle) {
     const int clicked = clicks();
     dispatcher->dispatchCustomEvent("SCORES_UPLOADED_EVENT");
     EXPECT_EQ(clicks(), clicked);
+}
+
+// Two taps before the login completes: the one login opens one leaderboard.
+TEST_F(TitleTest, TwoTapsWhileLoggedOutOpenTheLeaderboardOnce) {
+    startReferenceService();
+    engine::UserDefault::getInstance()->setIntegerForKey("highscore", 77);
+    KovaniProfileManager::getInstance();
+    ASSERT_TRUE(settle());
+    Session* session = startSession();
+    Title* title = runTitle();
+    driver->tap({0.95f * kW, 0.5f * kH});
+    driver->tap({0.95f * kW, 0.5f * kH});
+    EXPECT_EQ(title->getLeaderboardWaitCount(), 1u);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(session->isOpened());
+    EXPECT_EQ(title->getLeaderboardWaitCount(), 0u);
+    driver->advance(1.1f);
+    EXPECT_EQ(driver->director()->getSceneStackSize(), 2u) << "one leaderboard over the title";
 }
 
 // Each control clicks and pushes its screen through a 1 s fade; the title
