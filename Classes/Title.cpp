@@ -115,7 +115,14 @@ engine::Scene* Title::createScene() {
 }
 
 void Title::mainMenu() {
-    if (engine::Scene* scene = createScene()) engine::Director::getInstance()->replaceScene(scene);
+    engine::Scene* scene = createScene();
+    if (!scene) return;
+    // Back on a title ends the program, so nothing can reach the scenes below
+    // the new one (the title and loadout a game was started from): they go
+    // with the running scene instead of piling up over a session.
+    engine::Director* director = engine::Director::getInstance();
+    director->popToRootScene();
+    director->replaceScene(scene);
 }
 
 bool Title::init() {

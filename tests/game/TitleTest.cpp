@@ -11,6 +11,7 @@
 #include "Classes/Rank.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
+#include "engine/base/RefPtr.h"
 #include "engine/storage/UserDefault.h"
 
 #include <functional>
@@ -380,15 +381,19 @@ TEST_F(TitleTest, APushIdsStartBeforeTheTimeOutLeavesTheTitleNothingToStart) {
     EXPECT_FALSE(driver->hasLog("Initializing kovani after time out..."));
 }
 
-TEST_F(TitleTest, MainMenuReplacesOnlyTheRunningSceneAtOnce) {
+// The new title replaces the running scene at once. Back on it ends the
+// program, so nothing can reach the scenes below it again: they go with the
+// scene it replaces, and a session of round trips does not pile them up.
+TEST_F(TitleTest, MainMenuReplacesTheRunningSceneAtOnceAndTheScenesBelowGo) {
     runTitle();
     driver->director()->pushScene(engine::Scene::create());
     driver->step(1);
-    engine::Scene* below = driver->director()->getSceneAt(0);
+    const engine::RefPtr<engine::Scene> below(driver->director()->getSceneAt(0));
     Title::mainMenu();
     driver->step(1);
-    ASSERT_EQ(driver->director()->getSceneStackSize(), 2u);
-    EXPECT_EQ(driver->director()->getSceneAt(0), below);
+    ASSERT_EQ(driver->director()->getSceneStackSize(), 1u);
+    EXPECT_EQ(below->getReferenceCount(), 1u) << "only this test holds the first title now";
+    EXPECT_FALSE(below->isRunning());
     EXPECT_FALSE(driver->director()->isSceneTransitionRunning());
     EXPECT_NE(titleIn(driver->runningScene()), nullptr);
     EXPECT_EQ(driver->countLog("Starting title screen"), 2);
@@ -397,7 +402,7 @@ TEST_F(TitleTest, MainMenuReplacesOnlyTheRunningSceneAtOnce) {
 // After a game the first title is still on the stack, covered, with the
 // earliest registrations; the reply to the new title's "fetchUserAgent" goes
 // there and must still arrive.
-TEST_F(TitleTest, AfterAGameTheUserAgentReplyReachesTheCoveredFirstTitle) {
+TEST_F(TitleTest, AfterAGameTheUserAgentReplyReachesTheNewTitle) {
     engine::UserDefault::getInstance()->setIntegerForKey("isNew", 1);  // not the first play
     Title* first = runTitle();
     driver->step(3);
@@ -417,9 +422,9 @@ TEST_F(TitleTest, AfterAGameTheUserAgentReplyReachesTheCoveredFirstTitle) {
     const int asked = bridge->countSent("fetchUserAgent");
     Title::mainMenu();
     driver->step(1);
-    ASSERT_EQ(driver->director()->getSceneStackSize(), 3u);
-    EXPECT_EQ(bridge->selectors().groupsFor("setUserAgent"),
-              (std::vector<std::string>{"TitleScene", "IntermediateScene", "TitleScene"}));
+    // The first title and the loadout below the game are gone with it.
+    ASSERT_EQ(driver->director()->getSceneStackSize(), 1u);
+    EXPECT_EQ(bridge->selectors().groupsFor("setUserAgent"), (std::vector<std::string>{"TitleScene"}));
     EXPECT_EQ(bridge->countSent("fetchUserAgent"), asked + 1);
     driver->step(3);
     EXPECT_EQ(UserProfile::getInstance()->getUserAgent(), "Mozilla/5.0 (Linux; Android 14) after a game");
