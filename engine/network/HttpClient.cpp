@@ -177,6 +177,7 @@ struct HttpClient::Worker {
     CURLSH* share = nullptr;  // the cookie jar shared by every transfer
     CURL* jar = nullptr;      // loads and writes the cookie file
     std::string jarFile;
+    bool readOnlyNoted = false;  // the jar's folder cannot be written: said once
 
     Worker() {
         multi = curl_multi_init();
@@ -332,6 +333,19 @@ struct HttpClient::Worker {
         // curl replaces the file by renaming a copy made with its mode. A link
         // put there since the jar was opened is set aside first, never followed.
         if (!setAsideLink(jarFile)) return;
+        // In a folder that cannot be written curl would empty the file and
+        // then fail to put the copy in its place: the file stays as it is and
+        // the cookies live in memory for the run (said once).
+        const std::size_t slash = jarFile.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : jarFile.substr(0, slash);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            if (!readOnlyNoted) {
+                readOnlyNoted = true;
+                note("HttpClient: the folder of the cookie file " + jarFile +
+                     " cannot be written; the file is left as it is and this run's cookies are not kept");
+            }
+            return;
+        }
         int fd = ::open(jarFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             ::fchmod(fd, 0600);
@@ -357,6 +371,7 @@ struct HttpClient::Worker {
             share = nullptr;
         }
         jarFile.clear();
+        readOnlyNoted = false;
     }
 
     void start(Job job) {

@@ -4,6 +4,7 @@
 #include "NetworkTestSupport.h"
 
 #include "engine/testing/LogCapture.h"
+#include "engine/testing/Unprivileged.h"
 
 #include "engine/network/FormEncoding.h"
 #include "server/service/ReferenceService.h"
@@ -174,6 +175,40 @@ TEST_F(ServiceFlowTest, ACookieFileThatIsALinkIsSetAsideAndTheFileItNamesIsLeftA
     // The next client uses the fresh file's session.
     client()->enableCookies(cookieFile);
     ASSERT_TRUE(score(7)->succeeded);
+}
+
+// In a folder the player made read-only the cookie file cannot be replaced:
+// it is left as it is (the session in it still signs the next run in), the
+// cookies live in memory for the run, and one line says so. The child runs
+// unprivileged so that the folder's mode binds even for the superuser.
+TEST_F(ServiceFlowTest, ACookieFileInAReadOnlyFolderIsLeftAsItIs) {
+    std::string id = createAnonymous();
+    ASSERT_TRUE(login(id)->succeeded);
+    HttpClient::destroyInstance();
+    auto contents = [this] {
+        std::ifstream in(cookieFile, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string kept = contents();
+    ASSERT_NE(kept.find(zk::server::ReferenceService::kSessionCookie), std::string::npos);
+
+    engine::testing::prepareForUnprivilegedChild(dir.path());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    std::string problems = engine::testing::runUnprivileged([&] {
+        std::string out;
+        engine::LogCapture log;
+        client()->enableCookies(cookieFile);
+        auto again = login(id);
+        if (!again->succeeded) out += "the login failed: " + again->error + "; ";
+        HttpClient::destroyInstance();  // writes the jar out, if it can
+        if (contents() != kept) out += "the cookie file changed (" + std::to_string(contents().size()) + " bytes); ";
+        if (log.countMentions("cannot be written") != 1)
+            out += "expected one line that the folder cannot be written, got " +
+                   std::to_string(log.countMentions("cannot be written")) + "; ";
+        return out;
+    });
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(problems, "");
 }
 
 TEST_F(ServiceFlowTest, WithoutTheCookieTheServiceDoesNotKnowThePlayer) {
