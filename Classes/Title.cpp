@@ -8,6 +8,7 @@
 #include "Classes/Points.h"
 #include "Classes/Rank.h"
 #include "Classes/ScreenItems.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Util.h"
 #include "Classes/quorl/facebook/Session.h"
 
@@ -15,7 +16,6 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/Animate.h"
 #include "engine/app/Director.h"
-#include "engine/app/TransitionScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -340,28 +340,18 @@ void Title::tick(float) {
     }
 }
 
-void Title::pushScene(engine::Scene* scene) {
-    // The title stays below and comes back when the screen pops itself.
-    if (scene) engine::Director::getInstance()->pushScene(engine::TransitionFade::create(kFadeTime, scene));
-}
-
-void Title::playClick() { engine::AudioEngine::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f); }
-
 // ---- menu items ------------------------------------------------------------------
 
 void Title::GoToIntermediateScene(engine::Ref*) {
-    playClick();
-    pushScene(Intermediate::createScene());
+    screen_navigation::clickThenPush(&Intermediate::createScene, kFadeTime);
 }
 
 void Title::GoToPointsScene(engine::Ref*) {
-    playClick();
-    pushScene(Points::createScene());
+    screen_navigation::clickThenPush(&Points::createScene, kFadeTime);
 }
 
 void Title::GoToHowToPlay(engine::Ref*) {
-    playClick();
-    pushScene(HowToPlay::createScene());
+    screen_navigation::clickThenPush(&HowToPlay::createScene, kFadeTime);
 }
 
 void Title::applySound(bool on) {
@@ -374,7 +364,7 @@ void Title::applySound(bool on) {
 }
 
 void Title::soundSettings(engine::Ref*) {
-    playClick();
+    screen_navigation::click();
     // A missing setting reads as on, as when the screen is built: the button
     // shows on, so the first tap of a fresh install turns the sound off.
     auto* settings = engine::UserDefault::getInstance();
@@ -384,10 +374,10 @@ void Title::soundSettings(engine::Ref*) {
 }
 
 void Title::goToLeaderBoard(engine::Ref*) {
-    playClick();
+    screen_navigation::click();
     quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
     if (session && session->isOpened()) {
-        pushScene(LeaderBoard::createScene());
+        screen_navigation::push(LeaderBoard::createScene(), kFadeTime);
         return;
     }
     FBManager::getInstance()->login();
@@ -414,7 +404,7 @@ void Title::goToLeaderBoard(engine::Ref*) {
 
 void Title::showDropDown(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED || !_dropDown) return;
-    playClick();
+    screen_navigation::click();
     _dropDown->runAction(engine::MoveBy::create(
         kDropDownTime, engine::Vec2(0, -kDropDownTravel * _dropDown->getContentSize().height)));
     if (_chevronUp) {
@@ -429,7 +419,7 @@ void Title::showDropDown(engine::Ref*, TouchType type) {
 
 void Title::hideDropDown(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED || !_dropDown) return;
-    playClick();
+    screen_navigation::click();
     _dropDown->runAction(engine::MoveBy::create(
         kDropDownTime, engine::Vec2(0, kDropDownTravel * _dropDown->getContentSize().height)));
     if (_chevronDown) {
@@ -444,13 +434,12 @@ void Title::hideDropDown(engine::Ref*, TouchType type) {
 
 void Title::GoToRankScreen(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
-    pushScene(Rank::createScene());
+    screen_navigation::clickThenPush(&Rank::createScene, kFadeTime);
 }
 
 void Title::showCreditsPage(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
+    screen_navigation::click();
     if (flat) return;
     flat = true;
     if (_creditsText) _creditsText->setPositionY(0);
@@ -460,7 +449,7 @@ void Title::showCreditsPage(engine::Ref*, TouchType type) {
 
 void Title::exitCredits(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
+    screen_navigation::click();
     closeCredits();
 }
 
@@ -473,7 +462,7 @@ void Title::closeCredits() {
 
 void Title::onKeyReleased(engine::KeyCode key, engine::Event*) {
     engine::log("Key press detected: %d", static_cast<int>(key));
-    if (key != engine::KeyCode::KEY_BACK && key != engine::KeyCode::KEY_BACKSPACE) return;
+    if (!screen_navigation::isBack(key)) return;
     if (flat) closeCredits();
     else engine::Director::getInstance()->end();
 }
