@@ -2,6 +2,7 @@
 // playing and testing by hand.
 #include "server/service/ReferenceService.h"
 #include "server/service/ServiceStore.h"
+#include "server/service/SqliteServiceStore.h"
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,7 @@ bool parsePort(const char* text, int* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zk::server::SqliteServiceStore::configureProcess();
     zk::server::ServiceOptions options;
     options.port = 3000;
     std::string db = "zarketa-service.db";
