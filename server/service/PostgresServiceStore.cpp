@@ -329,39 +329,18 @@ bool PostgresServiceStore::fail(std::string* error, const std::string& message) 
 }
 
 PostgresServiceStore::Connection* PostgresServiceStore::acquire() {
-    Connection* c = nullptr;
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _changed.wait(lock, [this] { return !_open || !_idle.empty(); });
-        if (!_open) return nullptr;
-        c = _idle.back();
-        _idle.pop_back();
-    }
+    Connection* c = _pool.acquire();
     // A connection the server dropped (a restart, say) is made again here.
-    if (PQstatus(c->conn) != CONNECTION_OK) c->recover();
+    if (c && PQstatus(c->conn) != CONNECTION_OK) c->recover();
     return c;
 }
 
 void PostgresServiceStore::release(Connection* c) {
     c->recover();
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _idle.push_back(c);
-    }
-    _changed.notify_all();
+    _pool.release(c);
 }
 
-void PostgresServiceStore::close() {
-    std::vector<std::unique_ptr<Connection>> all;
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _open = false;
-        _changed.notify_all();
-        _changed.wait(lock, [this] { return _idle.size() == _all.size(); });
-        all.swap(_all);
-        _idle.clear();
-    }
-}
+void PostgresServiceStore::close() { _pool.close().clear(); }
 
 std::string PostgresServiceStore::location() const {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -375,7 +354,6 @@ bool PostgresServiceStore::open(const std::string& url, std::string* error) {
         std::lock_guard<std::mutex> lock(_mutex);
         _secrets = parts.secrets;
         _location = parts.redacted;
-        _url = url;
     }
     auto connect = [&](std::unique_ptr<Connection>* out) {
         auto c = std::make_unique<Connection>();
@@ -431,10 +409,7 @@ bool PostgresServiceStore::open(const std::string& url, std::string* error) {
         if (!connect(&next)) return false;
         all.push_back(std::move(next));
     }
-    std::lock_guard<std::mutex> lock(_mutex);
-    _all = std::move(all);
-    for (auto& each : _all) _idle.push_back(each.get());
-    _open = true;
+    _pool.open(std::move(all));
     return true;
 }
 

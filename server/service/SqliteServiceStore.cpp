@@ -297,9 +297,9 @@ bool treeRebuildAll(Connection& c) {
 // A read connection of the pool for the length of one call.
 class SqliteServiceStore::ReadLease {
 public:
-    explicit ReadLease(SqliteServiceStore& store) : _store(store), _c(store.acquireReader()) {}
+    explicit ReadLease(SqliteServiceStore& store) : _store(store), _c(store._readers.acquire()) {}
     ~ReadLease() {
-        if (_c) _store.releaseReader(_c);
+        if (_c) _store._readers.release(_c);
     }
     ReadLease(const ReadLease&) = delete;
     ReadLease& operator=(const ReadLease&) = delete;
@@ -319,45 +319,15 @@ int SqliteServiceStore::schemaVersion() { return kSchemaVersion; }
 
 bool SqliteServiceStore::configureProcess() { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }
 
-SqliteServiceStore::Connection* SqliteServiceStore::acquireReader() {
-    std::unique_lock<std::mutex> lock(_poolMutex);
-    _poolChanged.wait(lock, [this] { return !_open || !_idle.empty(); });
-    if (!_open) return nullptr;
-    Connection* c = _idle.back();
-    _idle.pop_back();
-    return c;
-}
-
-void SqliteServiceStore::releaseReader(Connection* reader) {
-    bool allBack = false;
-    {
-        std::lock_guard<std::mutex> lock(_poolMutex);
-        _idle.push_back(reader);
-        allBack = !_open && _idle.size() == _readers.size();
-    }
-    // One connection came back: one waiting reader may take it.
-    _poolChanged.notify_one();
-    if (allBack) _allBack.notify_all();
-}
-
 void SqliteServiceStore::close() {
-    std::vector<std::unique_ptr<Connection>> readers;
-    {
-        std::unique_lock<std::mutex> lock(_poolMutex);
-        _open = false;
-        _poolChanged.notify_all();
-        // Reads under way finish on their connection first.
-        _allBack.wait(lock, [this] { return _idle.size() == _readers.size(); });
-        readers.swap(_readers);
-        _idle.clear();
-    }
-    readers.clear();
+    // Reads under way finish on their connection first.
+    _readers.close().clear();
     std::lock_guard<std::mutex> lock(_writeMutex);
     _writer.reset();
 }
 
 std::string SqliteServiceStore::location() const {
-    std::lock_guard<std::mutex> lock(_poolMutex);
+    std::lock_guard<std::mutex> lock(_pathMutex);
     return _path;
 }
 
@@ -462,11 +432,11 @@ bool SqliteServiceStore::open(const std::string& path, std::string* error) {
         std::lock_guard<std::mutex> lock(_writeMutex);
         _writer = std::move(writer);
     }
-    std::lock_guard<std::mutex> lock(_poolMutex);
-    _readers = std::move(readers);
-    for (auto& r : _readers) _idle.push_back(r.get());
-    _path = path;
-    _open = true;
+    {
+        std::lock_guard<std::mutex> lock(_pathMutex);
+        _path = path;
+    }
+    _readers.open(std::move(readers));
     return true;
 }
 

@@ -6,9 +6,9 @@
 // beside the scores, so a rank or the start of a page is found in a few
 // dozen lookups rather than by walking the order. Every value reaches SQL as
 // a bound parameter.
+#include "server/service/ConnectionPool.h"
 #include "server/service/ServiceStore.h"
 
-#include <condition_variable>
 #include <mutex>
 
 namespace zk::server {
@@ -63,16 +63,10 @@ public:
 
 private:
     class ReadLease;
-    Connection* acquireReader();
-    void releaseReader(Connection* reader);
 
+    ConnectionPool<Connection> _readers;
     const std::size_t _readerCount;
-    mutable std::mutex _poolMutex;
-    std::condition_variable _poolChanged;
-    std::condition_variable _allBack;
-    std::vector<std::unique_ptr<Connection>> _readers;
-    std::vector<Connection*> _idle;
-    bool _open = false;
+    mutable std::mutex _pathMutex;
     std::string _path;
 
     std::mutex _writeMutex;
