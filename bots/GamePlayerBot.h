@@ -8,8 +8,9 @@
 // first. Every press goes through the view, as a finger would.
 #include <array>
 #include <cstdint>
+#include "engine/base/Random.h"
+
 #include <optional>
-#include <random>
 #include <string>
 
 namespace engine {
@@ -36,8 +37,9 @@ public:
         double shopChance = 0.35;
     };
 
-    explicit GamePlayerBot(unsigned seed);
-    GamePlayerBot(unsigned seed, const Settings& settings);
+    // `random`: the bot's own stream (BotStreams.h).
+    explicit GamePlayerBot(engine::RandomStream random);
+    GamePlayerBot(engine::RandomStream random, const Settings& settings);
 
     // Looks at the running game at simulated time `now` and presses what is
     // due: a fighter, a power-up button, or replay after a game over.
@@ -60,7 +62,7 @@ private:
 
     static constexpr std::size_t kFighters = 18;
     Settings _settings;
-    std::mt19937 _rng;
+    engine::RandomStream _rng;
     static constexpr double kNotPlanned = -1;  // planned times are never below 0
     std::array<double, kFighters> _due{};       // planned tap time per fighter, or kNotPlanned
     // The open fighters (up, not hit; one bit each) the plans were made for,
