@@ -13,11 +13,11 @@ namespace {
 
 const std::vector<Skill> kSkills = {
     // name      reaction (s)  gap    aim    power-ups
-    {"novice", 1.2, 3.4, 0.60, 0.70, 0.010},
-    {"casual", 0.8, 3.2, 0.45, 0.85, 0.015},
+    {"novice", 1.0, 3.4, 0.70, 0.75, 0.010},
+    {"casual", 0.8, 3.2, 0.50, 0.85, 0.015},
     {"regular", 0.5, 3.0, 0.30, 1.00, 0.020},
-    {"skilled", 0.35, 1.8, 0.22, 0.95, 0.030},
-    {"expert", 0.25, 1.0, 0.15, 0.98, 0.040},
+    {"skilled", 0.4, 2.2, 0.25, 0.92, 0.030},
+    {"expert", 0.3, 1.5, 0.20, 0.95, 0.040},
 };
 
 const char* const kStoreItems[] = {"heart", "heart_3", "shield", "bomb", "shakabula"};
@@ -156,7 +156,7 @@ const std::vector<OptionRow>& optionTable() {
              }
              return true;
          }},
-        {"--max-minutes", "M", "a game still going after M simulated minutes is cut there (default 60)",
+        {"--max-minutes", "M", "a game still going after M simulated minutes is cut there (default 30)",
          [](LabOptions& o, const std::string& v, std::string& e) {
              int m = 0;
              if (!count(v, "--max-minutes", 1, 10000, m, e)) return false;

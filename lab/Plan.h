@@ -90,7 +90,7 @@ struct LabOptions {
     int careerGames = 600;
     std::vector<std::string> shop{"bomb", "heart", "shield"};
     // A game still running after this many simulated minutes is cut there.
-    double maxMinutes = 60;
+    double maxMinutes = 30;
     bool report = true;
     bool progress = true;
     // Testing: the first try of this job kills its worker.
