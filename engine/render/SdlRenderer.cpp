@@ -13,7 +13,7 @@
 #include "engine/scene/Texture2D.h"
 #include "engine/ui/Scale9Sprite.h"
 
-#include <SDL_image.h>
+#include "engine/platform/ImageFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -765,8 +765,9 @@ Color4B OffscreenRenderer::pixelAt(int x, int y) const {
 }
 
 bool OffscreenRenderer::saveToPNG(const std::string& path) const {
-    if (IMG_SavePNG(_surface, path.c_str()) != 0) {
-        logError("OffscreenRenderer: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
+    std::string why;
+    if (!savePngFile(_surface, path, why)) {
+        logError("OffscreenRenderer: cannot write \"%s\": %s", path.c_str(), why.c_str());
         return false;
     }
     return true;
