@@ -30,7 +30,40 @@ std::string GamePlayerBot::takePowerUpUsed() {
 
 void GamePlayerBot::press(engine::GLView* view, const engine::Node* node, double now) {
     const engine::Vec2 centre(node->getContentSize().width / 2, node->getContentSize().height / 2);
-    const engine::Vec2 point = view->convertDesignToFrame(node->convertToWorldSpace(centre));
+    touch(view, node->convertToWorldSpace(centre), now);
+}
+
+void GamePlayerBot::shoot(ZarketaAssault* layer, engine::GLView* view, std::size_t aimed, double now) {
+    const auto& fighters = layer->getAllTerrorists();
+    const Terrorist* target = fighters[aimed];
+    const engine::Vec2 centre(target->getContentSize().width / 2, target->getContentSize().height / 2);
+    engine::Vec2 point = target->convertToWorldSpace(centre);
+    bool missed = false;
+    if (_settings.accuracy < 1.0 && !std::bernoulli_distribution(_settings.accuracy)(_rng)) {
+        // Beside him, left or right, by 0.6 to 1.1 of his width.
+        const float width = target->getBoundingBox().size.width;
+        const float side = std::uniform_real_distribution<float>(0.6f, 1.1f)(_rng) * width;
+        point.x += std::bernoulli_distribution(0.5)(_rng) ? side : -side;
+        missed = true;
+    }
+    // The fighter the game will kill: the first one up and not yet hit under the finger.
+    const engine::Vec2 onField = layer->convertToNodeSpace(point);
+    const Terrorist* hit = nullptr;
+    for (const Terrorist* t : fighters)
+        if (t->getIsUp() && !t->getIsDying() && t->getBoundingBox().containsPoint(onField)) {
+            hit = t;
+            break;
+        }
+    touch(view, point, now);
+    ++_shots;
+    if (hit && hit->getIsDying()) ++_kills;
+    if (missed) return;  // the plan stands: tapped at again once the finger is free
+    _due[aimed] = kNotPlanned;
+    _plannedOpen = kReplan;
+}
+
+void GamePlayerBot::touch(engine::GLView* view, const engine::Vec2& designPoint, double now) {
+    const engine::Vec2 point = view->convertDesignToFrame(designPoint);
     const int id = _touchId++ % 10;
     view->handleTouchBegan(id, point);
     view->handleTouchEnded(id, point);
@@ -40,7 +73,7 @@ void GamePlayerBot::press(engine::GLView* view, const engine::Node* node, double
 
 bool GamePlayerBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now, int up) {
     if (layer->isBombArmed() || layer->isShakabulaArmed()) return false;
-    const bool shield = hud->getLives() == 1 && hud->getShieldHits() == 0;
+    const bool shield = _settings.useShield && hud->getLives() == 1 && hud->getShieldHits() == 0;
     // The chance is drawn only on a crowded field: for the Shakabula from
     // eight fighters up, then for the bomb from five.
     bool shakabula = false, bomb = false;
@@ -48,6 +81,8 @@ bool GamePlayerBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLV
         std::bernoulli_distribution reach(_settings.powerUpChance);
         shakabula = up >= 8 && reach(_rng);
         bomb = reach(_rng);
+        shakabula = shakabula && _settings.useShakabula;
+        bomb = bomb && _settings.useBomb;
     }
     if (!shield && !shakabula && !bomb) return false;  // most frames
     struct Choice {
@@ -141,9 +176,7 @@ void GamePlayerBot::think(ZarketaAssault* layer, engine::GLView* view, double no
         }
     }
     if (_earliest == kFighters || _due[_earliest] > now) return;
-    press(view, fighters[_earliest], now);
-    _due[_earliest] = kNotPlanned;
-    _plannedOpen = kReplan;
+    shoot(layer, view, _earliest, now);
 }
 
 }  // namespace bots

@@ -23,8 +23,8 @@ struct Skill {
     double powerUpChance;
 };
 
-// novice, casual, regular, skilled, expert ("regular" is the zarketa
-// program's own headless bot).
+// novice, casual, regular, skilled, expert ("regular" plays as the zarketa
+// program's own headless bot, whose defaults it keeps).
 const std::vector<Skill>& skills();
 const Skill* findSkill(const std::string& name);
 

@@ -11,7 +11,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/ZarketaStoreAssets.h"
-#include "desktop/HeadlessBot.h"
+#include "bots/GamePlayerBot.h"
 #include "desktop/Host.h"
 #include "engine/app/Director.h"
 #include "engine/base/Random.h"
@@ -65,13 +65,17 @@ int refusingPort(std::string& url) {
     return fd;
 }
 
-desktop::HeadlessBot::Settings habitsOf(const Skill& skill) {
-    desktop::HeadlessBot::Settings s;
+bots::GamePlayerBot::Settings habitsOf(const Skill& skill, const Uses& uses) {
+    bots::GamePlayerBot::Settings s;
     s.minDelay = skill.minDelay;
     s.maxDelay = skill.maxDelay;
     s.tapGap = skill.tapGap;
+    s.accuracy = skill.accuracy;
     s.powerUpChance = skill.powerUpChance;
     s.shopChance = 0;  // the lab shops itself, between games
+    s.useShield = uses.shield;
+    s.useBomb = uses.bomb;
+    s.useShakabula = uses.shakabula;
     return s;
 }
 
@@ -111,7 +115,7 @@ private:
     const LabOptions& _options;
     FILE* _out;
     std::map<std::string, int> _prices;
-    std::unique_ptr<desktop::HeadlessBot> _bot;
+    std::unique_ptr<bots::GamePlayerBot> _bot;
     double _now = 0;  // the job's simulated time, for the bot's plans
 };
 
@@ -145,7 +149,7 @@ void Lab::reset(const Job& job) {
     engine::seedRandom(job.seed);
     srand48(job.seed);  // the coin drop draws from lrand48()
     const Skill* skill = findSkill(job.player.skill);
-    _bot = std::make_unique<desktop::HeadlessBot>(job.seed ^ 0x9e3779b9u, habitsOf(*skill));
+    _bot = std::make_unique<bots::GamePlayerBot>(job.seed ^ 0x9e3779b9u, habitsOf(*skill, job.player.uses));
 }
 
 Lab::Played Lab::play(const Job& job, int number) {
@@ -167,22 +171,15 @@ Lab::Played Lab::play(const Job& job, int number) {
     if (!scene) return played;
     director->replaceScene(scene);
     _bot->forgetGame();
+    const int shotsBefore = _bot->shots(), killsBefore = _bot->kills();
     const long maxFrames = static_cast<long>(_options.maxMinutes * 3600);
     int atOnce = -1;
     row.ended = 0;
     for (long frame = 0; frame < maxFrames + 2; ++frame) {
         const bool live = director->getRunningScene() == scene && !director->hasPendingSceneChange();
         ZarketaAssault* layer = live ? Util::gameLayer() : nullptr;
-        HUD* hud = layer ? Util::hud() : nullptr;
-        const int scoreBefore = hud ? hud->getScore() : 0;
-        const int tapsBefore = _bot->taps();
         _bot->think(layer, view, _now);
-        if (_bot->usedPowerUp()) {
-            _bot->takePowerUpUsed();
-        } else if (_bot->taps() != tapsBefore && hud) {
-            ++row.shots;
-            if (hud->getScore() > scoreBefore) ++row.kills;
-        }
+        if (_bot->usedPowerUp()) _bot->takePowerUpUsed();
         director->mainLoop(kStep);
         _now += kStep;
         if (!live) continue;
@@ -208,6 +205,8 @@ Lab::Played Lab::play(const Job& job, int number) {
     row.bombsUsed = bombBefore - number_of_bomb;
     row.shakabulasUsed = shakabulaBefore - number_of_shakabula;
     row.rankAfter = Missions::getInstance()->getRank();
+    row.shots = _bot->shots() - shotsBefore;
+    row.kills = _bot->kills() - killsBefore;
     return played;
 }
 
