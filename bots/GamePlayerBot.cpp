@@ -46,17 +46,17 @@ void GamePlayerBot::shoot(ZarketaAssault* layer, engine::GLView* view, std::size
         point.x += std::bernoulli_distribution(0.5)(_rng) ? side : -side;
         missed = true;
     }
-    // The fighter the game will kill: the first one up and not yet hit under the finger.
-    const engine::Vec2 onField = layer->convertToNodeSpace(point);
+    // The touch kills (and scores) when a fighter up and not yet hit has the
+    // touch's design point in his box, as the game layer looks for him.
     const Terrorist* hit = nullptr;
     for (const Terrorist* t : fighters)
-        if (t->getIsUp() && !t->getIsDying() && t->getBoundingBox().containsPoint(onField)) {
+        if (t->getIsUp() && !t->getIsDying() && t->getBoundingBox().containsPoint(point)) {
             hit = t;
             break;
         }
     touch(view, point, now);
     ++_shots;
-    if (hit && hit->getIsDying()) ++_kills;
+    if (hit) ++_kills;
     if (missed) return;  // the plan stands: tapped at again once the finger is free
     _due[aimed] = kNotPlanned;
     _plannedOpen = kReplan;
