@@ -95,37 +95,43 @@ struct Plot {
 };
 
 // Distribution of one value per skill: share of games per bin, as steps.
+// The skills lie orders of magnitude apart, so the bins are logarithmic
+// (eight a decade) and the axis too; values below 1 count as 1.
 bool distribution(const fs::path& dir, const std::vector<GameRow>& rows, const std::vector<std::string>& skills,
                   const std::string& name, const std::string& xlabel, double (*value)(const GameRow&),
                   std::string& error) {
-    std::vector<std::vector<double>> values(skills.size());
-    double top = 0;
+    constexpr double kPerDecade = 8;
+    auto binOf = [&](double x) { return static_cast<int>(std::floor(std::log10(std::max(x, 1.0)) * kPerDecade)); };
+    std::vector<std::vector<int>> bins(skills.size());
+    std::vector<int> totals(skills.size(), 0);
+    int top = 0;
     for (const GameRow& r : rows) {
         if (r.plan != "games") continue;
         const auto s = std::find(skills.begin(), skills.end(), r.skill);
         if (s == skills.end()) continue;
-        values[static_cast<std::size_t>(s - skills.begin())].push_back(value(r));
-        top = std::max(top, value(r));
+        const std::size_t k = static_cast<std::size_t>(s - skills.begin());
+        const int b = binOf(value(r));
+        if (static_cast<int>(bins[k].size()) <= b) bins[k].resize(static_cast<std::size_t>(b) + 1, 0);
+        bins[k][static_cast<std::size_t>(b)] += 1;
+        totals[k] += 1;
+        top = std::max(top, b);
     }
-    const double bin = niceStep(top / 40);
-    const int bins = static_cast<int>(top / bin) + 1;
     std::string data = "# bin_start";
     for (const std::string& s : skills) data += " " + s;
     data += "\n";
-    for (int b = 0; b <= bins; ++b) {
-        data += num(b * bin);
-        for (const auto& v : values) {
-            int n = 0;
-            for (double x : v) n += static_cast<int>(std::floor(x / bin)) == b ? 1 : 0;
-            data += " " + num(v.empty() ? 0 : 100.0 * n / static_cast<double>(v.size()));
+    for (int b = 0; b <= top + 1; ++b) {
+        data += num(std::pow(10.0, b / kPerDecade));
+        for (std::size_t k = 0; k < skills.size(); ++k) {
+            const int n = b < static_cast<int>(bins[k].size()) ? bins[k][static_cast<std::size_t>(b)] : 0;
+            data += " " + num(totals[k] ? 100.0 * n / totals[k] : 0);
         }
         data += "\n";
     }
     if (!writeFile(dir / (name + ".dat"), data, error)) return false;
     std::string gp = kHeader;
     gp += "set output '" + name + ".png'\n";
-    gp += "set xlabel '" + xlabel + "'\nset ylabel 'share of games (%)'\n";
-    gp += "set title '" + xlabel + " per skill level (" + num(bin, bin < 1 ? 2 : 0) + " per bin)'\n";
+    gp += "set xlabel '" + xlabel + " (log scale, eight bins a decade)'\nset ylabel 'share of games (%)'\n";
+    gp += "set title '" + xlabel + " per skill level (single games)'\nset logscale x\nset key top left\n";
     gp += "plot ";
     for (std::size_t i = 0; i < skills.size(); ++i)
         gp += std::string(i ? ", " : "") + "'" + name + ".dat' using 1:" + std::to_string(i + 2) +
@@ -145,7 +151,8 @@ bool survival(const fs::path& dir, const std::vector<GameRow>& rows, const std::
         if (r.plan != "games") continue;
         const auto s = std::find(skills.begin(), skills.end(), r.skill);
         if (s == skills.end()) continue;
-        lengths[static_cast<std::size_t>(s - skills.begin())].push_back(r.seconds());
+        // A game cut at the time limit was still going: it never leaves the curve.
+        lengths[static_cast<std::size_t>(s - skills.begin())].push_back(r.ended ? r.seconds() : 1e300);
         top = std::max(top, r.seconds());
     }
     for (auto& l : lengths) std::sort(l.begin(), l.end());
@@ -153,7 +160,7 @@ bool survival(const fs::path& dir, const std::vector<GameRow>& rows, const std::
     for (const std::string& s : skills) data += " " + s;
     data += "\n";
     const double step = std::max(1.0, niceStep(top / 200));
-    for (double t = 0; t <= top + step; t += step) {
+    for (double t = 1; t <= top; t += t < 100 ? 0.5 : step) {
         data += num(t, 1);
         for (const auto& l : lengths) {
             const auto alive = l.end() - std::upper_bound(l.begin(), l.end(), t);
@@ -163,15 +170,16 @@ bool survival(const fs::path& dir, const std::vector<GameRow>& rows, const std::
     }
     std::string curve = "# seconds fighters_at_once\n";
     for (const auto& [t, n] : summary.curve) curve += num(t, 3) + " " + std::to_string(n) + "\n";
-    if (!summary.curve.empty()) curve += num(std::max(top, summary.curveSeconds), 3) + " " +
+    if (!summary.curve.empty()) curve += num(top, 3) + " " +
                                          std::to_string(summary.curve.back().second) + "\n";
     if (!writeFile(dir / "survival.dat", data, error) || !writeFile(dir / "spawn.dat", curve, error)) return false;
     std::string gp = kHeader;
     gp += "set output 'survival.png'\n"
           "set title 'Games still going, against the number of fighters the game lets up at once'\n"
-          "set xlabel 'seconds into the game'\nset ylabel 'games still going (%)'\n"
+          "set xlabel 'seconds into the game (log scale)'\nset ylabel 'games still going (%)'\n"
           "set y2label 'fighters allowed up at once'\nset y2tics\nset ytics nomirror\nset yrange [0:105]\n"
-          "set y2range [0:16]\nset key top right\n";
+          "set y2range [0:16]\nset key left center\nset logscale x\n";
+    gp += "set xrange [1:" + num(std::max(top, 2.0), 0) + "]\n";
     gp += "plot ";
     for (std::size_t i = 0; i < skills.size(); ++i)
         gp += std::string(i ? ", " : "") + "'survival.dat' using 1:" + std::to_string(i + 2) + " with lines ls " +
@@ -204,15 +212,16 @@ bool coins(const fs::path& dir, const Summary& summary, std::string& error) {
     gp += "set output 'coins.png'\n"
           "set title \"Coins earned per game by rank, against the store's prices\"\n"
           "set xlabel 'career rank at the start of the game'\nset ylabel 'coins earned per game (mean)'\n"
-          "set logscale y\nset xrange [-0.5:11.5]\nset xtics 1\nset key top left\n";
+          "set logscale y\nset xrange [-0.5:11.5]\nset xtics 1\nset key bottom right\n"
+          "set datafile missing 'NaN'\n";
     double top = 1;
     for (const auto& [item, price] : summary.prices) top = std::max(top, static_cast<double>(price));
     gp += "set yrange [1:" + num(top * 3, 0) + "]\n";
     std::map<int, std::string> byPrice;
     for (const auto& [item, price] : summary.prices) byPrice[price] += (byPrice[price].empty() ? "" : ", ") + item;
     for (const auto& [price, items] : byPrice)
-        gp += "set label '" + items + " " + std::to_string(price) + "' at 11.4," + std::to_string(price) +
-              " right offset 0,0.6 textcolor rgb '#555555'\n";
+        gp += "set label '" + items + " " + std::to_string(price) + "' at -0.4," + std::to_string(price) +
+              " left offset 0,0.6 noenhanced textcolor rgb '#555555'\n";
     gp += "plot ";
     int i = 0;
     for (const auto& [skill, ranks] : summary.coinsByRank) {
@@ -284,11 +293,11 @@ bool powerUps(const fs::path& dir, const Summary& summary, std::string& error) {
     }
     if (!writeFile(dir / "powerups.dat", data, error)) return false;
     std::string gp = kHeader;
-    gp += "set output 'powerups.png'\n"
+    gp += "set terminal pngcairo size 1100,560 enhanced font 'DejaVu Sans,11'\nset output 'powerups.png'\n"
           "set title 'Effect of each power-up: the same seeds played without it (change of the mean score)'\n"
           "set ylabel 'mean score against playing with all three (%)'\nset style data histograms\n"
           "set style histogram clustered gap 1\nset style fill solid 0.85 border -1\nset boxwidth 0.9\n"
-          "set xtics nomirror\nset key bottom left\nset yzeroaxis\n";
+          "set xtics nomirror\nset key outside right top\nset xzeroaxis lt -1\n";
     gp += "plot 'powerups.dat' using 2:xtic(1) ls 1 title '" + std::string(names[0]) +
           "', '' using 3 ls 2 title '" + names[1] + "', '' using 4 ls 3 title '" + names[2] +
           "', '' using 5 ls 6 title '" + names[3] + "'\n";
