@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -369,6 +370,10 @@ bool Pool::run(std::string& error) {
         w.pid = -1;
     }
     _result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+    rusage children{};
+    if (::getrusage(RUSAGE_CHILDREN, &children) == 0)
+        _result.workerCpuSeconds = static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+                                   static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
     if (s_stop) {
         if (_tty) std::fputc('\n', stderr);
         error = "stopped by a signal before all games were played";

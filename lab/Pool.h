@@ -17,6 +17,8 @@ struct PoolResult {
     std::vector<std::string> curves;
     int workerFailures = 0;
     double wallSeconds = 0;
+    // CPU seconds the workers used (user and system), their start-ups included.
+    double workerCpuSeconds = 0;
     int processes = 0;
 };
 

@@ -365,6 +365,8 @@ bool writeReport(const std::string& out, const std::vector<GameRow>& rows, const
         fs::remove_all(temp, ec);
         return false;
     }
+    double simulated = 0;
+    for (const GameRow& r : rows) simulated += r.seconds();
     std::ostringstream html;
     html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Zarketa Assault balance lab"
             "</title>\n<style>body{font-family:sans-serif;max-width:1240px;margin:2em auto;color:#222}"
@@ -373,7 +375,9 @@ bool writeReport(const std::string& out, const std::vector<GameRow>& rows, const
          << "<h1>Zarketa Assault balance lab</h1>\n<p>" << summary.games << " games (seed " << summary.seed << ", "
          << summary.cut << " cut at the time limit), played by " << facts.processes << " worker processes in "
          << num(facts.wallSeconds, 1) << " s (" << num(facts.wallSeconds > 0 ? summary.games / facts.wallSeconds : 0, 0)
-         << " games a second)";
+         << " games a second); the games' " << num(simulated / 3600, 1) << " simulated hours took the workers "
+         << num(facts.workerCpuSeconds, 1) << " CPU seconds (" << num(facts.workerCpuSeconds > 0 ? simulated / facts.workerCpuSeconds : 0, 0)
+         << " times real time per core, start-ups included)";
     if (facts.workerFailures) html << "; " << facts.workerFailures << " worker(s) failed and their games were played again";
     html << ".<br><code>" << escape(facts.command) << "</code><br>Rows: <a href=\"../games.csv\">games.csv</a>, "
             "summary: <a href=\"../summary.json\">summary.json</a>.</p>\n";

@@ -14,6 +14,7 @@ namespace lab {
 struct RunFacts {
     int processes = 0;
     double wallSeconds = 0;
+    double workerCpuSeconds = 0;
     int workerFailures = 0;
     std::string command;
 };

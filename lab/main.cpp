@@ -133,11 +133,18 @@ int main(int argc, char** argv) {
                 result.workerFailures ? (", " + std::to_string(result.workerFailures) +
                                          " worker failure(s), their jobs played again").c_str()
                                       : "");
+    double simulated = 0;
+    for (const lab::GameRow& r : rows) simulated += r.seconds();
+    std::printf("zarketa-lab: %.1f simulated hours in %.2f CPU seconds of the workers: %.0f times real time per core, "
+                "start-ups included\n",
+                simulated / 3600, result.workerCpuSeconds,
+                result.workerCpuSeconds > 0 ? simulated / result.workerCpuSeconds : 0.0);
     std::printf("zarketa-lab: wrote %s and %s\n", (out / "games.csv").c_str(), (out / "summary.json").c_str());
     if (options.report) {
         lab::RunFacts facts;
         facts.processes = result.processes;
         facts.wallSeconds = result.wallSeconds;
+        facts.workerCpuSeconds = result.workerCpuSeconds;
         facts.workerFailures = result.workerFailures;
         facts.command = "zarketa-lab";
         for (const std::string& a : args) facts.command += " " + a;
