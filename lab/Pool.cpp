@@ -88,6 +88,7 @@ private:
     std::vector<int> _tries;
     std::vector<bool> _done;
     int _nextNumber = 0;
+    int _startFailures = 0;  // workers that died before saying "ready"
     std::size_t _finished = 0;
     bool _failed = false;
     std::string _failure;
@@ -206,6 +207,12 @@ void Pool::retire(Worker& w, const std::string& why) {
     ++_result.workerFailures;
     std::string what = why.empty() ? describe(status) : why;
     std::string message = "zarketa-lab: worker " + std::to_string(w.number) + " " + what;
+    if (!w.ready && ++_startFailures >= kMaxTries) {
+        // Workers that cannot even start would be replaced for ever.
+        _failed = true;
+        _failure = std::to_string(_startFailures) + " workers stopped before they could play; the last one's log (" +
+                   w.log + ") ends:\n" + tail(w.log);
+    }
     if (w.job >= 0) {
         const std::size_t id = static_cast<std::size_t>(w.job);
         _gamesDone -= static_cast<double>(w.rows.size());
