@@ -23,6 +23,7 @@
 #include "services/phone/SimulatedPhone.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bots {
 
@@ -62,8 +63,9 @@ GamePlayerBot::Settings casualPlayer() {
 }
 }  // namespace
 
-AppExplorerBot::AppExplorerBot(unsigned seed, services::SimulatedPhone* phone)
-    : _rng(seed), _player(seed ^ 0x5bd1e995u, casualPlayer()), _phone(phone) {}
+AppExplorerBot::AppExplorerBot(engine::RandomStream random, engine::RandomStream playerRandom,
+                               services::SimulatedPhone* phone)
+    : _rng(std::move(random)), _player(std::move(playerRandom), casualPlayer()), _phone(phone) {}
 
 std::vector<std::string> AppExplorerBot::takeLines() {
     std::vector<std::string> lines;
@@ -98,7 +100,7 @@ std::string AppExplorerBot::currentScreen() {
 }
 
 void AppExplorerBot::rest(double now, double from, double to) {
-    _actAt = now + std::uniform_real_distribution<double>(from, to)(_rng);
+    _actAt = now + _rng.uniform(from, to);
 }
 
 void AppExplorerBot::press(const engine::Node* node, double now) {
@@ -123,7 +125,7 @@ void AppExplorerBot::enter(const std::string& screen, double now) {
     rest(now, 0.6, 2.0);  // a look at the screen before the first press
     if (screen == "store") {  // the first visit always tries a purchase
         const bool tried = seen("purchase") || seen("purchase refused");
-        _buysLeft = std::uniform_int_distribution<int>(tried ? 0 : 1, 2)(_rng);
+        _buysLeft = _rng.uniformInt(tried ? 0 : 1, 2);
     }
     if (screen == "leaderboard") rest(now, 1.5, 3.5);  // the page comes from the service
 }
@@ -152,7 +154,7 @@ bool AppExplorerBot::choose(const std::vector<Choice>& choices, const std::vecto
     if (options.empty()) return false;
     std::vector<double> weights;
     for (const Option& o : options) weights.push_back(o.weight);
-    const Option& o = options[std::discrete_distribution<std::size_t>(weights.begin(), weights.end())(_rng)];
+    const Option& o = options[_rng.pick(weights)];
     if (!o.choice->leadsTo.empty() && o.choice->leadsTo[0] == '+') note(o.choice->leadsTo.substr(1));
     if (o.node) press(o.node, now);
     else pressBack(now);
@@ -172,14 +174,13 @@ void AppExplorerBot::actInGame(double now) {
     if (_pausePlannedFor != game) {  // a new game: maybe a pause some seconds in
         _pausePlannedFor = game;
         _pauseAt.reset();
-        if (std::bernoulli_distribution(seen("pause") ? 0.3 : 1.0)(_rng))
-            _pauseAt = now + std::uniform_real_distribution<double>(3, 15)(_rng);
+        if (_rng.chance(seen("pause") ? 0.3 : 1.0)) _pauseAt = now + _rng.uniform(3, 15);
     }
     if (_pauseAt && now >= *_pauseAt) {
         _pauseAt.reset();
         auto* pause = Util::pauseLayer();
         // The pause button, or now and then the Back key, which pauses a game too.
-        if (std::bernoulli_distribution(0.25)(_rng)) {
+        if (_rng.chance(0.25)) {
             pressBack(now);
         } else if (pause && pause->getPauseButton()) {
             press(pause->getPauseButton(), now);
@@ -198,7 +199,7 @@ void AppExplorerBot::act(const std::string& screen, double now) {
     if (screen == "splash") return;
     if (screen == "poster") {
         // Now and then the player taps the poster instead of waiting for it.
-        if (std::bernoulli_distribution(0.5)(_rng)) {
+        if (_rng.chance(0.5)) {
             const engine::Size win = engine::Director::getInstance()->getWinSize();
             if (engine::GLView* view = engine::Director::getInstance()->getOpenGLView()) {
                 const engine::Vec2 point = view->convertDesignToFrame(engine::Vec2(win.width / 2, win.height / 2));
@@ -316,7 +317,7 @@ void AppExplorerBot::act(const std::string& screen, double now) {
     if (screen == "tutorial") {
         // Now and then the fighter is tapped, as the tutorial asks.
         if (HowToPlay::terrorist && HowToPlay::terrorist->getIsUp() && !HowToPlay::terrorist->getIsDying() &&
-            !HowToPlay::flag && std::bernoulli_distribution(0.4)(_rng)) {
+            !HowToPlay::flag && _rng.chance(0.4)) {
             press(HowToPlay::terrorist, now);
             note("tutorial fighter");
             return;

@@ -11,7 +11,6 @@
 
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,10 @@ class AppExplorerBot {
 public:
     // The phone around the game, when there is one: on the free-coins screen
     // the bot waits while it is away in another app or watching an advert.
-    explicit AppExplorerBot(unsigned seed, services::SimulatedPhone* phone = nullptr);
+    // `random` is the bot's own stream and `playerRandom` that of the game
+    // player it plays its games with (BotStreams.h).
+    AppExplorerBot(engine::RandomStream random, engine::RandomStream playerRandom,
+                   services::SimulatedPhone* phone = nullptr);
 
     // Looks at the running scene at simulated time `now` and does what is
     // due. Lines for the log (screen changes, purchases, power-ups, the
@@ -60,7 +62,7 @@ private:
     bool titleNews() const;
     void note(const std::string& what) { ++_visits[what]; }
 
-    std::mt19937 _rng;
+    engine::RandomStream _rng;
     GamePlayerBot _player;
     services::SimulatedPhone* _phone;
     std::string _screen;

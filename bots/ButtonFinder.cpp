@@ -95,13 +95,13 @@ void tapNode(engine::GLView* view, const engine::Node* node, int touchId) {
     view->handleTouchEnded(touchId, point);
 }
 
-std::string buyInStore(Store* store, engine::GLView* view, std::mt19937& rng, int touchId) {
+std::string buyInStore(Store* store, engine::GLView* view, engine::RandomStream& random, int touchId) {
     if (!store) return "";
     std::vector<engine::Node*> boxes;
     for (const Tappable& t : findButtons(store))
         if (t.name == "storebox.png") boxes.push_back(t.node);
     if (boxes.empty() || boxes.size() > std::size(kStoreItems)) return "";
-    const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng);
+    const std::size_t pick = random.below(boxes.size());
     engine::Label* notice = store->getNoticeLabel();
     if (notice) notice->setString("");  // what the press writes there is its outcome
     tapNode(view, boxes[pick], touchId);

@@ -1,7 +1,8 @@
 #pragma once
 // Finding the buttons a player could press on the running screen, and
 // pressing them through the view as a finger would. Both bots use it.
-#include <random>
+#include "engine/base/Random.h"
+
 #include <string>
 #include <vector>
 
@@ -31,6 +32,6 @@ void tapNode(engine::GLView* view, const engine::Node* node, int touchId);
 // Taps one of the store's boxes, picked at random, and says what came of it:
 // "purchase: ITEM" when the store reports the item bought, "purchase refused:
 // ITEM" when it reports the balance short ("" when no box was found).
-std::string buyInStore(Store* store, engine::GLView* view, std::mt19937& rng, int touchId);
+std::string buyInStore(Store* store, engine::GLView* view, engine::RandomStream& random, int touchId);
 
 }  // namespace bots

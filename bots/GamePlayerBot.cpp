@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace bots {
 
-GamePlayerBot::GamePlayerBot(unsigned seed) : GamePlayerBot(seed, Settings{}) {}
+GamePlayerBot::GamePlayerBot(engine::RandomStream random) : GamePlayerBot(std::move(random), Settings{}) {}
 
-GamePlayerBot::GamePlayerBot(unsigned seed, const Settings& settings) : _settings(settings), _rng(seed) {
+GamePlayerBot::GamePlayerBot(engine::RandomStream random, const Settings& settings)
+    : _settings(settings), _rng(std::move(random)) {
     _due.fill(kNotPlanned);
 }
 
@@ -39,11 +41,11 @@ void GamePlayerBot::shoot(ZarketaAssault* layer, engine::GLView* view, std::size
     const engine::Vec2 centre(target->getContentSize().width / 2, target->getContentSize().height / 2);
     engine::Vec2 point = target->convertToWorldSpace(centre);
     bool missed = false;
-    if (_settings.accuracy < 1.0 && !std::bernoulli_distribution(_settings.accuracy)(_rng)) {
+    if (_settings.accuracy < 1.0 && !_rng.chance(_settings.accuracy)) {
         // Beside him, left or right, by 0.6 to 1.1 of his width.
         const float width = target->getBoundingBox().size.width;
-        const float side = std::uniform_real_distribution<float>(0.6f, 1.1f)(_rng) * width;
-        point.x += std::bernoulli_distribution(0.5)(_rng) ? side : -side;
+        const float side = static_cast<float>(_rng.uniform(0.6, 1.1)) * width;
+        point.x += _rng.chance(0.5) ? side : -side;
         missed = true;
     }
     // The touch kills (and scores) when a fighter up and not yet hit has the
@@ -78,9 +80,8 @@ bool GamePlayerBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLV
     // eight fighters up, then for the bomb from five.
     bool shakabula = false, bomb = false;
     if (up >= 5) {
-        std::bernoulli_distribution reach(_settings.powerUpChance);
-        shakabula = up >= 8 && reach(_rng);
-        bomb = reach(_rng);
+        shakabula = up >= 8 && _rng.chance(_settings.powerUpChance);
+        bomb = _rng.chance(_settings.powerUpChance);
         shakabula = shakabula && _settings.useShakabula;
         bomb = bomb && _settings.useBomb;
     }
@@ -124,7 +125,7 @@ void GamePlayerBot::think(ZarketaAssault* layer, engine::GLView* view, double no
         if (now < *_replayAt) return;
         if (!_shopDecided) {
             _shopDecided = true;
-            if (std::bernoulli_distribution(_settings.shopChance)(_rng))
+            if (_rng.chance(_settings.shopChance))
                 for (const Tappable& t : findButtons(over->getFrontMenu()))
                     if (t.name == "storebtn.png") {
                         press(view, t.node, now);
@@ -164,14 +165,13 @@ void GamePlayerBot::think(ZarketaAssault* layer, engine::GLView* view, double no
     // time is the one to tap once that time has come.
     if (open != _plannedOpen) {
         _plannedOpen = open;
-        std::uniform_real_distribution<double> delay(_settings.minDelay, _settings.maxDelay);
         _earliest = kFighters;  // none
         for (std::size_t i = 0; i < planned; ++i) {
             if (!(open >> i & 1)) {
                 _due[i] = kNotPlanned;  // down or already hit: nothing to plan
                 continue;
             }
-            if (_due[i] == kNotPlanned) _due[i] = now + delay(_rng);
+            if (_due[i] == kNotPlanned) _due[i] = now + _rng.uniform(_settings.minDelay, _settings.maxDelay);
             if (_earliest == kFighters || _due[i] < _due[_earliest]) _earliest = i;
         }
     }

@@ -12,8 +12,9 @@
 
 #include <array>
 #include <cstdint>
+#include "engine/base/Random.h"
+
 #include <optional>
-#include <random>
 #include <string>
 
 namespace engine {
@@ -50,8 +51,9 @@ public:
         bool useShakabula = true;
     };
 
-    explicit GamePlayerBot(unsigned seed);
-    GamePlayerBot(unsigned seed, const Settings& settings);
+    // `random`: the bot's own stream (BotStreams.h).
+    explicit GamePlayerBot(engine::RandomStream random);
+    GamePlayerBot(engine::RandomStream random, const Settings& settings);
 
     // Looks at the running game at simulated time `now` and presses what is
     // due: a fighter, a power-up button, or replay after a game over.
@@ -81,7 +83,7 @@ private:
 
     static constexpr std::size_t kFighters = 18;
     Settings _settings;
-    std::mt19937 _rng;
+    engine::RandomStream _rng;
     static constexpr double kNotPlanned = -1;  // planned times are never below 0
     std::array<double, kFighters> _due{};       // planned tap time per fighter, or kNotPlanned
     // The open fighters (up, not hit; one bit each) the plans were made for,

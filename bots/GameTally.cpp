@@ -46,10 +46,15 @@ bool GameTally::afterFrame(engine::Director* director) {
 }
 
 std::string GameTally::totals() const {
-    char text[200];
+    // The career as stored: kills of a game still running count only once it ends.
+    const int stored = engine::UserDefault::getInstance()->getIntegerForKey(Missions::kKillsKey, 0);
+    const int unfinished = Missions::getInstance()->getAllGamesKill() - stored;
+    char text[240];
     std::snprintf(text, sizeof text, "%d games, %d kills, %d coins, %d hearts used, best %d, career %d", _games, _kills,
-                  _coins, _hearts, highscore(), Missions::getInstance()->getAllGamesKill());
-    return text;
+                  _coins, _hearts, highscore(), stored);
+    std::string out = text;
+    if (unfinished > 0) out += " (and " + std::to_string(unfinished) + " kills in the unfinished game)";
+    return out;
 }
 
 }  // namespace bots

@@ -23,7 +23,8 @@ public:
     // True on that frame.
     bool afterFrame(engine::Director* director);
 
-    // "N games, K kills, C coins, H hearts used, best B, career X".
+    // "N games, K kills, C coins, H hearts used, best B, career X", X as
+    // stored, then " (and U kills in the unfinished game)" when one is running.
     std::string totals() const;
     int games() const { return _games; }
 

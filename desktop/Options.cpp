@@ -83,6 +83,93 @@ std::string screenList() {
 
 std::string socialList() { return wrapList(services::SimulatedSocialSettings::helpText()); }
 
+// How the value of an option goes into the options: false with a message
+// that names the option (`name`, as written) when the value will not do.
+using Parse = bool (*)(const std::string& name, const std::string& value, Options& options, std::string& error);
+
+// A flag: no value, sets its field.
+template <bool Options::*Field>
+bool flag(const std::string&, const std::string&, Options& options, std::string&) {
+    options.*Field = true;
+    return true;
+}
+
+// A file name, which must not be empty.
+template <std::string Options::*Field>
+bool fileName(const std::string& name, const std::string& value, Options& options, std::string& error) {
+    options.*Field = value;
+    if (value.empty()) error = name + " needs a file name";
+    return !value.empty();
+}
+
+// Simulated seconds, noting that they were given.
+template <double Options::*Field, bool Options::*Given>
+bool seconds(const std::string& name, const std::string& value, Options& options, std::string& error) {
+    if (!parseSeconds(value, options.*Field)) {
+        error = name + " wants a number of seconds above 0 and at most 604800, not \"" + value + "\"";
+        return false;
+    }
+    options.*Given = true;
+    return true;
+}
+
+bool games(const std::string&, const std::string& value, Options& options, std::string& error) {
+    unsigned games = 0;
+    if (!parseSeed(value, games) || games < 1 || games > 1000000) {
+        error = "--games wants a number of games from 1 to 1000000, not \"" + value + "\"";
+        return false;
+    }
+    options.games = static_cast<int>(games);
+    if (!options.secondsGiven) options.seconds = kMaxSeconds;
+    return true;
+}
+
+bool seed(const std::string&, const std::string& value, Options& options, std::string& error) {
+    unsigned seed = 0;
+    if (!parseSeed(value, seed)) {
+        error = "--seed wants a whole number from 0 to 4294967295, not \"" + value + "\"";
+        return false;
+    }
+    options.seed = seed;
+    return true;
+}
+
+bool dataDir(const std::string&, const std::string& value, Options& options, std::string& error) {
+    options.dataDir = value;
+    if (value.empty()) error = "--data-dir needs a folder name";
+    return !value.empty();
+}
+
+bool serviceUrl(const std::string&, const std::string& value, Options& options, std::string& error) {
+    options.serviceUrl = value;
+    return checkServiceUrl(value, error);
+}
+
+bool social(const std::string&, const std::string& setting, Options& options, std::string& error) {
+    const auto eq = setting.find('=');
+    const std::string key = setting.substr(0, eq);
+    const std::string val = eq == std::string::npos ? std::string() : setting.substr(eq + 1);
+    std::string why;
+    if (eq == std::string::npos || !options.social.apply(key, val, why)) {
+        error = "--social " + setting + ": " + (why.empty() ? "wants KEY=VALUE" : why);
+        return false;
+    }
+    return true;
+}
+
+bool window(const std::string&, const std::string& value, Options& options, std::string& error) {
+    if (parseWindowSize(value, options.windowWidth, options.windowHeight)) return true;
+    error = "--window wants WIDTHxHEIGHT in pixels, each from 64 to 16384 (say 1280x720), not \"" + value + "\"";
+    return false;
+}
+
+bool screen(const std::string&, const std::string& value, Options& options, std::string& error) {
+    options.screen = value;
+    if (findScreen(value)) return true;
+    error = "--screen wants one of the names --help lists, not \"" + value + "\"";
+    return false;
+}
+
 // One option: how it is written (aliases first, "-h, --help"), the value it
 // takes as --help shows it (null for a flag), how the value goes into the
 // options, and its --help text (the first line beside the name, the others
@@ -91,188 +178,72 @@ std::string socialList() { return wrapList(services::SimulatedSocialSettings::he
 struct OptionRow {
     const char* name;
     const char* value;
-    bool (*parse)(const std::string& value, Options& options, std::string& error);
+    Parse parse;
     const char* help;
     std::string (*more)();
 };
 
 const OptionRow kOptions[] = {
-    {"--headless", nullptr, [](const std::string&, Options& o, std::string&) {
-         o.headless = true;
-         return true;
-     },
+    {"--headless", nullptr, flag<&Options::headless>,
      "run without a window: a bot plays complete games (game,\n"
      "game over, now and then a purchase in the store when not\n"
      "recording, replay), one line per game and purchase, a\n"
      "summary at the end", nullptr},
-    {"--app", nullptr, [](const std::string&, Options& o, std::string&) {
-         o.app = true;
-         return true;
-     },
+    {"--app", nullptr, flag<&Options::app>,
      "with --headless: the bot drives the whole app from launch\n"
      "(splash, poster, title, loadout, store, games with pause and\n"
      "game over, leaderboard after the social login, free coins,\n"
      "tutorial, rank, credits), tapping the buttons on screen and\n"
      "pressing Back; one line per screen change, purchase and game,\n"
      "the screens visited and a summary at the end", nullptr},
-    {"--seconds", "N",
-     [](const std::string& v, Options& o, std::string& error) {
-         if (!parseSeconds(v, o.seconds)) {
-             error = "--seconds wants a number of seconds above 0 and at most 604800, not \"" + v + "\"";
-             return false;
-         }
-         o.secondsGiven = true;
-         return true;
-     },
+    {"--seconds", "N", seconds<&Options::seconds, &Options::secondsGiven>,
      "simulated seconds of a headless run (default 120)", nullptr},
-    {"--games", "N",
-     [](const std::string& v, Options& o, std::string& error) {
-         unsigned games = 0;
-         if (!parseSeed(v, games) || games < 1 || games > 1000000) {
-             error = "--games wants a number of games from 1 to 1000000, not \"" + v + "\"";
-             return false;
-         }
-         o.games = static_cast<int>(games);
-         if (!o.secondsGiven) o.seconds = kMaxSeconds;
-         return true;
-     },
+    {"--games", "N", games,
      "end a headless run after N complete games (no time limit\n"
      "unless --seconds is given)", nullptr},
-    {"--seed", "S",
-     [](const std::string& v, Options& o, std::string& error) {
-         unsigned seed = 0;
-         if (!parseSeed(v, seed)) {
-             error = "--seed wants a whole number from 0 to 4294967295, not \"" + v + "\"";
-             return false;
-         }
-         o.seed = seed;
-         return true;
-     },
+    {"--seed", "S", seed,
      "seed of the game's random generator and the bot\n"
      "(default: drawn at start and printed)", nullptr},
-    {"--data-dir", "DIR",
-     [](const std::string& v, Options& o, std::string& error) {
-         o.dataDir = v;
-         if (v.empty()) error = "--data-dir needs a folder name";
-         return !v.empty();
-     },
+    {"--data-dir", "DIR", dataDir,
      "player data folder (default $XDG_DATA_HOME/zarketa,\n"
      "else ~/.local/share/zarketa)", nullptr},
-    {"--verbose", nullptr, [](const std::string&, Options& o, std::string&) {
-         o.verbose = true;
-         return true;
-     },
-     "every log line on stderr (default: warnings and errors)", nullptr},
-    {"--quiet", nullptr, [](const std::string&, Options& o, std::string&) {
-         o.quiet = true;
-         return true;
-     },
+    {"--verbose", nullptr, flag<&Options::verbose>, "every log line on stderr (default: warnings and errors)",
+     nullptr},
+    {"--quiet", nullptr, flag<&Options::quiet>,
      "no log lines on stderr\n"
      "(the full log is always written to zarketa.log in the\n"
      "data folder, replaced each run)", nullptr},
-    {"--service-url", "URL",
-     [](const std::string& v, Options& o, std::string& error) {
-         o.serviceUrl = v;
-         return checkServiceUrl(v, error);
-     },
+    {"--service-url", "URL", serviceUrl,
      "the profile and score service's root (http:// or https://);\n"
      "default: a reference service run in-process on loopback,\n"
      "its data in the data folder", nullptr},
-    {"--social", "KEY=VALUE",
-     [](const std::string& setting, Options& o, std::string& error) {
-         const auto eq = setting.find('=');
-         const std::string key = setting.substr(0, eq);
-         const std::string val = eq == std::string::npos ? std::string() : setting.substr(eq + 1);
-         std::string why;
-         if (eq == std::string::npos || !o.social.apply(key, val, why)) {
-             error = "--social " + setting + ": " + (why.empty() ? "wants KEY=VALUE" : why);
-             return false;
-         }
-         return true;
-     },
-     "a setting of the simulated social network (repeatable);", socialList},
+    {"--social", "KEY=VALUE", social, "a setting of the simulated social network (repeatable);", socialList},
     {nullptr, nullptr, nullptr, "\nWithout --headless the game opens a window:\n", nullptr},
-    {"--window", "WxH",
-     [](const std::string& v, Options& o, std::string& error) {
-         if (!parseWindowSize(v, o.windowWidth, o.windowHeight)) {
-             error = "--window wants WIDTHxHEIGHT in pixels, each from 64 to 16384 (say 1280x720), not \"" + v + "\"";
-             return false;
-         }
-         return true;
-     },
-     "window size in pixels (default 1280x720; resizable)", nullptr},
-    {"--fullscreen", nullptr, [](const std::string&, Options& o, std::string&) {
-         o.fullscreen = true;
-         return true;
-     },
-     "fill the screen", nullptr},
-    {"--mute", nullptr, [](const std::string&, Options& o, std::string&) {
-         o.mute = true;
-         return true;
-     }, "no sound",
-     nullptr},
-    {"--screenshot", "FILE",
-     [](const std::string& v, Options& o, std::string& error) {
-         o.screenshot = v;
-         if (v.empty()) error = "--screenshot needs a file name";
-         return !v.empty();
-     },
+    {"--window", "WxH", window, "window size in pixels (default 1280x720; resizable)", nullptr},
+    {"--fullscreen", nullptr, flag<&Options::fullscreen>, "fill the screen", nullptr},
+    {"--mute", nullptr, flag<&Options::mute>, "no sound", nullptr},
+    {"--screenshot", "FILE", fileName<&Options::screenshot>,
      "render offscreen (no display needed), write the frame\n"
      "as a PNG after --after seconds and exit", nullptr},
-    {"--after", "SECONDS",
-     [](const std::string& v, Options& o, std::string& error) {
-         if (!parseSeconds(v, o.after)) {
-             error = "--after wants a number of seconds above 0 and at most 604800, not \"" + v + "\"";
-             return false;
-         }
-         o.afterGiven = true;
-         return true;
-     },
+    {"--after", "SECONDS", seconds<&Options::after, &Options::afterGiven>,
      "simulated seconds before the screenshot (default 5)", nullptr},
-    {"--screen", "NAME",
-     [](const std::string& v, Options& o, std::string& error) {
-         o.screen = v;
-         if (!findScreen(v)) {
-             error = "--screen wants one of the names --help lists, not \"" + v + "\"";
-             return false;
-         }
-         return true;
-     },
-     "open one screen directly (with a window or --screenshot):", screenList},
-    {"--fps", nullptr, [](const std::string&, Options& o, std::string&) {
-         o.fps = true;
-         return true;
-     },
-     "draw the frame time and rate in a corner of the window", nullptr},
+    {"--screen", "NAME", screen, "open one screen directly (with a window or --screenshot):", screenList},
+    {"--fps", nullptr, flag<&Options::fps>, "draw the frame time and rate in a corner of the window", nullptr},
     {nullptr, nullptr, nullptr,
      "Mouse press, drag and release are touches; Escape and Backspace are Back;\n"
      "A plays an advertisement view, as the phone app reports one.\n"
      "\n"
      "Recording and replaying a session (any mode):\n",
      nullptr},
-    {"--record", "FILE",
-     [](const std::string& v, Options& o, std::string& error) {
-         o.record = v;
-         if (v.empty()) error = "--record needs a file name";
-         return !v.empty();
-     },
+    {"--record", "FILE", fileName<&Options::record>,
      "write the seed, the options, every input and every frame's\n"
      "time step to FILE", nullptr},
-    {"--replay", "FILE",
-     [](const std::string& v, Options& o, std::string& error) {
-         o.replay = v;
-         if (v.empty()) error = "--replay needs a file name";
-         return !v.empty();
-     },
+    {"--replay", "FILE", fileName<&Options::replay>,
      "play FILE again (in the window, or with --headless or\n"
      "--screenshot OUT for the last frame); the player data is\n"
      "--data-dir DIR, else a fresh temporary folder", nullptr},
     {nullptr, nullptr, nullptr, "\n", nullptr},
-    {"-h, --help", nullptr, [](const std::string&, Options& o, std::string&) {
-         o.help = true;
-         return true;
-     }, "this text",
-     nullptr},
+    {"-h, --help", nullptr, flag<&Options::help>, "this text", nullptr},
 };
 
 // The row that `name` ("--seed", "-h") is written as, or null.
@@ -321,12 +292,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
             }
             value = args[++i];
         }
-        if (!row->parse(value, options, error)) return false;
+        if (!row->parse(name, value, options, error)) return false;
     }
     options.args = args;
     if (!options.replay.empty()) {
         // What shapes the game comes from the file.
-        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--after", "--record"}) {
+        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--record"}) {
             for (const std::string& arg : args) {
                 if (arg == taken || arg.rfind(std::string(taken) + "=", 0) == 0) {
                     error = std::string(taken) + " does not go with --replay: the replay takes the seed, the options "

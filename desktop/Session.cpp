@@ -3,6 +3,7 @@
 #include "desktop/Host.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
+#include "engine/network/HttpClient.h"
 #include "services/phone/SimulatedPhone.h"
 
 #include <cstdio>
@@ -19,13 +20,21 @@ bool SessionDriver::begin(const Options& options, unsigned seed, engine::GLView*
     if (!_recorder.open(options.record, seed, kept, frame.width, frame.height, error))
         return false;
     view->setInputObserver(&_recorder);
+    // Replies reach the game at moments that depend on the network: kept, so
+    // that a replay hands each one over at the same moment in any mode.
+    engine::HttpClient::getInstance()->setDispatchObserver(
+        [this](std::uint64_t id) { _recorder.reply(id, _inFrame); });
     _recording = true;
     return true;
 }
 
 void SessionDriver::step(float seconds) {
-    if (_recording) _recorder.step(static_cast<double>(seconds));
+    _inFrame = true;
     engine::Director::getInstance()->mainLoop(seconds);
+    _inFrame = false;
+    // The step is written after the frame, so the replies the frame handed
+    // over stand before it, with the input that came before the frame.
+    if (_recording) _recorder.step(static_cast<double>(seconds));
 }
 
 void SessionDriver::hostPass(float seconds) {
@@ -42,6 +51,7 @@ bool SessionDriver::end(std::string& error) {
     if (!_recording) return true;
     _recording = false;
     if (_view && _view->getInputObserver() == &_recorder) _view->setInputObserver(nullptr);
+    if (engine::HttpClient::hasInstance()) engine::HttpClient::getInstance()->setDispatchObserver(nullptr);
     return _recorder.finish(error);
 }
 

@@ -40,6 +40,7 @@ private:
     SessionRecorder _recorder;
     engine::GLView* _view = nullptr;
     bool _recording = false;
+    bool _inFrame = false;
 };
 
 // A mode's session: start() brings the host up, launch() the game; the

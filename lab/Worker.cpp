@@ -11,6 +11,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/ZarketaStoreAssets.h"
+#include "bots/BotStreams.h"
 #include "bots/GamePlayerBot.h"
 #include "desktop/Host.h"
 #include "engine/app/Director.h"
@@ -146,10 +147,12 @@ void Lab::reset(const Job& job) {
         settings->setIntegerForKey(Intermediate::kIsNewKey, 1);
     }
     Missions::destroyInstance();  // reloads the kill count
+    // Every stream of the run's random source (fighters, coin drops,
+    // particles) starts again from the job's seed, and the bot's with it.
     engine::seedRandom(job.seed);
-    srand48(job.seed);  // the coin drop draws from lrand48()
     const Skill* skill = findSkill(job.player.skill);
-    _bot = std::make_unique<bots::GamePlayerBot>(job.seed ^ 0x9e3779b9u, habitsOf(*skill, job.player.uses));
+    _bot = std::make_unique<bots::GamePlayerBot>(engine::randomSource().split(bots::kGamePlayerSalt),
+                                                 habitsOf(*skill, job.player.uses));
 }
 
 Lab::Played Lab::play(const Job& job, int number) {

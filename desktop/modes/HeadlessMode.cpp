@@ -8,6 +8,7 @@
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "bots/AppExplorerBot.h"
+#include "bots/BotStreams.h"
 #include "bots/ButtonFinder.h"
 #include "bots/GamePlayerBot.h"
 #include "bots/GameTally.h"
@@ -17,6 +18,7 @@
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/app/TransitionScene.h"
+#include "engine/base/Random.h"
 #include "engine/base/RememberedCast.h"
 #include "engine/network/HttpClient.h"
 #include "engine/render/NullRenderer.h"
@@ -26,7 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <random>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -49,21 +51,36 @@ void settleExchanges() {
     }
 }
 
+// The start both headless modes share: the host (which seeds the random
+// source the bots split their streams off), and frames that draw nothing.
+bool startHeadless(HostSession& host, const Options& options) {
+    if (!host.start(options)) return false;
+    engine::Director::getInstance()->setRenderer(std::make_unique<engine::NullRenderer>());
+    return true;
+}
+
 }  // namespace
 
 int runHeadless(const Options& options, const Replay* replay) {
     HostSession host;
-    if (!host.start(options)) return 1;
+    if (!startHeadless(host, options)) return 1;
     const unsigned seed = host.seed();
-
     engine::Director* director = engine::Director::getInstance();
-    director->setRenderer(std::make_unique<engine::NullRenderer>());
+    // A replay runs in the frame it was recorded in, from the screen it was
+    // recorded on (a headless recording names the battlefield).
+    std::optional<ReplayPlayer> player;
+    if (replay) {
+        director->setOpenGLView(engine::GLView::createWithFrameSize(
+            "Zarketa", engine::Size(static_cast<float>(options.windowWidth), static_cast<float>(options.windowHeight))));
+        player.emplace(*replay);
+    }
+    const std::string screen = replay ? options.screen : options.screen.empty() ? "game" : options.screen;
 
     int status = 0;
     std::string stoppedLine;  // printed once the stores are closed
     {
         SessionDriver& session = host.frames();
-        if (!host.launch(options, options.screen.empty() ? "game" : options.screen)) {
+        if (!host.launch(options, screen)) {
             status = 1;
         } else {
             if (replay)
@@ -78,18 +95,16 @@ int runHeadless(const Options& options, const Replay* replay) {
             // replay follows it.
             bots::GamePlayerBot::Settings habits;
             if (!options.record.empty()) habits.shopChance = 0;
-            bots::GamePlayerBot bot(seed ^ 0x9e3779b9u, habits);
+            bots::GamePlayerBot bot(engine::randomSource().split(bots::kGamePlayerSalt), habits);
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             bots::GameTally tally;  // each game's end is printed once
-            std::mt19937 shopper(seed ^ 0x85ebca6bu);
+            engine::RandomStream shopper = engine::randomSource().split(bots::kShopperSalt);
             double shopAt = -1;  // the next press in the store (below 0: not in the store)
             int buysLeft = 0, purchases = 0, refused = 0;
             const auto started = std::chrono::steady_clock::now();
             long frame = 1;
             double simulated = 0;
-            int replayTaps = 0;
-            std::size_t next = 0;  // the replay record to play next
             // Asked on every frame: is the store up?
             engine::RememberedCast<engine::TransitionScene, engine::Scene> inTransition;
             engine::RememberedCast<Store, engine::Node> storeScreen;
@@ -97,16 +112,9 @@ int runHeadless(const Options& options, const Replay* replay) {
                 // A stop signal ends the director; its next frame is the last.
                 if (stopSignal()) director->end();
                 float dt = static_cast<float>(kStep);
-                if (replay) {
+                if (player) {
                     // The frame's input from the recording, then its time step.
-                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP) {
-                        const ReplayRecord& r = replay->records[next++];
-                        if (r.kind == ReplayRecord::Kind::TOUCH && r.phase == engine::InputObserver::TouchPhase::BEGAN)
-                            ++replayTaps;
-                        deliverReplayRecord(r, director->getOpenGLView());
-                    }
-                    if (next >= replay->records.size()) break;
-                    dt = static_cast<float>(replay->records[next++].seconds);
+                    if (!player->nextFrame(director->getOpenGLView(), dt)) break;
                 } else {
                     const double now = static_cast<double>(frame - 1) * kStep;
                     engine::Scene* scene = director->getRunningScene();
@@ -118,7 +126,7 @@ int runHeadless(const Options& options, const Replay* replay) {
                         shopAt = -1;
                     } else if (shopAt < 0) {  // in the store: one or two presses, then the next game
                         shopAt = now + 0.5;
-                        buysLeft = std::uniform_int_distribution<int>(1, 2)(shopper);
+                        buysLeft = shopper.uniformInt(1, 2);
                     } else if (now >= shopAt) {
                         shopAt = now + 0.5;
                         if (buysLeft-- > 0) {
@@ -150,13 +158,13 @@ int runHeadless(const Options& options, const Replay* replay) {
                 char line[200];
                 std::snprintf(line, sizeof line, "zarketa: stopped by %s: %d games, %.0f s simulated in %.3f s, %d taps\n",
                               signalName(stopSignal()).c_str(), tally.games(), simulated, wall,
-                              replay ? replayTaps : bot.taps());
+                              player ? player->taps() : bot.taps());
                 stoppedLine = line;
             } else {
                 std::printf("zarketa: done: %s; %d purchases (%d refused); %.0f s simulated in %.3f s (%.0f times real "
                             "time), %d taps\n",
                             tally.totals().c_str(), purchases, refused, simulated, wall, wall > 0 ? simulated / wall : 0.0,
-                            replay ? replayTaps : bot.taps());
+                            player ? player->taps() : bot.taps());
             }
         }
         host.shutdown();
@@ -167,11 +175,9 @@ int runHeadless(const Options& options, const Replay* replay) {
 
 int runHeadlessApp(const Options& options) {
     HostSession host;
-    if (!host.start(options)) return 1;
+    if (!startHeadless(host, options)) return 1;
     const unsigned seed = host.seed();
-
     engine::Director* director = engine::Director::getInstance();
-    director->setRenderer(std::make_unique<engine::NullRenderer>());
 
     int status = 0;
     {
@@ -182,7 +188,8 @@ int runHeadlessApp(const Options& options) {
             std::printf("zarketa: headless app, seed %u\n", seed);
             bots::GameTally::printStart();
 
-            bots::AppExplorerBot bot(seed ^ 0x9e3779b9u, phone());
+            bots::AppExplorerBot bot(engine::randomSource().split(bots::kAppExplorerSalt),
+                                     engine::randomSource().split(bots::kExplorersPlayerSalt), phone());
             constexpr double kStep = 1.0 / 60;
             const long frames = static_cast<long>(options.seconds * 60 + 0.5);
             bots::GameTally tally;  // each game's end is printed once

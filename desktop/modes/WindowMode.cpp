@@ -12,7 +12,6 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/network/HttpClient.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
@@ -26,7 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
+#include <optional>
 #include <thread>
 
 namespace desktop {
@@ -36,7 +35,7 @@ namespace {
 // Frame time and rate over the last half second, in a corner of the window.
 class FpsReadout {
 public:
-    explicit FpsReadout(engine::SdlRenderer* renderer) : _renderer(renderer) {
+    explicit FpsReadout(engine::SdlRenderer* renderer) {
         _label = engine::Label::createWithTTF("", "Vanilla.ttf", 28);
         if (!_label) return;
         _label->setAnchorPoint(engine::Vec2(0, 1));
@@ -59,7 +58,6 @@ public:
     }
 
 private:
-    engine::SdlRenderer* _renderer;
     engine::Label* _label = nullptr;  // kept by the renderer
     double _sum = 0;
     int _count = 0;
@@ -110,6 +108,9 @@ int runWindowed(const Options& options, const Replay* replay) {
     int status = 0;
     {
         SessionDriver& session = host.frames();
+        // Before the launch: the game's first exchanges follow the recording too.
+        std::optional<ReplayPlayer> player;
+        if (replay) player.emplace(*replay);
         if (!host.launch(options, options.screen, view)) {
             status = 1;
         } else {
@@ -128,7 +129,6 @@ int runWindowed(const Options& options, const Replay* replay) {
             const auto cap = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
             auto last = Clock::now();
             auto deadline = last + cap;
-            std::size_t next = 0;  // the replay record to play next
             // A driver that claims vsync but does not wait for the display (a
             // virtual display, software GL) is found out over the first frames:
             // faster than 83 a second, the cap takes over. (Displays faster
@@ -160,14 +160,11 @@ int runWindowed(const Options& options, const Replay* replay) {
                 });
             while (!view->windowShouldClose() && !director->hasEnded()) {
                 flushLogIfDue();
-                if (replay) {
+                if (player) {
                     view->pollEvents(0);
-                    if (next >= replay->records.size()) break;
                     // Everything up to and with the next frame step, then wait out that step.
-                    while (next < replay->records.size() && replay->records[next].kind != ReplayRecord::Kind::STEP)
-                        deliverReplayRecord(replay->records[next++], view);
-                    if (next >= replay->records.size()) break;
-                    const float dt = static_cast<float>(replay->records[next++].seconds);
+                    float dt = 0;
+                    if (!player->nextFrame(view, dt)) break;
                     const auto frameStart = Clock::now();
                     session.step(dt);
                     if (fps) fps->frame(std::chrono::duration<double>(frameStart - last).count());

@@ -46,7 +46,7 @@ Played play(const bots::GamePlayerBot::Settings& settings, int stock) {
     engine::Director* director = driver->director();
     director->runWithScene(ZarketaAssault::createScene());
     driver->step(1);
-    bots::GamePlayerBot bot(77, settings);
+    bots::GamePlayerBot bot(engine::RandomStream(77), settings);
     double now = 0;
     for (int frame = 0; frame < 10 * 3600; ++frame) {
         GameOver* over = Util::gameOverLayer();

@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -131,6 +132,61 @@ TEST_F(HUDTest, BombButtonPulsesThreeTimesAndTheShieldButtonDoesNot) {
     EXPECT_NEAR(h->getBombButton()->getScale(), bombScale, 1e-3);
     EXPECT_TRUE(Util::gameLayer()->isShakabulaArmed());
     EXPECT_TRUE(Util::gameLayer()->isBombArmed());
+}
+
+// Each power-up button uses its own item, count and label, shows its own text
+// and fires its own effect; the other two stay as they were.
+TEST_F(HUDTest, EachPowerUpButtonUsesItsOwnItemAndFiresItsOwnEffect) {
+    give("shakabula", 3);
+    give("shield", 1);
+    give("bomb", 2);
+    ZarketaAssault* game = startQuietGame();
+    ASSERT_NE(game, nullptr);
+    HUD* h = hud();
+    struct Case {
+        const char* item;
+        engine::MenuItemImage* button;
+        engine::Label* count;
+        const char* text;
+        // Afterwards: the Shakabula armed, the shield's charges, the bomb armed.
+        bool shakabulaArmed;
+        int shieldHits;
+        bool bombArmed;
+    };
+    const Case cases[] = {
+        {"shakabula", h->getShakabulaButton(), h->getShakabulaCountLabel(), "SHAKABULA ACTIVATED", true, 0, false},
+        {"shield", h->getShieldButton(), h->getShieldCountLabel(), "SHIELD ACTIVATED", true, 3, false},
+        {"bomb", h->getBombButton(), h->getBombCountLabel(), "BOMB ACTIVATED", true, 3, true},
+    };
+    std::map<std::string, int> left{{"shakabula", 3}, {"shield", 1}, {"bomb", 2}};
+    auto showsText = [h](const std::string& text) {
+        for (engine::Node* child : h->getChildren())
+            if (auto* label = dynamic_cast<engine::Label*>(child); label && label->getString() == text) return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.item;
+        EXPECT_FALSE(showsText(c.text)) << c.item;
+        press(c.button);
+        left[c.item] -= 1;
+        EXPECT_TRUE(showsText(c.text)) << c.item;
+        for (const Case& other : cases) {
+            EXPECT_EQ(balance(other.item), left[other.item]) << c.item << " pressed, " << other.item;
+            EXPECT_EQ(other.count->getString(), std::to_string(left[other.item]))
+                << c.item << " pressed, " << other.item;
+        }
+        EXPECT_EQ(game->isShakabulaArmed(), c.shakabulaArmed) << c.item;
+        EXPECT_EQ(h->getShieldHits(), c.shieldHits) << c.item;
+        EXPECT_EQ(game->isBombArmed(), c.bombArmed) << c.item;
+    }
+    EXPECT_EQ(number_of_shakabula, 2);
+    EXPECT_EQ(number_of_shield, 0);
+    EXPECT_EQ(number_of_bomb, 1);
+    // Only the used-up shield is greyed.
+    const engine::Color3B grey(128, 128, 128);
+    EXPECT_EQ(h->getShieldButton()->getColor(), grey);
+    EXPECT_NE(h->getBombButton()->getColor(), grey);
+    EXPECT_NE(h->getShakabulaButton()->getColor(), grey);
 }
 
 TEST_F(HUDTest, PowerUpKillsScoreWithoutCoinsOrText) {

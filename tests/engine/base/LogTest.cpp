@@ -115,7 +115,15 @@ TEST(LogTest, LinesReadAsPrintfWritesThem) {
     ZK_CASE("%d %i %d", INT_MIN, INT_MAX, -7);
     ZK_CASE("%u|%lu|%ld|%ld|%zu", 4000000000u, 18446744073709551615ul, LONG_MIN, 12l, static_cast<std::size_t>(99));
     ZK_CASE("%s and %s%%", "text", "");
+    // A null string on purpose: the log writes what printf writes (GCC warns of it).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-overflow"
+#endif
     ZK_CASE("null: %s", none);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     ZK_CASE("%c%c", 'a', 'b');
     ZK_CASE("%05d|%-4d|%+d|%3s|%.2s|%x|%g|%03o|%.1f", 42, 7, 3, "ab", "abc", 255, 0.5, 8, 2.25);
     ZK_CASE("%s", longText.c_str());

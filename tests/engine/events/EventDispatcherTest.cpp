@@ -120,8 +120,9 @@ TEST(EventDispatcherTest, TouchOrderMatchesTheReversedDrawWalkOnRandomTrees) {
             if (c.find("b:began") == std::string::npos) firsts.push_back(c);
         EXPECT_EQ(firsts, expected) << "seed " << seed;
         for (std::size_t i = 0; i + 1 < calls.size(); ++i)
-            if (calls[i + 1].find("b:began") != std::string::npos)
+            if (calls[i + 1].find("b:began") != std::string::npos) {
                 EXPECT_EQ(calls[i + 1], calls[i].substr(0, calls[i].size() - 6) + "b:began") << "seed " << seed;
+            }
     }
 }
 

@@ -369,7 +369,9 @@ TEST(LabelTTF, WidthsAreMeasuredAgainWhenAFontSettingChanges) {
         c.change(f);
         const float changed = labelfonts::ttfTextWidth(f, text);
         EXPECT_FLOAT_EQ(changed, measured()) << c.name;
-        if (c.widens) EXPECT_GT(changed, plain) << c.name;
+        if (c.widens) {
+            EXPECT_GT(changed, plain) << c.name;
+        }
         // A label made now measures with the changed font too.
         Label* label = Label::createWithTTF(text, "TOONISH.ttf", 40);
         ASSERT_NE(label, nullptr);

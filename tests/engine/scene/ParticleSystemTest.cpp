@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace engine;
@@ -123,7 +124,7 @@ TEST(ParticleSystemTest, OutOfRangeNumbersReadSafely) {
         float maxParticles;
         int total;
     };
-    for (const Case c : {Case{-5e38f, 0}, Case{NAN, 0}, Case{3e9f, 100000}, Case{1e30f, 100000}, Case{12.7f, 12}}) {
+    for (const Case c : {Case{-std::numeric_limits<float>::infinity(), 0}, Case{NAN, 0}, Case{3e9f, 100000}, Case{1e30f, 100000}, Case{12.7f, 12}}) {
         ValueMap d{{"maxParticles", Value(c.maxParticles)}, {"emitterType", Value(1e30f)},
                    {"positionType", Value(-1e30f)}, {"blendFuncSource", Value(NAN)}, {"particleLifespan", Value(1.0f)}};
         ParticleSystem* p = ParticleSystem::createWithTotalParticles(1);

@@ -73,14 +73,14 @@ TEST(TestDriverTest, SeedsGiveTheSameNumbers) {
         o.seed = 9;
         TestDriver driver(o);
         for (int i = 0; i < 5; ++i) first.push_back(random(1, 6));
-        first.push_back(static_cast<int>(lrand48() % 1000));
+        first.push_back(static_cast<int>(randomSource().coins().next() % 1000));
     }
     {
         TestDriver::Options o;
         o.seed = 9;
         TestDriver driver(o);
         for (int i = 0; i < 5; ++i) second.push_back(random(1, 6));
-        second.push_back(static_cast<int>(lrand48() % 1000));
+        second.push_back(static_cast<int>(randomSource().coins().next() % 1000));
     }
     EXPECT_EQ(first, second);
     for (int i = 0; i < 5; ++i) {

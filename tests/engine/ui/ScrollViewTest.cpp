@@ -2,6 +2,7 @@
 // clipping of touches, and rows (buttons) that lose their touch to a drag.
 #include "engine/app/Director.h"
 #include "engine/render/Clipping.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/TestDriver.h"
 #include "engine/ui/Button.h"
@@ -146,4 +147,69 @@ TEST(ScrollView, ClippingRectIsTheViewInWorldSpace) {
     ASSERT_TRUE(clippingRectForNode(f.row, &clip));
     EXPECT_EQ(clip, Rect(760, 390, 400, 300));
     EXPECT_FALSE(clippingRectForNode(f.view, &clip));
+}
+
+// The indicator along the right edge: the thumb is to the track as the view is
+// to the container, at the top with the container's top in view and at the
+// bottom with its bottom in view; nothing shows when there is nothing to scroll.
+TEST(ScrollView, IndicatorShowsWhichPartOfTheContainerIsInView) {
+    TestDriver driver;
+    Fixture f(driver);
+    LayerColor* track = f.view->getScrollBarTrack();
+    LayerColor* thumb = f.view->getScrollBarThumb();
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(track->getParent(), f.view);
+    EXPECT_EQ(thumb->getParent(), f.view);
+    const float m = ScrollView::kScrollBarMargin, bar = ScrollView::kScrollBarWidth;
+    const float trackHeight = 300 - 2 * m;
+    EXPECT_TRUE(track->isVisible());
+    EXPECT_TRUE(thumb->isVisible());
+    EXPECT_FLOAT_EQ(track->getPositionX(), 400 - ScrollView::kScrollBarInset - bar);
+    EXPECT_FLOAT_EQ(track->getContentSize().height, trackHeight);
+    const float thumbHeight = trackHeight * 300 / 660;
+    EXPECT_FLOAT_EQ(thumb->getContentSize().height, thumbHeight);
+
+    struct Case {
+        const char* where;
+        float percent;     // 0 top .. 100 bottom
+        float thumbBottom; // in the view's coordinates
+    };
+    const Case cases[] = {
+        {"top", 0, m + trackHeight - thumbHeight},
+        {"middle", 50, m + (trackHeight - thumbHeight) / 2},
+        {"bottom", 100, m},
+    };
+    for (const Case& c : cases) {
+        f.view->jumpToPercentVertical(c.percent);
+        EXPECT_NEAR(thumb->getPositionY(), c.thumbBottom, 0.01f) << c.where;
+        EXPECT_FLOAT_EQ(thumb->getPositionX(), 400 - ScrollView::kScrollBarInset - bar) << c.where;
+    }
+    // A drag moves the thumb with the container (from the next frame on).
+    f.view->jumpToTop();
+    f.view->setInertiaScrollEnabled(false);
+    driver.touchDown(Vec2(960, 450));
+    driver.touchMove(Vec2(960, 500));
+    driver.touchMove(Vec2(960, 630));
+    driver.touchUp(Vec2(960, 630));
+    driver.step();
+    const float along = 180.0f / 360.0f;  // the container moved half of its travel
+    EXPECT_NEAR(thumb->getPositionY(), m + (trackHeight - thumbHeight) * (1 - along), 0.01f);
+
+    // Pulled past an end, the thumb stays at that end of the track.
+    f.view->setInnerContainerPosition(Vec2(0, 40));
+    EXPECT_NEAR(thumb->getPositionY(), m, 0.01f);
+    // A very long container keeps a thumb a finger can see.
+    f.view->setInnerContainerSize(Size(400, 30000));
+    EXPECT_FLOAT_EQ(thumb->getContentSize().height, ScrollView::kScrollBarMinThumb);
+
+    // Nothing to scroll, or the bar switched off: no indicator.
+    f.view->setInnerContainerSize(Size(400, 300));
+    EXPECT_FALSE(track->isVisible());
+    EXPECT_FALSE(thumb->isVisible());
+    f.view->setInnerContainerSize(Size(400, 660));
+    EXPECT_TRUE(thumb->isVisible());
+    f.view->setScrollBarEnabled(false);
+    EXPECT_FALSE(track->isVisible());
+    EXPECT_FALSE(thumb->isVisible());
 }
