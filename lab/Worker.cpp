@@ -14,6 +14,7 @@
 #include "bots/BotStreams.h"
 #include "bots/GamePlayerBot.h"
 #include "desktop/Host.h"
+#include "desktop/Logging.h"
 #include "engine/app/Director.h"
 #include "engine/base/Random.h"
 #include "engine/render/NullRenderer.h"
@@ -269,13 +270,15 @@ int runWorker(const LabOptions& options, const std::string& folder) {
         return 1;
     }
     desktop::Options host;
-    host.headless = true;
-    host.quiet = true;
+    host.headless = true;  // warnings and errors go to this worker's log (its stderr)
     host.dataDir = folder;
     host.serviceUrl = url;
     host.seed = options.seed;
     unsigned seed = 0;
     if (!desktop::startHost(host, seed)) return 1;
+    // No log file: it would grow with every game of the run (a few lines a
+    // kill), on tmpfs, that is in memory; the worker's stderr keeps the warnings.
+    desktop::stopLogging();
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(std::make_unique<engine::NullRenderer>());
     int status = 0;
