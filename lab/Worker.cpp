@@ -179,20 +179,26 @@ Lab::Played Lab::play(const Job& job, int number) {
     const long maxFrames = static_cast<long>(_options.maxMinutes * 3600);
     int atOnce = -1;
     row.ended = 0;
+    // The game's layers, looked up once its scene runs: they live as long as it does.
+    ZarketaAssault* field = nullptr;
+    GameOver* over = nullptr;
     for (long frame = 0; frame < maxFrames + 2; ++frame) {
         const bool live = director->getRunningScene() == scene && !director->hasPendingSceneChange();
-        ZarketaAssault* layer = live ? Util::gameLayer() : nullptr;
+        if (live && !field) {
+            field = Util::gameLayer();
+            over = Util::gameOverLayer();
+        }
+        ZarketaAssault* layer = live ? field : nullptr;
         _bot->think(layer, view, _now);
         if (_bot->usedPowerUp()) _bot->takePowerUpUsed();
         director->mainLoop(kStep);
         _now += kStep;
-        if (!live) continue;
+        if (!live || !layer) continue;
         ++row.frames;
         if (layer->getTerroristsAtOnce() != atOnce) {
             atOnce = layer->getTerroristsAtOnce();
             played.steps.emplace_back(row.frames, atOnce);
         }
-        GameOver* over = Util::gameOverLayer();
         if ((over && over->isShown()) || row.frames >= maxFrames) {
             row.ended = over && over->isShown() ? 1 : 0;
             break;
