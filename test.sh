@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what the build needs, builds the normal tree and
 # runs its tests, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second tree.
+# UndefinedBehaviorSanitizer in a second tree, then builds the fuzz targets
+# with clang and runs each for a few seconds. Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 bash scripts/setup.sh
@@ -16,10 +17,42 @@ run_tree() {  # dir, then extra cmake options
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-mkdir -p build build-asan
-run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The libFuzzer programs (clang): built, then each run briefly on a scratch
+# copy of its seeds and past failures, so the fuzzing build cannot break
+# unnoticed. A finding fails the run and leaves its input in the scratch folder.
+fuzz_tree() {  # dir
+  local dir=$1 seconds=${ZK_FUZZ_SECONDS:-5}
+  echo "== building $dir (clang, libFuzzer)"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZK_FUZZ=ON \
+    -DZK_BUILD_BENCH=OFF -DZK_WERROR=ON >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  local targets=() src
+  for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  local scratch target name
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/zk-fuzz-XXXXXX")
+  for target in "${targets[@]}"; do
+    name=${target#fuzz_}
+    echo "== fuzzing $name for ${seconds}s"
+    mkdir -p "$scratch/$name"
+    cp fuzz/corpus/"$name"/* "$scratch/$name/" 2>/dev/null || true
+    [[ -d fuzz/regressions/$name ]] && cp fuzz/regressions/"$name"/* "$scratch/$name/"
+    local dict=()
+    [[ $name == json_parse ]] && dict=("-dict=fuzz/json.dict")
+    "$dir/fuzz/$target" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=0 \
+      -artifact_prefix="$scratch/$name-" "$scratch/$name" >"$scratch/$name.log" 2>&1 ||
+      { tail -n 40 "$scratch/$name.log"; echo "fuzz_$name found a fault; its input is in $scratch"; return 1; }
+  done
+  rm -rf "$scratch"
+}
+
+mkdir -p build build-asan build-fuzz
+run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_WERROR=ON
 if [[ "${ZK_SKIP_SANITIZERS:-0}" != 1 ]]; then
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF
+  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0} \
+    run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF -DZK_WERROR=ON
+fi
+if [[ "${ZK_SKIP_FUZZ:-0}" != 1 ]]; then
+  fuzz_tree build-fuzz
 fi

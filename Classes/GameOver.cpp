@@ -118,6 +118,11 @@ bool GameOver::init() {
         captionItem->setDisabledColor(engine::Color3B(255, 255, 0));
         captionItem->setEnabled(false);
     }
+    // The score line is for reading only: held, it keeps its colour.
+    if (scoreLabel) {
+        scoreLabel->setDisabledColor(engine::Color3B(255, 255, 0));
+        scoreLabel->setEnabled(false);
+    }
     if (icon) icon->setEnabled(false);
     if (storeButton) storeButton->setScale(1.5f);
 

@@ -342,6 +342,10 @@ void HUD::missedTerrorist() {
         if (shieldHits == 0 && shieldEffect) shieldEffect->stopSystem();
     } else {
         if (flashImage) {
+            // A flash still running gives way: the new one starts from full
+            // red and runs its whole quarter second.
+            flashImage->stopAllActions();
+            flashImage->setOpacity(255);
             flashImage->setVisible(true);
             flashImage->runAction(engine::Sequence::create(engine::FadeTo::create(0.25f, 0),
                                                            engine::CallFunc::create([this] { resetFlashImage(); })));

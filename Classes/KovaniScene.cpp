@@ -30,7 +30,9 @@ bool KovaniScene::initWithScreenName(const std::string& screenName) {
     return built;
 }
 
-KovaniScene::~KovaniScene() { services::NativeBridge::getInstance()->removeGroup(_screenName); }
+// Only this screen's registrations: a newer screen of the same name, built
+// before this one goes (a replay's HUD, the main menu's title), keeps its own.
+KovaniScene::~KovaniScene() { services::NativeBridge::getInstance()->removeSelectors(_screenName, this); }
 
 void KovaniScene::registerDevice(engine::Node*, const engine::ValueMap&) {}
 

@@ -12,9 +12,9 @@ class KovaniScene : public engine::Layer {
 public:
     // A bare named screen (derived screens have their own factories).
     static KovaniScene* createWithScreenName(const std::string& screenName);
-    // Removes every bridge selector of the group named like the screen (the
-    // empty name for a screen built without one). Screens sharing a name
-    // share the group, so this removes their registrations too.
+    // Removes the bridge selectors this screen registered under the group
+    // named like it (the empty name for a screen built without one); another
+    // screen of the same name keeps its own.
     ~KovaniScene() override;
 
     // Called first by each derived screen when it is built: builds the

@@ -4,6 +4,7 @@
 #include "Classes/ScreenNavigation.h"
 #include "Classes/Util.h"
 #include "Classes/quorl/facebook/Session.h"
+#include "Classes/quorl/utils/LogPrivacy.h"
 
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
@@ -246,7 +247,8 @@ engine::Label* LeaderBoard::addLabel(const std::string& text, float x, float y) 
 }
 
 void LeaderBoard::processLeaderBoardResult(const rapidjson::Value& reply) {
-    engine::log("The Scores Data: %s", jsonText(reply).c_str());
+    // Players' names are personal: the line shows the reply's members and sizes.
+    engine::log("The Scores Data: %s", quorl::utils::LogPrivacy::describeJson(jsonText(reply)).c_str());
     engine::log("If it gets here then i am sure the eventhandler works");
 
     const engine::Size size = Util::screenSize();

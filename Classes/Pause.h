@@ -16,6 +16,9 @@ public:
     ZK_CREATE_FUNC(Pause)
     bool init() override;
 
+    // The buttons' handlers; the node's own pause and resume stay reachable.
+    using engine::Layer::pause;
+    using engine::Layer::resume;
     void pause(engine::Ref* sender);
     void resume(engine::Ref* sender);
     // A new game scene in place of this one, at once.

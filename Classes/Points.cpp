@@ -360,7 +360,7 @@ void Points::showInterstitial(engine::Ref*, TouchType type) {
 void Points::awardPointsForAdView(engine::Node*, const engine::ValueMap&) {
     if (_time >= _adViewTimeOut) {
         giveCoins(10);
-        notify();
+        notify(10);
         _adViewTimeOut = kAD_VIEW_DELAY;
         _time = 0;
     } else {
@@ -373,8 +373,10 @@ void Points::awardPointsForAdView(engine::Node*, const engine::ValueMap&) {
     engine::log("Ad was clicked...");
 }
 
-void Points::notify() {
+void Points::notify(int coins) {
     if (!_banner) return;
+    // The amount actually given: 100 for most rewards, 10 for an advertisement.
+    if (_bannerLabel) _bannerLabel->setString(std::to_string(coins) + " Coins Awarded");
     const float w = Util::screenSize().width;
     const float half = _banner->getContentSize().height / 2;
     _banner->runAction(engine::Sequence::create(engine::MoveTo::create(1.0f, engine::Vec2(w / 2, half)),

@@ -54,8 +54,8 @@ public:
     void awardPointsForAdView(engine::Node* node, const engine::ValueMap& data);
     void handleTwitterFollow(engine::Node* node, const engine::ValueMap& data);
 
-    // Slides the coin banner up for three seconds.
-    void notify();
+    // Slides the coin banner up for three seconds, reading "<coins> Coins Awarded".
+    void notify(int coins = 100);
     // Counts one second.
     void tick(float dt);
 

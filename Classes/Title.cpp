@@ -115,7 +115,14 @@ engine::Scene* Title::createScene() {
 }
 
 void Title::mainMenu() {
-    if (engine::Scene* scene = createScene()) engine::Director::getInstance()->replaceScene(scene);
+    engine::Scene* scene = createScene();
+    if (!scene) return;
+    // Back on a title ends the program, so nothing can reach the scenes below
+    // the new one (the title and loadout a game was started from): they go
+    // with the running scene instead of piling up over a session.
+    engine::Director* director = engine::Director::getInstance();
+    director->popToRootScene();
+    director->replaceScene(scene);
 }
 
 bool Title::init() {
@@ -358,10 +365,10 @@ void Title::applySound(bool on) {
 
 void Title::soundSettings(engine::Ref*) {
     screen_navigation::click();
-    // A missing setting reads as off here (on when the screen is built), so
-    // the first tap of a fresh install leaves the sound on and stores it.
+    // A missing setting reads as on, as when the screen is built: the button
+    // shows on, so the first tap of a fresh install turns the sound off.
     auto* settings = engine::UserDefault::getInstance();
-    const bool on = !settings->getBoolForKey(kSoundKey, false);
+    const bool on = !settings->getBoolForKey(kSoundKey, true);
     applySound(on);
     settings->setBoolForKey(kSoundKey, on);
 }
@@ -374,6 +381,9 @@ void Title::goToLeaderBoard(engine::Ref*) {
         return;
     }
     FBManager::getInstance()->login();
+    // One wait at a time, as on the game-over layer: a second tap while the
+    // login is on its way adds none (which would open two leaderboards).
+    if (!_leaderboardWaits.empty()) return;
     // Once the scores are up after the login, try again: the session is open then.
     auto self = std::make_shared<engine::EventListenerCustom*>(nullptr);
     auto* wait = engine::EventListenerCustom::create(KovaniProfileManager::kScoresUploadedEvent,

@@ -80,7 +80,7 @@ public:
     engine::ui::Button* getMissionsButton() const { return _missions; }
     engine::ui::Button* getCreditsButton() const { return _credits; }
     engine::Sprite* getStartSprite() const { return _startSprite; }
-    // Leaderboard waits still registered (one per logged-out tap).
+    // Leaderboard waits still registered (at most one: further logged-out taps add none).
     std::size_t getLeaderboardWaitCount() const { return _leaderboardWaits.size(); }
 
     static constexpr const char* kScreenName = "TitleScene";

@@ -36,7 +36,8 @@ std::string describeForLog(const std::string& text) {
     if (doc.HasParseError() || !doc.IsObject()) return "(not a JSON object, " + std::to_string(text.size()) + " bytes)";
     std::string out = "{";
     bool first = true;
-    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+    const rapidjson::Value& root = doc;  // const iterators compare without ambiguity in C++20
+    for (auto it = root.MemberBegin(); it != root.MemberEnd(); ++it) {
         if (!first) out += ",";
         first = false;
         out += std::string(it->name.GetString(), it->name.GetStringLength());
@@ -82,9 +83,10 @@ bool UserProfile::fillFrom(const std::string& text) {
     // Iterative parsing: a tampered settings file cannot exhaust the stack.
     doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("id")) return false;
-    auto read = [&doc](const char* name) -> std::string {
-        auto it = doc.FindMember(name);
-        if (it == doc.MemberEnd() || !it->value.IsString()) return std::string();
+    const rapidjson::Value& root = doc;  // const iterators compare without ambiguity in C++20
+    auto read = [&root](const char* name) -> std::string {
+        auto it = root.FindMember(name);
+        if (it == root.MemberEnd() || !it->value.IsString()) return std::string();
         return std::string(it->value.GetString(), it->value.GetStringLength());
     };
 #define ZK_READ(name, field) field = read(name);

@@ -34,12 +34,14 @@ std::string withOtherValues(const std::string& text) {
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (doc.HasParseError() || !doc.IsObject()) return "";
-    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
-        if (!it->value.IsString()) continue;
-        const std::string old(it->value.GetString(), it->value.GetStringLength());
+    // By index: rapidjson's mutable member iterators compare ambiguously in C++20.
+    for (rapidjson::SizeType i = 0; i < doc.MemberCount(); ++i) {
+        rapidjson::Value& value = doc.MemberBegin()[i].value;
+        if (!value.IsString()) continue;
+        const std::string old(value.GetString(), value.GetStringLength());
         const char filler = old.find('#') == std::string::npos ? '#' : '~';
         const std::string replaced(old.size(), filler);
-        it->value.SetString(replaced.data(), static_cast<rapidjson::SizeType>(replaced.size()), doc.GetAllocator());
+        value.SetString(replaced.data(), static_cast<rapidjson::SizeType>(replaced.size()), doc.GetAllocator());
     }
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

@@ -20,7 +20,10 @@ ActionManager::~ActionManager() {
         delete e;
     }
     _byTarget.forEach([](Element* e) {
-        if (!e->listed) delete e;
+        if (e->listed) return;
+        for (Entry& entry : e->actions)
+            if (entry.action) entry.action->release();
+        delete e;
     });
     for (Element* e : _spare) delete e;
 }
@@ -78,7 +81,7 @@ void ActionManager::TargetTable::grow() {
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
     Element* e = _byTarget.find(target);
-    return e && e->listed ? e : nullptr;
+    return e && (e->listed || e->parked) ? e : nullptr;
 }
 
 ActionManager::Element* ActionManager::newElement() {
@@ -99,6 +102,7 @@ void ActionManager::recycle(Element* e) {
     e->idle = true;
     e->hasHoles = false;
     e->listed = true;
+    e->parked = false;
     e->dirty = false;
     _spare.push_back(e);
 }
@@ -109,17 +113,32 @@ ActionManager::Element* ActionManager::attach(Node* target, bool paused) {
     if (!e) {
         e = newElement();
         place = e;
-    } else if (e->listed) {
+    } else if (e->listed || e->parked) {
         return e;
     }
-    // New to the list, as a target without actions is: it goes last.
     e->target = target;
     e->paused = paused;
     e->idle = paused;
+    if (paused) {  // set aside until resumed
+        e->listed = false;
+        e->parked = true;
+        return e;
+    }
+    // New to the list, as a target without actions is: it goes last.
     e->listed = true;
+    e->parked = false;
     e->position = _elements.size();
     _elements.push_back(e);
     return e;
+}
+
+void ActionManager::relist(Element* e) {
+    e->parked = false;
+    e->listed = true;
+    e->position = _elements.size();
+    _elements.push_back(e);
+    // Its actions are not on the step list; the next walk lists them again.
+    if (!e->actions.empty()) _missingFrom = 0;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
@@ -163,6 +182,12 @@ void ActionManager::removeAllActions() {
         if (!e) continue;
         for (std::size_t j = 0; j < e->actions.size(); ++j) removeAt(e, j);
     }
+    std::vector<Element*> parked;
+    _byTarget.forEach([&parked](Element* e) {
+        if (e->parked && !e->actions.empty()) parked.push_back(e);
+    });
+    for (Element* e : parked)
+        for (std::size_t j = 0; j < e->actions.size(); ++j) removeAt(e, j);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
@@ -176,7 +201,27 @@ void ActionManager::forgetTarget(const Node* target) {
     Walk walk(this);
     Element* e = _byTarget.remove(target);
     if (!e) return;
-    if (!e->listed) {  // no actions; nothing walks over it
+    if (!e->listed && !e->parked) {  // no actions; nothing walks over it
+        recycle(e);
+        return;
+    }
+    if (e->parked) {
+        // Off the list: its actions go now, their places on the step list
+        // emptied, and the element with them.
+        e->target = nullptr;
+        e->idle = true;
+        for (Entry& entry : e->actions) {
+            if (Action* action = entry.action) {
+                unslot(entry);
+                entry.action = nullptr;
+                action->forgetTarget();
+                releaseHeld(action);
+            }
+        }
+        if (e->dirty) {  // compact() finds it there: it is recycled then
+            e->parked = false;
+            return;
+        }
         recycle(e);
         return;
     }
@@ -247,19 +292,27 @@ std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target)
 
 std::size_t ActionManager::getNumberOfRunningActions() const {
     std::size_t n = 0;
-    for (const Element* e : _elements) {
-        if (!e) continue;
+    auto count = [&n](const Element* e) {
         for (const Entry& entry : e->actions)
             if (entry.action) ++n;
-    }
+    };
+    for (const Element* e : _elements)
+        if (e) count(e);
+    _byTarget.forEach([&count](const Element* e) {
+        if (e->parked) count(e);
+    });
     return n;
 }
 
 void ActionManager::pauseTarget(Node* target) {
-    // Remember the pause, so actions started while paused wait too.
+    // Remember the pause, so actions started while paused wait too. A listed
+    // element leaves the list at the next compaction.
     Element* e = attach(target, true);
+    if (e->paused) return;
     e->paused = true;
     e->idle = true;
+    markDirty(e);
+    if (!_walking) compact();
 }
 
 void ActionManager::resumeTarget(Node* target) {
@@ -267,6 +320,14 @@ void ActionManager::resumeTarget(Node* target) {
     if (!e) return;
     e->paused = false;
     e->idle = !e->target;
+    if (e->parked) {
+        if (e->target && !e->actions.empty()) {
+            relist(e);
+        } else {
+            e->parked = false;  // nothing to step: remembered only, as after its last action
+        }
+        return;
+    }
     markDirty(e);
     if (!_walking) compact();
 }
@@ -400,7 +461,19 @@ void ActionManager::compact() {
                              e->actions.end());
             e->hasHoles = false;
         }
-        if (e->target && (!e->actions.empty() || e->paused)) continue;
+        if (e->parked) continue;  // off the list already
+        if (!e->listed) {  // forgotten while set aside: nothing holds it any more
+            if (!e->target) recycle(e);
+            continue;
+        }
+        if (e->target && e->paused) {  // set aside until resumed
+            _elements[e->position] = nullptr;
+            ++_vacant;
+            e->listed = false;
+            e->parked = true;
+            continue;
+        }
+        if (e->target && !e->actions.empty()) continue;
         _elements[e->position] = nullptr;
         ++_vacant;
         if (e->target)

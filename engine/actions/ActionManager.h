@@ -5,6 +5,9 @@
 // An action may stop itself, its target's actions or remove its target from
 // the tree while it steps, and releasing an action may destroy a node (a
 // lambda held the last reference): the lists stay whole until the walk ends.
+// A paused target is set aside with its actions, off the list a frame walks,
+// so paused targets (those of covered scenes) cost a frame nothing; resumed,
+// it steps again from the next frame on, after the targets listed meanwhile.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -63,6 +66,8 @@ private:
         // In _elements (stepped). A target whose actions all ended keeps its
         // element, off the list, until it gets actions again or goes away.
         bool listed = true;
+        // Paused and set aside, off the list, with its actions (if any).
+        bool parked = false;
         bool dirty = false;  // in _dirty
         std::size_t position = 0;  // in _elements, while listed
     };
@@ -76,8 +81,10 @@ private:
         }
         ActionManager* manager;
     };
-    // The target's element if it is on the list, else null.
+    // The target's element if it is on the list or set aside, else null.
     Element* find(const Node* target) const;
+    // Puts a set-aside element back on the list (at the end).
+    void relist(Element* element);
     // The target's element, put on the list (at the end) when it was not.
     Element* attach(Node* target, bool paused);
     Element* newElement();

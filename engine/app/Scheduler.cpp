@@ -54,6 +54,7 @@ void Scheduler::unscheduleUpdate(const void* target) {
         }
     }
     removeEntries(_pendingUpdates, [&](const UpdateEntry& u) { return u.target == target; }, retired);
+    removeEntries(_parkedUpdates, [&](const UpdateEntry& u) { return u.target == target; }, retired);
     if (!_updating) compact(retired);
 }
 
@@ -61,6 +62,8 @@ bool Scheduler::isUpdateScheduled(const void* target) const {
     for (const UpdateEntry& u : _updates)
         if (u.target == target && !u.dead) return true;
     for (const UpdateEntry& u : _pendingUpdates)
+        if (u.target == target) return true;
+    for (const UpdateEntry& u : _parkedUpdates)
         if (u.target == target) return true;
     return false;
 }
@@ -85,7 +88,7 @@ void Scheduler::schedule(const Callback& callback, const void* target, float int
     bool isPaused = it != _targets.end() ? it->second.paused : paused;
     addRef(target, paused);
     TimerEntry t{target, key, callback, interval < 0 ? 0 : interval, delay < 0 ? 0 : delay, repeat,
-                 delay > 0, 0.0, isPaused, false, _frame};
+                 delay > 0, 0.0, isPaused, false, _frame, _nextSeq++};
     _pendingTimers.push_back(std::move(t));
 }
 
@@ -99,6 +102,8 @@ void Scheduler::unschedule(const std::string& key, const void* target) {
     }
     removeEntries(_pendingTimers, [&](const TimerEntry& t) { return t.target == target && t.key == key; },
                   retired);
+    removeEntries(_parkedTimers, [&](const TimerEntry& t) { return t.target == target && t.key == key; },
+                  retired);
     if (!_updating) compact(retired);
 }
 
@@ -106,6 +111,8 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const {
     for (const TimerEntry& t : _timers)
         if (t.target == target && !t.dead && t.key == key) return true;
     for (const TimerEntry& t : _pendingTimers)
+        if (t.target == target && t.key == key) return true;
+    for (const TimerEntry& t : _parkedTimers)
         if (t.target == target && t.key == key) return true;
     return false;
 }
@@ -119,6 +126,8 @@ void Scheduler::unscheduleAllForTarget(const void* target) {
         if (t.target == target && !t.dead) t.dead = _hasDead = true;
     removeEntries(_pendingUpdates, [&](const UpdateEntry& u) { return u.target == target; }, retired);
     removeEntries(_pendingTimers, [&](const TimerEntry& t) { return t.target == target; }, retired);
+    removeEntries(_parkedUpdates, [&](const UpdateEntry& u) { return u.target == target; }, retired);
+    removeEntries(_parkedTimers, [&](const TimerEntry& t) { return t.target == target; }, retired);
     if (!_updating) compact(retired);
 }
 
@@ -134,6 +143,8 @@ void Scheduler::unscheduleAll() {
     _hasDead = true;
     removeEntries(_pendingUpdates, [](const UpdateEntry&) { return true; }, retired);
     removeEntries(_pendingTimers, [](const TimerEntry&) { return true; }, retired);
+    removeEntries(_parkedUpdates, [](const UpdateEntry&) { return true; }, retired);
+    removeEntries(_parkedTimers, [](const TimerEntry&) { return true; }, retired);
     if (!_updating) compact(retired);
 }
 
@@ -151,6 +162,76 @@ void Scheduler::pauseTarget(const void* target) {
         if (t.target == target) t.paused = true;
     for (TimerEntry& t : _pendingTimers)
         if (t.target == target) t.paused = true;
+    // The walked lists keep their entries during a pass; they move after it.
+    if (_updating)
+        _parkPending = true;
+    else
+        park();
+}
+
+void Scheduler::park() {
+    _parkPending = false;
+    auto parkedUpdate = [](const UpdateEntry& u) { return u.paused && !u.dead; };
+    if (std::any_of(_updates.begin(), _updates.end(), parkedUpdate)) {
+        for (UpdateEntry& u : _updates)
+            if (parkedUpdate(u)) _parkedUpdates.push_back(std::move(u));
+        _updates.erase(std::remove_if(_updates.begin(), _updates.end(),
+                                      [](const UpdateEntry& u) { return u.paused && !u.dead; }),
+                       _updates.end());
+    }
+    auto parkedTimer = [](const TimerEntry& t) { return t.paused && !t.dead; };
+    if (std::any_of(_timers.begin(), _timers.end(), parkedTimer)) {
+        for (TimerEntry& t : _timers)
+            if (parkedTimer(t)) _parkedTimers.push_back(std::move(t));
+        _timers.erase(std::remove_if(_timers.begin(), _timers.end(),
+                                     [](const TimerEntry& t) { return t.paused && !t.dead; }),
+                      _timers.end());
+    }
+}
+
+void Scheduler::insertUpdate(UpdateEntry&& entry) {
+    auto pos = std::upper_bound(_updates.begin(), _updates.end(), entry, [](const UpdateEntry& a, const UpdateEntry& b) {
+        return a.priority != b.priority ? a.priority < b.priority : a.seq < b.seq;
+    });
+    _updates.insert(pos, std::move(entry));
+}
+
+void Scheduler::insertTimer(TimerEntry&& entry) {
+    auto pos = std::upper_bound(_timers.begin(), _timers.end(), entry,
+                                [](const TimerEntry& a, const TimerEntry& b) { return a.seq < b.seq; });
+    _timers.insert(pos, std::move(entry));
+}
+
+void Scheduler::unpark(const void* target) {
+    // During a pass the walked lists stay as they are: the entries wait in
+    // the pending lists and take their places at the start of the next pass.
+    auto ofTarget = [target](const auto& e) { return e.target == target; };
+    if (std::any_of(_parkedUpdates.begin(), _parkedUpdates.end(), ofTarget)) {
+        for (UpdateEntry& u : _parkedUpdates) {
+            if (u.target != target) continue;
+            u.paused = false;
+            if (_updating)
+                _pendingUpdates.push_back(std::move(u));
+            else
+                insertUpdate(std::move(u));
+        }
+        _parkedUpdates.erase(std::remove_if(_parkedUpdates.begin(), _parkedUpdates.end(),
+                                            [target](const UpdateEntry& u) { return u.target == target; }),
+                             _parkedUpdates.end());
+    }
+    if (std::any_of(_parkedTimers.begin(), _parkedTimers.end(), ofTarget)) {
+        for (TimerEntry& t : _parkedTimers) {
+            if (t.target != target) continue;
+            t.paused = false;
+            if (_updating)
+                _pendingTimers.push_back(std::move(t));
+            else
+                insertTimer(std::move(t));
+        }
+        _parkedTimers.erase(std::remove_if(_parkedTimers.begin(), _parkedTimers.end(),
+                                           [target](const TimerEntry& t) { return t.target == target; }),
+                            _parkedTimers.end());
+    }
 }
 
 void Scheduler::resumeTarget(const void* target) {
@@ -165,6 +246,7 @@ void Scheduler::resumeTarget(const void* target) {
         if (t.target == target) t.paused = false;
     for (TimerEntry& t : _pendingTimers)
         if (t.target == target) t.paused = false;
+    unpark(target);
 }
 
 bool Scheduler::isTargetPaused(const void* target) const {
@@ -180,17 +262,16 @@ void Scheduler::performFunctionInMainThread(std::function<void()> function) {
 }
 
 void Scheduler::mergePending() {
+    // Entries of paused targets go straight to the set-aside lists.
     if (!_pendingUpdates.empty()) {
         std::vector<UpdateEntry> keep;
         for (UpdateEntry& u : _pendingUpdates) {
-            if (u.addedInFrame >= _frame) {
+            if (u.addedInFrame >= _frame)
                 keep.push_back(std::move(u));
-                continue;
-            }
-            auto pos = std::upper_bound(_updates.begin(), _updates.end(), u, [](const UpdateEntry& a, const UpdateEntry& b) {
-                return a.priority != b.priority ? a.priority < b.priority : a.seq < b.seq;
-            });
-            _updates.insert(pos, std::move(u));
+            else if (u.paused)
+                _parkedUpdates.push_back(std::move(u));
+            else
+                insertUpdate(std::move(u));
         }
         _pendingUpdates.swap(keep);
     }
@@ -199,8 +280,10 @@ void Scheduler::mergePending() {
         for (TimerEntry& t : _pendingTimers) {
             if (t.addedInFrame >= _frame)
                 keep.push_back(std::move(t));
+            else if (t.paused)
+                _parkedTimers.push_back(std::move(t));
             else
-                _timers.push_back(std::move(t));
+                insertTimer(std::move(t));
         }
         _pendingTimers.swap(keep);
     }
@@ -241,6 +324,7 @@ void Scheduler::update(float dt) {
     if (!_timers.empty()) runTimers(dt);
     _updating = false;
     if (_hasDead) dropDead();
+    if (_parkPending) park();
 }
 
 void Scheduler::runTimers(float dt) {

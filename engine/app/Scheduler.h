@@ -6,6 +6,10 @@
 // priorities in the order scheduled), then the keyed callbacks (in the order
 // scheduled). Whatever is scheduled during a frame first runs in the next
 // frame. Entries may be unscheduled from inside any callback.
+//
+// A paused target's entries are set aside, off the lists a pass walks, so
+// paused targets (those of covered scenes) cost a pass nothing; resumed,
+// they take their places again (a resume during a pass: from the next one).
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -89,6 +93,7 @@ private:
         bool paused;
         bool dead;
         std::uint64_t addedInFrame;
+        std::uint64_t seq;  // the order of scheduling, which the list keeps
     };
     struct TargetInfo {
         bool paused = false;
@@ -104,11 +109,20 @@ private:
     void compact(std::vector<Callback>& retired);
     void addRef(const void* target, bool paused);
     void dropRef(const void* target);
+    // Moves paused entries from the walked lists to the set-aside ones.
+    void park();
+    // Puts the target's set-aside entries back in their places.
+    void unpark(const void* target);
+    void insertUpdate(UpdateEntry&& entry);
+    void insertTimer(TimerEntry&& entry);
 
     std::vector<UpdateEntry> _updates;         // sorted by (priority, seq)
     std::vector<UpdateEntry> _pendingUpdates;  // added, not yet merged
     std::vector<TimerEntry> _timers;
     std::vector<TimerEntry> _pendingTimers;
+    std::vector<UpdateEntry> _parkedUpdates;  // of paused targets, in no order
+    std::vector<TimerEntry> _parkedTimers;
+    bool _parkPending = false;  // a target was paused during a pass
     std::unordered_map<const void*, TargetInfo> _targets;
     std::uint64_t _frame = 0;
     std::uint64_t _nextSeq = 0;

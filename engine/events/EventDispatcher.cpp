@@ -23,6 +23,7 @@ namespace engine {
 EventDispatcher::~EventDispatcher() {
     _touchOrder.ordered.reset();
     _keyOrder.ordered.reset();
+    _live.clear();
     auto listeners = std::move(_listeners);  // released when this returns
     _listeners.clear();
     for (EventListener* l : listeners) l->_registered = false;
@@ -48,10 +49,34 @@ void EventDispatcher::listenersChanged() {
     _keyOrder.ordered.reset();
 }
 
+void EventDispatcher::addLive(EventListener* listener) {
+    auto at = std::lower_bound(_live.begin(), _live.end(), listener->_order,
+                               [](const EventListener* l, unsigned long long order) { return l->_order < order; });
+    if (at == _live.end() || *at != listener) _live.insert(at, listener);
+}
+
+void EventDispatcher::removeLive(const EventListener* listener) {
+    auto at = std::lower_bound(_live.begin(), _live.end(), listener->_order,
+                               [](const EventListener* l, unsigned long long order) { return l->_order < order; });
+    if (at != _live.end() && *at == listener) _live.erase(at);
+}
+
+void EventDispatcher::setListenerPaused(EventListener* listener, bool paused) {
+    if (listener->_paused == paused) return;
+    listener->_paused = paused;
+    if (!listener->_registered) return;
+    if (paused)
+        removeLive(listener);
+    else
+        addLive(listener);
+    listenersChanged();
+}
+
 void EventDispatcher::registerListener(EventListener* listener) {
     listener->_registered = true;
     listener->_order = _nextOrder++;
     _listeners.pushBack(listener);
+    if (!listener->_paused) _live.push_back(listener);  // the newest: last in order
     // Claims it kept while unregistered count again.
     if (listener->getType() == EventListener::Type::TOUCH_ONE_BY_ONE) {
         auto* touch = static_cast<EventListenerTouchOneByOne*>(listener);
@@ -104,6 +129,7 @@ EventListenerCustom* EventDispatcher::addCustomEventListener(const std::string& 
 void EventDispatcher::unregisterAt(std::size_t index) {
     RefPtr<EventListener> listener = _listeners[index];  // released when this returns
     _listeners.erase(index);
+    removeLive(listener.get());
     auto claimant = std::find(_claimants.begin(), _claimants.end(), listener.get());
     if (claimant != _claimants.end()) _claimants.erase(claimant);
     listener->_registered = false;
@@ -112,9 +138,18 @@ void EventDispatcher::unregisterAt(std::size_t index) {
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
-    if (!listener) return;
-    long index = _listeners.indexOf(listener);
-    if (index >= 0) unregisterAt(static_cast<std::size_t>(index));
+    if (!listener || !listener->_registered) return;
+    // _listeners is in order of registration: found by halving, not by a
+    // walk over every listener (those of covered scenes too).
+    std::size_t low = 0, high = _listeners.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (_listeners[mid]->_order < listener->_order)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low < _listeners.size() && _listeners[low] == listener) unregisterAt(low);
 }
 
 void EventDispatcher::removeEventListenersForType(EventListener::Type type) {
@@ -162,7 +197,7 @@ void EventDispatcher::resumeEventListenersForTarget(Node* node, bool recursive) 
 
 void EventDispatcher::setPausedForTarget(Node* node, bool recursive, bool paused) {
     for (EventListener* l : _listeners)
-        if (l->_node == node) l->_paused = paused;
+        if (l->_node == node) setListenerPaused(l, paused);
     if (recursive && node)
         for (Node* child : node->getChildren()) setPausedForTarget(child, true, paused);
 }
@@ -270,7 +305,7 @@ void rankByAncestry(Scene* running, const std::vector<EventListener*>& sceneGrap
 void EventDispatcher::rankListeners(EventListener::Type type, const std::string* customName, Scene* running,
                                     bool inTransition, RefVector<EventListener>& result) const {
     std::vector<EventListener*> negative, sceneGraph, positive;
-    for (EventListener* l : _listeners) {
+    for (EventListener* l : _live) {
         if (l->getType() != type) continue;
         if (customName) {
             auto* custom = static_cast<EventListenerCustom*>(l);
@@ -311,7 +346,9 @@ void EventDispatcher::remember(OrderCache& cache, EventListener::Type type, cons
             if (link.node == node) return true;
         return false;
     };
-    for (const EventListener* l : _listeners) {
+    // Paused listeners are left out: one can only join the order by being
+    // resumed, which makes the kept order stale.
+    for (const EventListener* l : _live) {
         if (l->getType() != type || !l->_node) continue;
         const std::size_t first = cache.links.size();
         const Node* node = l->_node;

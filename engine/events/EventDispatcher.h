@@ -16,6 +16,9 @@
 // scene, running, not paused and visible with all its ancestors (hidden
 // nodes get no touches; key events go to hidden nodes too). Touch and key
 // input is off while a scene transition runs; custom events always flow.
+// Paused listeners (those of covered scenes, say) are left out of the
+// ranking altogether, so an event costs the same however many there are;
+// one resumed during a dispatch is asked from the next event on.
 //
 // Listeners may be added or removed while an event is being delivered: a
 // removed listener is not called again, and one added is called from the
@@ -133,7 +136,15 @@ private:
     // the touch would be offered to; null when the ordered walk must decide.
     EventListenerTouchOneByOne* soleClaimant(int touchId) const;
 
+    // Keeps _live in step with a listener's paused state.
+    void setListenerPaused(EventListener* listener, bool paused);
+    void addLive(EventListener* listener);
+    void removeLive(const EventListener* listener);
+
     RefVector<EventListener> _listeners;  // in order of registration
+    // The registered listeners that are not paused, in order of registration:
+    // the only ones an event ranks.
+    std::vector<EventListener*> _live;
     std::vector<EventListenerTouchOneByOne*> _claimants;
     std::uint64_t _listenersVersion = 1;
     OrderCache _touchOrder;

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
@@ -178,6 +180,7 @@ struct HttpClient::Worker {
     CURLSH* share = nullptr;  // the cookie jar shared by every transfer
     CURL* jar = nullptr;      // loads and writes the cookie file
     std::string jarFile;
+    bool readOnlyNoted = false;  // the jar's folder cannot be written: said once
 
     Worker() {
         multi = curl_multi_init();
@@ -277,6 +280,7 @@ struct HttpClient::Worker {
     bool useJar(const std::string& file) {
         if (jar && file == jarFile) return true;
         closeJar();
+        if (!setAsideLink(file)) return false;
         keepDamagedCookieFile(file);
         share = curl_share_init();
         jar = curl_easy_init();
@@ -293,6 +297,23 @@ struct HttpClient::Worker {
         return true;
     }
 
+    // A cookie file that is a symbolic link would be read, truncated and
+    // re-moded through the link: the link is renamed aside with one line, and
+    // a private file of its own takes its place. False when it is still there.
+    bool setAsideLink(const std::string& file) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string aside = file + ".link";
+        for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) aside = file + ".link-" + std::to_string(n);
+        if (::rename(file.c_str(), aside.c_str()) != 0) {
+            note("HttpClient: the cookie file " + file + " is a symbolic link and cannot be set aside (" +
+                 std::strerror(errno) + "); cookies are not kept");
+            return false;
+        }
+        note("HttpClient: the cookie file " + file + " is a symbolic link; set it aside as " + aside);
+        return true;
+    }
+
     // A cookie file libcurl cannot read in full would lose its unreadable
     // part at the next write: a copy is kept beside it first, with one line.
     void keepDamagedCookieFile(const std::string& file) {
@@ -301,7 +322,7 @@ struct HttpClient::Worker {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (cookieFileIsSound(text)) return;
         const std::string copy = file + ".bad";
-        int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         bool kept = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
                     ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (fd >= 0) ::close(fd);
@@ -312,13 +333,30 @@ struct HttpClient::Worker {
     void flushJar() {
         if (!jar) return;
         // The cookie file holds the session: keep it private to the owner.
-        // curl replaces the file by renaming a copy made with its mode.
-        int fd = ::open(jarFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        // curl replaces the file by renaming a copy made with its mode. A link
+        // put there since the jar was opened is set aside first, never followed.
+        if (!setAsideLink(jarFile)) return;
+        // In a folder that cannot be written curl would empty the file and
+        // then fail to put the copy in its place: the file stays as it is and
+        // the cookies live in memory for the run (said once).
+        const std::size_t slash = jarFile.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : jarFile.substr(0, slash);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            if (!readOnlyNoted) {
+                readOnlyNoted = true;
+                note("HttpClient: the folder of the cookie file " + jarFile +
+                     " cannot be written; the file is left as it is and this run's cookies are not kept");
+            }
+            return;
+        }
+        int fd = ::open(jarFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             ::fchmod(fd, 0600);
             ::close(fd);
         } else {
+            const bool link = errno == ELOOP;
             note("HttpClient: cannot write the cookie file " + jarFile);
+            if (link) return;  // a link after all: not written through
         }
         curl_easy_setopt(jar, CURLOPT_COOKIELIST, "FLUSH");
     }
@@ -336,6 +374,7 @@ struct HttpClient::Worker {
             share = nullptr;
         }
         jarFile.clear();
+        readOnlyNoted = false;
     }
 
     void start(Job job) {

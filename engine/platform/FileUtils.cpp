@@ -196,7 +196,8 @@ void FileUtils::makeFolderOwnerOnly(const std::string& dir) const {
     }
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0) return;
-    if (::chmod(dir.c_str(), 0700) == 0)
+    // Only the group and other bits go: a folder the owner made read-only stays so.
+    if (::chmod(dir.c_str(), st.st_mode & 0700) == 0)
         logWarning("FileUtils: the data folder \"%s\" was open to others (mode %03o); made it owner-only", dir.c_str(),
             static_cast<unsigned>(st.st_mode & 0777));
     else
@@ -216,7 +217,7 @@ int FileUtils::makeFilesOwnerOnly(const std::string& dir, const std::vector<std:
         const std::string path = withSlash(dir) + name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) == 0) continue;
-        if (::chmod(path.c_str(), 0600) == 0)
+        if (::chmod(path.c_str(), st.st_mode & 0700) == 0)
             ++changed;
         else
             logWarning("FileUtils: cannot make \"%s\" owner-only: %s", path.c_str(), std::strerror(errno));

@@ -39,11 +39,13 @@ public:
     // $XDG_DATA_HOME/zarketa/, else ~/.local/share/zarketa/. Created on demand,
     // owner-only (0700): it holds the player's credential and personal data.
     // A folder an earlier version left open to others is tightened (one log
-    // line); where that fails the line says so and the game carries on.
+    // line): its group and other bits are cleared, the owner's left as they
+    // are. Where that fails the line says so and the game carries on.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
     // Makes the files in dir whose names start with one of prefixes owner-only
-    // (0600) where they are open to others; returns how many were changed.
+    // where they are open to others, clearing the group and other bits only
+    // (a read-only file stays read-only); returns how many were changed.
     static int makeFilesOwnerOnly(const std::string& dir, const std::vector<std::string>& prefixes);
 
     // Whole-file reads through fullPathForFilename; empty when the file is

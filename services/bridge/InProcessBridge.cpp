@@ -55,6 +55,10 @@ void InProcessBridge::addSelector(const std::string& group, const std::string& s
 
 void InProcessBridge::removeGroup(const std::string& group) { _selectors.removeGroup(group); }
 
+void InProcessBridge::removeSelectors(const std::string& group, const engine::Node* target) {
+    _selectors.removeSelectors(group, target);
+}
+
 std::vector<std::string> InProcessBridge::sentNames() const {
     std::vector<std::string> names;
     names.reserve(_sent.size());

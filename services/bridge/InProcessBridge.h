@@ -42,6 +42,7 @@ public:
     void addSelector(const std::string& group, const std::string& selector, BridgeHandler handler,
                      engine::Node* target) override;
     void removeGroup(const std::string& group) override;
+    void removeSelectors(const std::string& group, const engine::Node* target) override;
 
     // ---- what the game sent --------------------------------------------------
     const std::vector<Message>& sentMessages() const { return _sent; }

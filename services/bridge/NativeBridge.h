@@ -41,6 +41,10 @@ public:
                              engine::Node* target) = 0;
     // Removes every selector registered under the group.
     virtual void removeGroup(const std::string& group) = 0;
+    // Removes the group's selectors registered with that target only: a layer
+    // going away takes its own registrations, and a newer layer of the same
+    // name (a new title built before the old one goes) keeps its.
+    virtual void removeSelectors(const std::string& group, const engine::Node* target) = 0;
 
     // The installed bridge. Until the host installs one, an in-process app
     // side (services/bridge/InProcessBridge.h) is made on first use. Not an

@@ -55,6 +55,12 @@ std::size_t SelectorTable::removeGroup(const std::string& group) {
     return before - _entries.size();
 }
 
+std::size_t SelectorTable::removeSelectors(const std::string& group, const engine::Node* target) {
+    const std::size_t before = _entries.size();
+    std::erase_if(_entries, [&](const Entry& e) { return e.group == group && e.target == target; });
+    return before - _entries.size();
+}
+
 bool SelectorTable::deliver(const std::string& selector, const engine::ValueMap& params) const {
     auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.selector == selector; });
     if (it == _entries.end()) {

@@ -21,6 +21,8 @@ public:
     bool add(const std::string& group, const std::string& selector, BridgeHandler handler, engine::Node* target);
     // Removes every registration of the group; returns how many went.
     std::size_t removeGroup(const std::string& group);
+    // Removes the group's registrations with that target; returns how many went.
+    std::size_t removeSelectors(const std::string& group, const engine::Node* target);
 
     // Delivers a call: the earliest registration of the selector still in
     // place gets it at the next frame, as a call-function action run on its

@@ -168,19 +168,14 @@ TEST_F(ReplayTest, TheAdvertisementKeyPlaysBackAndOlderFilesStillPlay) {
     std::smatch end;
     ASSERT_TRUE(std::regex_search(whole, end, endLine)) << whole.substr(whole.size() - 40);
     withAdvert = std::regex_replace(withAdvert, endLine, "end $1 " + std::to_string(std::stol(end[2]) + 2) + "\n");
-    // The first format had no replies either: a reply that came during the
-    // recording (on a busy machine it can) is left out of that copy.
-    std::string firstFormat;
-    long replies = 0;
-    {
-        std::istringstream in(whole);
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("net ", 0) == 0 || line.rfind("reply ", 0) == 0) ++replies;
-            else firstFormat += line + "\n";
-        }
-    }
-    firstFormat = std::regex_replace(firstFormat, endLine, "end $1 " + std::to_string(std::stol(end[2]) - replies) + "\n");
+    // The first format had no replies: a recording's "net" and "reply" lines go,
+    // and the end line counts what stays.
+    static const std::regex replyLine(R"((^|\n)(net|reply) \d+(?=\n))");
+    std::string firstFormat = std::regex_replace(whole, replyLine, "");
+    const long replies = static_cast<long>(
+        std::distance(std::sregex_iterator(whole.begin(), whole.end(), replyLine), std::sregex_iterator()));
     firstFormat.replace(0, firstFormat.find('\n'), "zarketa-replay 1");
+    firstFormat = std::regex_replace(firstFormat, endLine, "end $1 " + std::to_string(std::stol(end[2]) - replies) + "\n");
 
     struct Case {
         const char* name;

@@ -91,6 +91,30 @@ TEST_F(HUDTest, LastShieldChargeStopsTheEffectAndTheNextShotCostsALife) {
     EXPECT_EQ(h->getShieldHits(), 0);
 }
 
+// A second shot within the first flash's quarter second starts the flash
+// again from full red: it runs its whole time, and the first one's end does
+// not cut it short.
+TEST_F(HUDTest, ASecondShotDuringTheRedFlashRunsItsFullTime) {
+    ASSERT_NE(startQuietGame(), nullptr);
+    HUD* h = hud();
+    engine::Sprite* flash = h->getFlashImage();
+    h->missedTerrorist();
+    driver->advance(0.15f);
+    ASSERT_TRUE(flash->isVisible());
+    ASSERT_LT(flash->getOpacity(), 200);
+    h->missedTerrorist();
+    driver->step(1);
+    EXPECT_TRUE(flash->isVisible());
+    EXPECT_GT(flash->getOpacity(), 230) << "the second flash starts from full red";
+    driver->advance(0.15f);  // past the first flash's end
+    EXPECT_TRUE(flash->isVisible()) << "the first flash's end hid the second";
+    EXPECT_GT(flash->getOpacity(), 0);
+    driver->advance(0.15f);
+    EXPECT_FALSE(flash->isVisible());
+    EXPECT_EQ(flash->getOpacity(), 255);
+    EXPECT_EQ(flash->getNumberOfRunningActions(), 0u);
+}
+
 TEST_F(HUDTest, TwoBombPressesBeforeATouchUseTwoBombsAndArmOne) {
     give("bomb", 2);
     ZarketaAssault* game = startQuietGame();

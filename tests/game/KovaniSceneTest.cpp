@@ -114,14 +114,20 @@ TEST_F(KovaniSceneTest, DestroyingAScreenRemovesItsGroupAndOnlyItsGroup) {
     EXPECT_EQ(UserProfile::getInstance()->getUserAgent(), "UA-2");
 }
 
-TEST_F(KovaniSceneTest, DestroyingOneOfTwoSameNamedScreensRemovesBoth) {
-    // A replay builds the new HUD before the old game scene goes.
-    KovaniScene* oldHud = open("HUD");
+// A replay builds the new HUD before the old game scene goes, and the main
+// menu a new title before the old ones go: the screen that goes takes only
+// its own registrations, and the newer one of its name still gets calls.
+TEST_F(KovaniSceneTest, DestroyingOneOfTwoSameNamedScreensKeepsTheOthersRegistrations) {
+    KovaniScene* oldTitle = open("TitleScene");
     open("HUD");
     open("TitleScene");
-    destroy(oldHud);
-    EXPECT_EQ(bridge->selectors().groupsFor("setUserAgent"), std::vector<std::string>{"TitleScene"});
-    EXPECT_EQ(bridge->selectors().size(), 2u);
+    destroy(oldTitle);
+    EXPECT_EQ(bridge->selectors().groupsFor("setUserAgent"), (std::vector<std::string>{"HUD", "TitleScene"}));
+    EXPECT_EQ(bridge->selectors().size(), 4u);
+    destroy(screens.front());  // the HUD: the new title is the one left to answer
+    bridge->call("setUserAgent", {{"user-agent", engine::Value("UA-3")}});
+    driver->step();
+    EXPECT_EQ(UserProfile::getInstance()->getUserAgent(), "UA-3");
 }
 
 TEST_F(KovaniSceneTest, AnUnnamedLayerRegistersNothingAndItsDestructionRemovesNothing) {
@@ -140,12 +146,12 @@ TEST_F(KovaniSceneTest, AnUnnamedLayerRegistersNothingAndItsDestructionRemovesNo
     plain->release();  // made without the pool: this destroys it
     EXPECT_EQ(bridge->selectors().size(), 2u);
 
-    // A screen built with the empty name registers under the empty group; it
-    // goes with the destruction of any unnamed layer.
+    // A screen built with the empty name registers under the empty group; an
+    // unnamed layer going away leaves it, as it leaves every other.
     open("");
     EXPECT_EQ(bridge->selectors().size(), 4u);
     Plain::make()->release();
-    EXPECT_EQ(bridge->selectors().groupsFor("setUserAgent"), std::vector<std::string>{"TitleScene"});
+    EXPECT_EQ(bridge->selectors().groupsFor("setUserAgent"), (std::vector<std::string>{"TitleScene", ""}));
 }
 
 TEST_F(KovaniSceneTest, TheBackKeyReachesTheRunningScreen) {

@@ -121,6 +121,24 @@ TEST_F(LeaderBoardTest, FirstPageNumbersOneToEightAndTheNextNineToSixteen) {
     EXPECT_EQ(rowTexts(board)[0], "1st");
 }
 
+// The reply holds other players' names (and the player's own): its line
+// shows the members and their sizes, never the names or scores.
+TEST_F(LeaderBoardTest, TheReplyIsLoggedAsItsMembersAndSizes) {
+    serve([](const Arrival& a) { return pageFor(a); });
+    logIn();
+    LeaderBoard* board = open();
+    ASSERT_TRUE(waitFor([&] { return board->getRowLabels().size() == 24; }));
+    std::vector<std::string> lines;
+    for (const std::string& line : driver->logLines()) {
+        if (line.find("The Scores Data: ") != std::string::npos) lines.push_back(line);
+        for (const char* name : {"P1", "P8", "999"}) EXPECT_EQ(line.find(name), std::string::npos) << line;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("The Scores Data: {leaderboard:[8 elements],rank:<number>,status:<7 bytes>}"),
+              std::string::npos)
+        << lines[0];
+}
+
 TEST_F(LeaderBoardTest, PreviousOnTheFirstPageOnlyClicks) {
     serve([](const Arrival& a) { return pageFor(a); });
     logIn();

@@ -110,6 +110,7 @@ TEST_F(PointsTest, AdvertisementViewsPayAfterTheCoolDownCountedOnThisScreenOnly)
     adView();
     EXPECT_EQ(coins(), 10);
     EXPECT_EQ(points->getBanner()->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(points->getBannerLabel()->getString(), "10 Coins Awarded") << "the banner shows what was given";
     EXPECT_EQ(driver->countLog("Ad was clicked..."), 1);
 
     driver->advance(30.5f);
@@ -212,6 +213,20 @@ TEST_F(PointsTest, ARefusedLoginThenLeavingReachesNoGoneScreen) {
     comeBack();
     EXPECT_FALSE(driver->hasLog("Points Scene After Login"));
     EXPECT_TRUE(opened.empty());
+}
+
+// The banner says what each reward gave: 10 for an advertisement view, 100
+// for an invitation right after it.
+TEST_F(PointsTest, TheBannerShowsTheAmountEachRewardGives) {
+    logIn();
+    Points* points = open();
+    adView();
+    EXPECT_EQ(coins(), 10);
+    EXPECT_EQ(points->getBannerLabel()->getString(), "10 Coins Awarded");
+    driver->tap(centreOf(points->getInviteButton()));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(coins(), 110);
+    EXPECT_EQ(points->getBannerLabel()->getString(), "100 Coins Awarded");
 }
 
 TEST_F(PointsTest, TwoInvitationsGiveTwoHundredCoins) {

@@ -59,6 +59,27 @@ TEST_F(RoundTest, ScoreEqualToTheBestIsNoNewBestOneAboveItIs) {
     }
 }
 
+// The score line and the texts over the game-over panel are for reading only:
+// held, they keep their colours, as every display-only item does.
+TEST_F(RoundTest, HoldingTheGameOverScoreLineLeavesItsColour) {
+    ASSERT_NE(startQuietGame(), nullptr);
+    hud()->didScore();
+    loseAllLives();
+    GameOver* over = gameOverLayer();
+    engine::MenuItemLabel* line = over->getScoreLabel();
+    ASSERT_NE(line, nullptr);
+    const std::string text = line->getString();
+    const engine::Vec2 at = centreOfNode(line);
+    driver->touchDown(at);
+    driver->step(1);
+    EXPECT_EQ(line->getLabel()->getColor(), engine::Color3B(255, 255, 0));
+    driver->touchUp(at);
+    driver->step(1);
+    EXPECT_EQ(line->getLabel()->getColor(), engine::Color3B(255, 255, 0));
+    EXPECT_EQ(line->getString(), text);
+    EXPECT_EQ(driver->runningScene(), over->getScene()) << "the line does nothing";
+}
+
 TEST_F(RoundTest, BackAfterTheGameIsOverGoesToTheTitleOnce) {
     ASSERT_NE(startQuietGame(), nullptr);
     loseAllLives();

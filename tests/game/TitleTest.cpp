@@ -11,6 +11,7 @@
 #include "Classes/Rank.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
+#include "engine/base/RefPtr.h"
 #include "engine/storage/UserDefault.h"
 
 #include <functional>
@@ -26,7 +27,9 @@ using TitleTest = TitleTestBase;
 
 constexpr float kW = 1920, kH = 1080;
 
-TEST_F(TitleTest, SoundOnAFreshInstallStaysOnAtTheFirstTapAndGoesOffAtTheSecond) {
+// A missing setting reads as on both when the title is built and when the
+// button is pressed, so the first press of a fresh install turns the sound off.
+TEST_F(TitleTest, SoundOnAFreshInstallGoesOffAtTheFirstTapAndOnAgainAtTheSecond) {
     auto* settings = engine::UserDefault::getInstance();
     // A stored value reads the same whatever the default.
     auto stored = [settings] { return settings->getBoolForKey("sound", true) == settings->getBoolForKey("sound", false); };
@@ -46,8 +49,8 @@ TEST_F(TitleTest, SoundOnAFreshInstallStaysOnAtTheFirstTapAndGoesOffAtTheSecond)
         bool on;
         float effects, music;
     };
-    const Step steps[] = {{"built", true, 0.7f, 0.3f}, {"first tap", true, 0.7f, 0.3f}, {"second tap", false, 0, 0},
-                          {"third tap", true, 0.7f, 0.3f}};
+    const Step steps[] = {{"built", true, 0.7f, 0.3f}, {"first tap", false, 0, 0}, {"second tap", true, 0.7f, 0.3f},
+                          {"third tap", false, 0, 0}};
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
         SCOPED_TRACE(s.when);
@@ -244,7 +247,9 @@ TEST_F(TitleTest, LeaderboardWhileLoggedOutLogsInAndWaitsForTheUploadedScores) {
     EXPECT_EQ(driver->director()->getSceneStackSize(), 2u);
 }
 
-TEST_F(TitleTest, EveryLoggedOutTapWaitsOnItsOwnAndTheWaitsGoWithTheTitle) {
+// As on the game-over layer, one wait at a time: a further tap while logged
+// out starts the login again but adds no second wait.
+TEST_F(TitleTest, LoggedOutTapsShareOneWaitAndItGoesWithTheTitle) {
     network->settings().acceptLogin = false;
     startSession();
     engine::EventDispatcher* dispatcher = driver->director()->getEventDispatcher();
@@ -256,8 +261,8 @@ TEST_F(TitleTest, EveryLoggedOutTapWaitsOnItsOwnAndTheWaitsGoWithTheTitle) {
         ASSERT_TRUE(settle());  // refused: the session stays closed
     }
     EXPECT_EQ(callsOfKind("open"), 3);
-    EXPECT_EQ(title->getLeaderboardWaitCount(), 3u);
-    EXPECT_EQ(dispatcher->getListenerCount(), listeners + 3);
+    EXPECT_EQ(title->getLeaderboardWaitCount(), 1u);
+    EXPECT_EQ(dispatcher->getListenerCount(), listeners + 1);
 
     // The title goes with its scene; so do its waits.
     driver->director()->replaceScene(engine::Scene::create());
@@ -266,6 +271,24 @@ TEST_F(TitleTest, EveryLoggedOutTapWaitsOnItsOwnAndTheWaitsGoWithTheTitle) {
     const int clicked = clicks();
     dispatcher->dispatchCustomEvent("SCORES_UPLOADED_EVENT");
     EXPECT_EQ(clicks(), clicked);
+}
+
+// Two taps before the login completes: the one login opens one leaderboard.
+TEST_F(TitleTest, TwoTapsWhileLoggedOutOpenTheLeaderboardOnce) {
+    startReferenceService();
+    engine::UserDefault::getInstance()->setIntegerForKey("highscore", 77);
+    KovaniProfileManager::getInstance();
+    ASSERT_TRUE(settle());
+    Session* session = startSession();
+    Title* title = runTitle();
+    driver->tap({0.95f * kW, 0.5f * kH});
+    driver->tap({0.95f * kW, 0.5f * kH});
+    EXPECT_EQ(title->getLeaderboardWaitCount(), 1u);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(session->isOpened());
+    EXPECT_EQ(title->getLeaderboardWaitCount(), 0u);
+    driver->advance(1.1f);
+    EXPECT_EQ(driver->director()->getSceneStackSize(), 2u) << "one leaderboard over the title";
 }
 
 // Each control clicks and pushes its screen through a 1 s fade; the title
@@ -358,15 +381,19 @@ TEST_F(TitleTest, APushIdsStartBeforeTheTimeOutLeavesTheTitleNothingToStart) {
     EXPECT_FALSE(driver->hasLog("Initializing kovani after time out..."));
 }
 
-TEST_F(TitleTest, MainMenuReplacesOnlyTheRunningSceneAtOnce) {
+// The new title replaces the running scene at once. Back on it ends the
+// program, so nothing can reach the scenes below it again: they go with the
+// scene it replaces, and a session of round trips does not pile them up.
+TEST_F(TitleTest, MainMenuReplacesTheRunningSceneAtOnceAndTheScenesBelowGo) {
     runTitle();
     driver->director()->pushScene(engine::Scene::create());
     driver->step(1);
-    engine::Scene* below = driver->director()->getSceneAt(0);
+    const engine::RefPtr<engine::Scene> below(driver->director()->getSceneAt(0));
     Title::mainMenu();
     driver->step(1);
-    ASSERT_EQ(driver->director()->getSceneStackSize(), 2u);
-    EXPECT_EQ(driver->director()->getSceneAt(0), below);
+    ASSERT_EQ(driver->director()->getSceneStackSize(), 1u);
+    EXPECT_EQ(below->getReferenceCount(), 1u) << "only this test holds the first title now";
+    EXPECT_FALSE(below->isRunning());
     EXPECT_FALSE(driver->director()->isSceneTransitionRunning());
     EXPECT_NE(titleIn(driver->runningScene()), nullptr);
     EXPECT_EQ(driver->countLog("Starting title screen"), 2);
@@ -375,7 +402,7 @@ TEST_F(TitleTest, MainMenuReplacesOnlyTheRunningSceneAtOnce) {
 // After a game the first title is still on the stack, covered, with the
 // earliest registrations; the reply to the new title's "fetchUserAgent" goes
 // there and must still arrive.
-TEST_F(TitleTest, AfterAGameTheUserAgentReplyReachesTheCoveredFirstTitle) {
+TEST_F(TitleTest, AfterAGameTheUserAgentReplyReachesTheNewTitle) {
     engine::UserDefault::getInstance()->setIntegerForKey("isNew", 1);  // not the first play
     Title* first = runTitle();
     driver->step(3);
@@ -395,9 +422,9 @@ TEST_F(TitleTest, AfterAGameTheUserAgentReplyReachesTheCoveredFirstTitle) {
     const int asked = bridge->countSent("fetchUserAgent");
     Title::mainMenu();
     driver->step(1);
-    ASSERT_EQ(driver->director()->getSceneStackSize(), 3u);
-    EXPECT_EQ(bridge->selectors().groupsFor("setUserAgent"),
-              (std::vector<std::string>{"TitleScene", "IntermediateScene", "TitleScene"}));
+    // The first title and the loadout below the game are gone with it.
+    ASSERT_EQ(driver->director()->getSceneStackSize(), 1u);
+    EXPECT_EQ(bridge->selectors().groupsFor("setUserAgent"), (std::vector<std::string>{"TitleScene"}));
     EXPECT_EQ(bridge->countSent("fetchUserAgent"), asked + 1);
     driver->step(3);
     EXPECT_EQ(UserProfile::getInstance()->getUserAgent(), "Mozilla/5.0 (Linux; Android 14) after a game");

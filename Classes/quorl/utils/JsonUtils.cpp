@@ -67,25 +67,22 @@ public:
         double d = 0.0;
         const auto result = std::from_chars(str, end, d);
         if (result.ec == std::errc::result_out_of_range) {
-            // Too small for a double reads as zero. Too large reads as the
-            // default reader reads it: infinity, unless its exponent alone is
-            // out of range, which that reader refuses; so it decides.
-            if (isTiny(str, end)) {
-                d = *str == '-' ? -0.0 : 0.0;
-            } else {
-                const std::string single = "[" + std::string(str, end) + "]";
-                rapidjson::Document reference;
-                reference.Parse(single.c_str(), single.size());
-                if (reference.HasParseError() || !reference[0].IsNumber()) return false;
-                d = reference[0].GetDouble();
-            }
+            // Too small for a double reads as zero, too large as infinity.
+            d = beyondRange(str, end);
         } else if (result.ec != std::errc() || result.ptr != end) {
             return false;
         }
         return _document.Double(d);
     }
 
-private:
+    // A number out of the double range as it reads: a signed zero below
+    // it, a signed infinity above.
+    static double beyondRange(const char* str, const char* end) {
+        const bool negative = *str == '-';
+        if (isTiny(str, end)) return negative ? -0.0 : 0.0;
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    }
+
     // For a number out of the double range: whether it lies below 1 in
     // magnitude (an underflow) rather than above (an overflow).
     static bool isTiny(const char* p, const char* end) {
@@ -126,10 +123,91 @@ constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjs
 // Texts up to this size leave their working copy for the next parse.
 constexpr std::size_t kKeptBufferBytes = 256 * 1024;
 
-bool parseText(const std::string& text, Value& out) {
-    // rapidjson takes a zero byte for the end of the text and would accept
-    // whatever follows it; no JSON text holds one.
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
+// The reader refuses a number whose exponent is above 308 plus its count of
+// fraction digits ("1e309", "0.01e310"), whatever its value. Rewrites every
+// number with a positive exponent above 300 as a spelling of the same value
+// that the reader takes: the shortest form of a finite double, else a number
+// just beyond the range that reads as the same infinity (or zero). "" when
+// the text holds no such number.
+std::string withNumbersInReach(const std::string& text) {
+    std::string out;
+    size_t copied = 0;  // text[0, copied) is in out already
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) continue;
+        // A number token: -? (0 | [1-9] digits) (. digits)? ([eE] [+-]? digits)?
+        // One that breaks the grammar is left for the reader to refuse.
+        const size_t start = i;
+        bool wellFormed = true;
+        auto digits = [&] {
+            const size_t from = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+            wellFormed = wellFormed && i > from;
+        };
+        if (text[i] == '-') ++i;
+        const size_t integerStart = i;
+        digits();
+        if (i - integerStart > 1 && text[integerStart] == '0') wellFormed = false;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            digits();
+        }
+        bool far = false;
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            const bool negative = i < text.size() && text[i] == '-';
+            if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+            const size_t exponentStart = i;
+            digits();
+            size_t significant = exponentStart;
+            while (significant < i && text[significant] == '0') ++significant;
+            const std::string exponent = text.substr(significant, i - significant);
+            far = !negative && (exponent.size() > 3 || (!exponent.empty() && std::stoi(exponent) > 300));
+        }
+        const size_t end = i;
+        i = end - 1;  // the loop steps past the token
+        if (!far || !wellFormed) continue;
+        const char* first = text.data() + start;
+        const char* last = text.data() + end;
+        double d = 0.0;
+        const auto read = std::from_chars(first, last, d);
+        if (read.ptr != last) continue;  // not a number after all: the reader says so
+        char spelled[64];
+        size_t length = 0;
+        if (read.ec == std::errc::result_out_of_range) {
+            const double beyond = ExactNumbers<JsonValueConverter>::beyondRange(first, last);
+            const char* form = std::isinf(beyond) ? (beyond < 0 ? "-1.8e308" : "1.8e308") : (beyond < 0 ? "-0e0" : "0e0");
+            length = std::strlen(form);
+            std::memcpy(spelled, form, length);
+        } else if (read.ec == std::errc()) {
+            // Scientific, so it is still read as a double.
+            const auto written = std::to_chars(spelled, spelled + sizeof spelled, d, std::chars_format::scientific);
+            if (written.ec != std::errc()) continue;
+            length = static_cast<size_t>(written.ptr - spelled);
+        } else {
+            continue;
+        }
+        out.append(text, copied, start - copied);
+        out.append(spelled, length);
+        copied = end;
+    }
+    if (copied == 0) return "";
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
+// One pass of the reader; tooBig tells a refused exponent from other faults.
+bool parseOnce(const std::string& text, Value& out, bool& tooBig) {
     JsonValueConverter converter;
     ExactNumbers<JsonValueConverter> handler(converter);
     // Strings are unescaped in place, in a copy of the text kept for the
@@ -141,12 +219,25 @@ bool parseText(const std::string& text, Value& out) {
     buffer.assign(text);
     rapidjson::InsituStringStream input(buffer.data());
     rapidjson::Reader reader;
-    const bool failed = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(input, handler).IsError();
+    const rapidjson::ParseResult result = reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(input, handler);
     if (buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
-    if (failed) return false;  // also: nested too deep
+    tooBig = result.Code() == rapidjson::kParseErrorNumberTooBig;
+    if (result.IsError()) return false;  // also: nested too deep
     if (!converter.hasRoot()) return false;  // a scalar root
     out = converter.takeValue();
     return true;
+}
+
+bool parseText(const std::string& text, Value& out) {
+    // rapidjson takes a zero byte for the end of the text and would accept
+    // whatever follows it; no JSON text holds one.
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
+    bool tooBig = false;
+    if (parseOnce(text, out, tooBig)) return true;
+    if (!tooBig) return false;
+    // Numbers the reader cannot take are read as the rest are, once.
+    const std::string inReach = withNumbersInReach(text);
+    return !inReach.empty() && parseOnce(inReach, out, tooBig);
 }
 
 Value integerValue(long long value) {

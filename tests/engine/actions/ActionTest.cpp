@@ -575,3 +575,68 @@ TEST(ActionTest, ManyTargetsComingAndGoingKeepTheirOwnActions) {
         if (alive[i]) nodes[i]->stopAllActions();
     EXPECT_EQ(manager->getNumberOfRunningActions(), 0u);
 }
+
+// A paused target's actions are set aside, not stepped, yet still its own:
+// counted, found by tag, stopped, released with the target, and stepped again
+// once it resumes, also when another action resumes it.
+TEST(ActionTest, APausedTargetsActionsAreStillItsOwn) {
+    Stage stage;
+    ActionManager* manager = stage.driver.director()->getActionManager();
+    Node* paused = stage.node();
+    Node* waker = stage.node();
+    auto* tagged = MoveBy::create(1.0f, Vec2(60, 0));
+    tagged->setTag(7);
+    paused->runAction(tagged);
+    paused->runAction(RotateBy::create(1.0f, 90));
+    stage.driver.step();
+    paused->pause();
+    const std::size_t all = manager->getNumberOfRunningActions();
+    EXPECT_EQ(paused->getNumberOfRunningActions(), 2u);
+    EXPECT_EQ(paused->getActionByTag(7), tagged);
+    EXPECT_TRUE(manager->isTargetPaused(paused));
+    const Vec2 at = paused->getPosition();
+    stage.driver.step(30);
+    EXPECT_EQ(paused->getPosition(), at);
+    paused->stopActionByTag(7);
+    EXPECT_EQ(paused->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(manager->getNumberOfRunningActions(), all - 1);
+
+    // Resumed by another target's action in the middle of a frame.
+    const float angle = paused->getRotation();
+    waker->runAction(Sequence::create(DelayTime::create(0.1f), CallFunc::create([paused] { paused->resume(); }), nullptr));
+    stage.driver.advance(0.2f);
+    EXPECT_FALSE(manager->isTargetPaused(paused));
+    EXPECT_GT(paused->getRotation(), angle) << "stepping again after the resume";
+    stage.driver.advance(1.0f);
+    EXPECT_EQ(paused->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(paused->getPosition(), at);
+}
+
+// A target destroyed while paused takes its set-aside actions with it, and a
+// paused one's actions stop with every other's.
+TEST(ActionTest, PausedTargetsLoseTheirActionsWithTheTargetOrAllActions) {
+    Stage stage;
+    ActionManager* manager = stage.driver.director()->getActionManager();
+    int stopped = 0;
+    {
+        Node* doomed = stage.node();
+        doomed->runAction(RepeatForever::create(RotateBy::create(1.0f, 10)));
+        doomed->runAction(Sequence::create(DelayTime::create(5), CallFunc::create([&] { ++stopped; }), nullptr));
+        stage.driver.step();
+        doomed->pause();
+        stage.driver.step();
+        doomed->removeFromParent();  // cleaned up and destroyed while paused
+    }
+    stage.driver.step(2);
+    EXPECT_EQ(manager->getNumberOfRunningActions(), 0u);
+    Node* sleeper = stage.node();
+    sleeper->runAction(MoveBy::create(2.0f, Vec2(10, 0)));
+    sleeper->pause();
+    EXPECT_EQ(manager->getNumberOfRunningActions(), 1u);
+    manager->removeAllActions();
+    EXPECT_EQ(manager->getNumberOfRunningActions(), 0u);
+    sleeper->resume();
+    stage.driver.advance(2.5f);
+    EXPECT_EQ(sleeper->getPosition(), Vec2(0, 0));
+    EXPECT_EQ(stopped, 0);
+}

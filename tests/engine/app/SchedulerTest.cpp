@@ -211,3 +211,68 @@ TEST(SchedulerTest, AnIdleUpdateIsSkippedInPlaceAndRunsInTheFrameItWakes) {
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "a", "b", "a", "b", "c"}));
     EXPECT_TRUE(scheduler.isUpdateScheduled(&c)) << "idle is still scheduled";
 }
+
+// A paused target's updates and timers are set aside and come back in their
+// places: after a pause and a resume the order of priorities and of
+// scheduling is what it was, and what was unscheduled meanwhile stays gone.
+TEST(SchedulerTest, PausedTargetsComeBackInTheirPlaces) {
+    std::vector<std::string> order;
+    Stage stage;
+    std::vector<Ticker*> tickers;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        Ticker* t = Ticker::create(&order, name);
+        stage.scene->addChild(t);
+        tickers.push_back(t);
+    }
+    tickers[3]->scheduleUpdateWithPriority(-1);
+    for (int i = 0; i < 3; ++i) tickers[static_cast<std::size_t>(i)]->scheduleUpdate();
+    for (Ticker* t : tickers) t->schedule([&order, t](float) { order.push_back("timer " + std::to_string(t->updates)); }, "timer");
+    stage.driver.step();
+    const std::vector<std::string> firstFrame = order;
+    ASSERT_EQ(firstFrame.size(), 8u);
+    EXPECT_EQ(firstFrame[0], "d");
+
+    tickers[1]->pause();
+    tickers[3]->pause();
+    order.clear();
+    stage.driver.step(3);
+    EXPECT_EQ(order.size(), 12u);  // two updates and two timers a frame
+    EXPECT_EQ(std::count(order.begin(), order.end(), "b"), 0);
+    EXPECT_EQ(std::count(order.begin(), order.end(), "d"), 0);
+    EXPECT_TRUE(stage.driver.director()->getScheduler()->isScheduled("timer", tickers[1]));
+    EXPECT_TRUE(stage.driver.director()->getScheduler()->isUpdateScheduled(tickers[3]));
+
+    tickers[0]->unschedule("timer");  // unscheduled while another is set aside
+    tickers[3]->unschedule("timer");  // and one of the set-aside ones
+    tickers[3]->resume();
+    tickers[1]->resume();
+    order.clear();
+    stage.driver.step();
+    EXPECT_EQ(order, (std::vector<std::string>{"d", "a", "b", "c", "timer 2", "timer 5"}));
+}
+
+// A target resumed from inside a pass runs again from the next pass, and
+// one paused there stops at once.
+TEST(SchedulerTest, PauseAndResumeFromInsideAPass) {
+    std::vector<std::string> order;
+    Stage stage;
+    Ticker* sleeper = Ticker::create(&order, "sleeper");
+    Ticker* other = Ticker::create(&order, "other");
+    stage.scene->addChild(sleeper);
+    stage.scene->addChild(other);
+    sleeper->scheduleUpdateWithPriority(1);
+    other->scheduleUpdateWithPriority(2);
+    sleeper->pause();
+    Node* waker = Node::create();
+    stage.scene->addChild(waker);
+    int frame = 0;
+    waker->schedule([&](float) {
+        ++frame;
+        if (frame == 2) sleeper->resume();
+        if (frame == 4) other->pause();
+    }, "waker");
+    stage.driver.step(5);
+    // The timer runs after the frame's updates, inside the same pass.
+    EXPECT_EQ(sleeper->updates, 3);  // frames 3, 4 and 5
+    EXPECT_EQ(other->updates, 4);    // frames 1 to 4
+}

@@ -613,3 +613,50 @@ TEST(EventDispatcherTest, MovesAndEndsReachExactlyTheListenersHoldingTheirTouch)
         EXPECT_EQ(calls, (Calls{"held:began", "held:began", "held:ended"}));
     }
 }
+
+// Listeners of a paused node sit out every event, and take their old places
+// in the order again once resumed; custom and key listeners too. Removing one
+// among many finds that one.
+TEST(EventDispatcherTest, PausedListenersSitOutAndComeBackInTheirPlaces) {
+    Stage stage;
+    Calls calls;
+    Node* a = stage.child(stage.scene, 1);
+    Node* b = stage.child(stage.scene, 2);
+    Node* c = stage.child(stage.scene, 3);
+    for (auto [node, name] : std::vector<std::pair<Node*, std::string>>{{a, "a"}, {b, "b"}, {c, "c"}}) {
+        stage.touchable(node, name, &calls, false, false);
+        auto* keys = EventListenerKeyboard::create();
+        keys->onKeyReleased = [&calls, n = name](KeyCode, Event*) { calls.push_back(n + ":key"); };
+        stage.dispatcher()->addEventListenerWithSceneGraphPriority(keys, node);
+        auto* custom = EventListenerCustom::create("PING", [&calls, n = name](EventCustom*) { calls.push_back(n + ":ping"); });
+        stage.dispatcher()->addEventListenerWithSceneGraphPriority(custom, node);
+    }
+    stage.driver.step();
+    auto everything = [&] {
+        calls.clear();
+        stage.driver.tap(Vec2(1, 1));
+        stage.driver.releaseKey(KeyCode::KEY_SPACE);
+        stage.dispatcher()->dispatchCustomEvent("PING");
+        return calls;
+    };
+    const Calls all = everything();
+    EXPECT_EQ(all, (Calls{"c:began", "b:began", "a:began", "c:key", "b:key", "a:key", "c:ping", "b:ping", "a:ping"}));
+    b->pause();
+    EXPECT_EQ(everything(), (Calls{"c:began", "a:began", "c:key", "a:key", "c:ping", "a:ping"}));
+    b->resume();
+    EXPECT_EQ(everything(), all);
+
+    // Many listeners on one node; each removal takes exactly its own.
+    std::vector<EventListenerCustom*> many;
+    for (int i = 0; i < 50; ++i)
+        many.push_back(stage.dispatcher()->addCustomEventListener("MANY", [&calls, i](EventCustom*) {
+            calls.push_back(std::to_string(i));
+        }));
+    for (int i = 0; i < 50; i += 3) stage.dispatcher()->removeEventListener(many[static_cast<std::size_t>(i)]);
+    calls.clear();
+    stage.dispatcher()->dispatchCustomEvent("MANY");
+    Calls left;
+    for (int i = 0; i < 50; ++i)
+        if (i % 3 != 0) left.push_back(std::to_string(i));
+    EXPECT_EQ(calls, left);
+}

@@ -4,6 +4,7 @@
 #include "NetworkTestSupport.h"
 
 #include "engine/testing/LogCapture.h"
+#include "engine/testing/Unprivileged.h"
 
 #include "engine/network/FormEncoding.h"
 #include "server/service/ReferenceService.h"
@@ -11,6 +12,7 @@
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -18,6 +20,7 @@ namespace zk::network::testing {
 namespace {
 
 using engine::HttpClient;
+namespace fs = std::filesystem;
 
 const std::string kGame = "0123456789abcdef01234567";
 const std::vector<std::string> kAgent = {"user-agent:Mozilla/5.0 (Linux; Android 13) Zarketa"};
@@ -134,6 +137,78 @@ TEST_F(ServiceFlowTest, ADamagedCookieFileIsCopiedAsideWithOneLineAndItsSessionS
     client()->enableCookies(cookieFile);
     ASSERT_TRUE(score(100)->succeeded);
     EXPECT_EQ(log.countMentions("could not be read in full"), 1);
+}
+
+// A cookie file that is a symbolic link is never written through: the link is
+// set aside with one line and a fresh private file takes its place, so the
+// file it pointed to keeps its content and its mode.
+TEST_F(ServiceFlowTest, ACookieFileThatIsALinkIsSetAsideAndTheFileItNamesIsLeftAlone) {
+    const std::string other = dir.file("notes.txt");
+    const std::string precious = "the player's own notes\n";
+    std::ofstream(other, std::ios::binary) << precious;
+    ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(other.c_str(), cookieFile.c_str()), 0);
+
+    engine::LogCapture log;
+    std::string id = createAnonymous();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(login(id)->succeeded);
+    HttpClient::destroyInstance();
+
+    std::ifstream in(other, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), precious);
+    struct stat st {};
+    ASSERT_EQ(::lstat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // The cookie file is now a private file of its own, holding the session.
+    ASSERT_EQ(::lstat(cookieFile.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The link is kept beside it, still naming the same file.
+    const std::string aside = cookieFile + ".link";
+    ASSERT_EQ(::lstat(aside.c_str(), &st), 0) << "no link set aside as " << aside;
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fs::read_symlink(aside).string(), other);
+    EXPECT_EQ(log.countMentions("is a symbolic link; set it aside as " + aside), 1);
+    EXPECT_FALSE(fs::exists(cookieFile + ".bad"));
+
+    // The next client uses the fresh file's session.
+    client()->enableCookies(cookieFile);
+    ASSERT_TRUE(score(7)->succeeded);
+}
+
+// In a folder the player made read-only the cookie file cannot be replaced:
+// it is left as it is (the session in it still signs the next run in), the
+// cookies live in memory for the run, and one line says so. The child runs
+// unprivileged so that the folder's mode binds even for the superuser.
+TEST_F(ServiceFlowTest, ACookieFileInAReadOnlyFolderIsLeftAsItIs) {
+    std::string id = createAnonymous();
+    ASSERT_TRUE(login(id)->succeeded);
+    HttpClient::destroyInstance();
+    auto contents = [this] {
+        std::ifstream in(cookieFile, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string kept = contents();
+    ASSERT_NE(kept.find(zk::server::ReferenceService::kSessionCookie), std::string::npos);
+
+    engine::testing::prepareForUnprivilegedChild(dir.path());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    std::string problems = engine::testing::runUnprivileged([&] {
+        std::string out;
+        engine::LogCapture log;
+        client()->enableCookies(cookieFile);
+        auto again = login(id);
+        if (!again->succeeded) out += "the login failed: " + again->error + "; ";
+        HttpClient::destroyInstance();  // writes the jar out, if it can
+        if (contents() != kept) out += "the cookie file changed (" + std::to_string(contents().size()) + " bytes); ";
+        if (log.countMentions("cannot be written") != 1)
+            out += "expected one line that the folder cannot be written, got " +
+                   std::to_string(log.countMentions("cannot be written")) + "; ";
+        return out;
+    });
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(problems, "");
 }
 
 TEST_F(ServiceFlowTest, WithoutTheCookieTheServiceDoesNotKnowThePlayer) {

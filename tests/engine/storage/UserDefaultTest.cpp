@@ -169,13 +169,13 @@ TEST_F(UserDefaultTest, BatchIsStoredAllOrNoneWhenTheOutermostEnds) {
 
     UserDefault::destroyInstance();
     ASSERT_TRUE(killedAfter([] {
-        UserDefault* ud = UserDefault::getInstance();
+        UserDefault* store = UserDefault::getInstance();
         {
             UserDefault::Batch booking;
-            ud->setIntegerForKey("all_games_kill", 25);
-            ud->setIntegerForKey("highscore", 15);
+            store->setIntegerForKey("all_games_kill", 25);
+            store->setIntegerForKey("highscore", 15);
         }
-        ud->setBoolForKey("sound", true);  // after the batch: on its own again
+        store->setBoolForKey("sound", true);  // after the batch: on its own again
     }));
     ud = reopen();
     EXPECT_EQ(ud->getIntegerForKey("all_games_kill", 0), 25);

@@ -41,7 +41,7 @@ TEST(QuorlJsonParse, RefusesWhatIsNotOneObjectOrArray) {
         "", "   ", " \n\t ", "5", "-1.5", "\"text\"", "true", "null",
         "{}{}", "{\"a\":1} {\"b\":2}", "[] x", "{} ,",
         "[1,]", "{\"a\":1,}", "{\"a\"}", "{'a':1}", "[1 2]", "{\"a\" 1}", "[", "]", "{\"a\":[}", "[\"open]",
-        "[01]", "[1.]", "[.5]", "[+1]", "[NaN]", "[Infinity]", "[1e400]", "[\"\\x\"]", "[\"\\ud800\"]",
+        "[01]", "[1.]", "[.5]", "[+1]", "[NaN]", "[Infinity]", "[01e400]", "[1.e400]", "[1e400,]", "[1e400 2]", "[1e+]", "[\"\\x\"]", "[\"\\ud800\"]",
         "{1:2}", "[\"a\"\"b\"]",
         std::string("{}\0", 3), std::string("[\0]", 3), std::string("{\"a\":1}\0{\"b\":2}", 15),
         std::string("[\"a\0b\"]", 7),
@@ -75,6 +75,19 @@ TEST(QuorlJsonParse, ANumberBeyondTheDoubleRangeKeepsTheRestAndWritesAsNull) {
     EXPECT_EQ(back.asValueMap().count("score"), 0u);
     EXPECT_EQ(back.asValueMap().at("list").asValueVector().size(), 2u);
     EXPECT_EQ(back.asValueMap().at("id").asString(), "7");
+}
+
+// Strings that spell such a number are left as they are.
+TEST(QuorlJsonParse, ANumberPastTheExponentLimitLeavesTheStringsAroundIt) {
+    const Value v = parseOk(R"({"a":"1e999","b\"1e999":[1e999,"x\\",2.5e400,7]})");
+    const ValueMap& m = v.asValueMap();
+    EXPECT_EQ(m.at("a").asString(), "1e999");
+    const ValueVector& list = m.at("b\"1e999").asValueVector();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].asDouble(), HUGE_VAL);
+    EXPECT_EQ(list[1].asString(), "x\\");
+    EXPECT_EQ(list[2].asDouble(), HUGE_VAL);
+    EXPECT_EQ(list[3], Value(7));
 }
 
 TEST(QuorlJsonParse, AcceptsRootsSurroundedByWhiteSpace) {
@@ -151,14 +164,25 @@ TEST(QuorlJsonParse, NumbersAtTheEdgesOfTheDoubleRange) {
         {"4.9e-324", true, 4.9e-324},
         {"2.2250738585072011e-308", true, 2.2250738585072011e-308},
         {"1.7976931348623157e308", true, 1.7976931348623157e308},
-        // beyond the largest double: infinity, as the default reader reads it,
-        // unless the exponent alone is beyond its range
+        // beyond the largest double: infinity, however the number is spelled
         {"1.8e308", true, HUGE_VAL},
         {"-1.8e308", true, -HUGE_VAL},
         {"100000000000000000000e300", true, HUGE_VAL},
         {"17976931348623159e292", true, HUGE_VAL},
-        {"-1e309", false, 0},
-        {"0.1e400", false, 0},
+        {"1e309", true, HUGE_VAL},
+        {"-1e309", true, -HUGE_VAL},
+        {"-1e+9999", true, -HUGE_VAL},
+        {"1.5e+9999", true, HUGE_VAL},
+        {"0.1e400", true, HUGE_VAL},
+        {"1E99999999999999999999", true, HUGE_VAL},
+        {"-0.00000000001e100000", true, -HUGE_VAL},
+        // within the range, though past the reader's own exponent limit
+        {"0.0001e310", true, 1e306},
+        {"0e400", true, 0.0},
+        {"-0.0e999", true, -0.0},
+        // and below the smallest: zero, however spelled
+        {"1e-99999999999999999999", true, 0.0},
+        {"-1.5e-9999", true, -0.0},
     };
     for (const Case& c : cases) {
         bool ok = false;

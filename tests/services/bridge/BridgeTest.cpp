@@ -105,6 +105,23 @@ TEST_F(BridgeTest, RemovingAGroupRemovesAllItsSelectorsAndNoOthers) {
     EXPECT_EQ(bridge->selectors().size(), 1u);
 }
 
+// Two layers under one group name (an old title and the new one built before
+// it goes): removing the old one's selectors leaves the new one's in place.
+TEST_F(BridgeTest, RemovingOneLayersSelectorsLeavesTheSameGroupsOthers) {
+    bridge->addSelector("TitleScene", "setUserAgent", recorder("old title"), first);
+    bridge->addSelector("TitleScene", "registerDevice", recorder("old title"), first);
+    bridge->addSelector("TitleScene", "setUserAgent", recorder("new title"), second);
+    bridge->removeSelectors("TitleScene", first);
+    EXPECT_EQ(bridge->selectors().size(), 1u);
+    EXPECT_FALSE(bridge->call("registerDevice"));
+    ASSERT_TRUE(bridge->call("setUserAgent"));
+    driver->step(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].who, "new title");
+    bridge->removeSelectors("OtherScene", second);  // another group: nothing goes
+    EXPECT_EQ(bridge->selectors().size(), 1u);
+}
+
 TEST_F(BridgeTest, HandlerRunsAsAnActionOfItsLayerAtTheNextFrame) {
     bridge->addSelector("TitleScene", "setUserAgent", recorder("title"), first);
     bridge->call("setUserAgent");
