@@ -50,7 +50,6 @@ run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_WERROR=ON
 if [[ "${ZK_SKIP_SANITIZERS:-0}" != 1 ]]; then
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-  LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0} \
     run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_BENCH=OFF -DZK_WERROR=ON
 fi
 if [[ "${ZK_SKIP_FUZZ:-0}" != 1 ]]; then

@@ -4,7 +4,10 @@
 // shots costing lives and a replay after each game over. The ten minutes run
 // twice: with the player data in the system's temporary folder (usually a
 // disk, where each game's booking waits for its sync) and in memory (tmpfs),
-// which is the simulation alone.
+// which is the simulation alone. Those leave out the start-up (the dynamic
+// loader, the stores, the launch) and the shut-down: BM_TenMinutesWholeProcess
+// times `zarketa --headless --seconds 600` from start to exit, as a player's
+// machine (or a batch of runs) pays for it.
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
 #include "Classes/Missions.h"
@@ -29,7 +32,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
 
 #include <linux/magic.h>
 
@@ -169,6 +179,56 @@ BENCHMARK(BM_TenMinutesOfRounds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+#ifdef ZK_ZARKETA
+// The whole program: started, ten simulated minutes of its own bot's games,
+// exited, each run in a fresh data folder (on disk, or on tmpfs).
+void BM_TenMinutesWholeProcess(benchmark::State& state) {
+    const bool dataInMemory = state.range(0) != 0;
+    if (dataInMemory && !memoryFolderIsThere()) {
+        state.SkipWithError("no tmpfs at /dev/shm for the player data");
+        return;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = dataInMemory ? kMemoryFolder : tmp && *tmp ? tmp : "/tmp";
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string folder = base + "/zk-bench-whole-" + std::to_string(::getpid()) + "-" + std::to_string(run++);
+        std::vector<std::string> args = {ZK_ZARKETA, "--headless", "--seconds", "600", "--seed", "11", "--quiet",
+                                         "--data-dir", folder};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        state.ResumeTiming();
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        int status = 0;
+        if (spawned == 0) ::waitpid(pid, &status, 0);
+        state.PauseTiming();
+        posix_spawn_file_actions_destroy(&actions);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the zarketa program did not run to its end");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["sim_per_wall"] =
+        benchmark::Counter(600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TenMinutesWholeProcess)
+    ->ArgName("data_in_memory")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+#endif
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -89,21 +90,25 @@ void BM_RapidjsonDocumentParse(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidjsonDocumentParse);
 
-// The two parses in turn in one loop, so that a drift in the machine's speed
-// moves both: "ratio" is the toolkit's parse over rapidjson's document parse
-// (the target is at most 2.0).
+// The two parses, each measured alone: a run of kRun parses by the toolkit,
+// then a run of kRun by rapidjson, and so on. Alternating single parses
+// would let each parser's allocations disturb the other's (it slowed
+// rapidjson by a fifth); runs this long keep each on its own while a drift
+// in the machine's speed still moves both. "ratio" is the toolkit's parse
+// over rapidjson's document parse (the target is at most 2.0).
 void BM_QuorlVsRapidjsonParse(benchmark::State& state) {
+    constexpr int kRun = 256;
     const std::string& text = graphAnswer();
     using Clock = std::chrono::steady_clock;
     Clock::duration quorlTime{}, rapidjsonTime{};
     for (auto _ : state) {
         auto t0 = Clock::now();
-        {
+        for (int i = 0; i < kRun; ++i) {
             engine::Value v = quorl::utils::JsonUtils::parse(text);
             benchmark::DoNotOptimize(v);
         }
         auto t1 = Clock::now();
-        {
+        for (int i = 0; i < kRun; ++i) {
             rapidjson::Document document;
             document.Parse(text.data(), text.size());
             benchmark::DoNotOptimize(document);
@@ -112,7 +117,7 @@ void BM_QuorlVsRapidjsonParse(benchmark::State& state) {
         quorlTime += t1 - t0;
         rapidjsonTime += t2 - t1;
     }
-    const double n = static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations()) * kRun;
     state.counters["quorl_us"] = std::chrono::duration<double, std::micro>(quorlTime).count() / n;
     state.counters["rapidjson_us"] = std::chrono::duration<double, std::micro>(rapidjsonTime).count() / n;
     state.counters["ratio"] =
@@ -145,7 +150,11 @@ void BM_QuorlWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_QuorlWrite);
 
-// The floor: rapidjson's Writer over its document of the same answer.
+// rapidjson's Writer over its document of the same answer. Not the same
+// text as the toolkit writes: the toolkit's values hold no null members
+// (they are dropped when read) and it writes doubles in fixed notation with
+// 16 decimals, where rapidjson writes the shortest form; see the like-for-like
+// floor below.
 void BM_RapidjsonWriter(benchmark::State& state) {
     rapidjson::Document document;
     document.Parse(graphAnswer().data(), graphAnswer().size());
@@ -161,6 +170,64 @@ void BM_RapidjsonWriter(benchmark::State& state) {
     state.counters["out_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RapidjsonWriter);
+
+// A rapidjson Writer that writes doubles as the toolkit does (fixed, 16 decimals).
+class FixedDoubleWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+public:
+    using rapidjson::Writer<rapidjson::StringBuffer>::Writer;
+    bool Double(double d) {
+        char buf[400];
+        const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 16);
+        return RawValue(buf, static_cast<std::size_t>(res.ptr - buf), rapidjson::kNumberType);
+    }
+};
+
+// Like for like: rapidjson writes the document of the toolkit's own output
+// (no null members, the same member order) with the toolkit's doubles, so
+// both write the very same bytes (checked before timing); "ratio" is the
+// toolkit's write over rapidjson's, measured in runs of kRun each.
+void BM_QuorlVsRapidjsonWriteLikeForLike(benchmark::State& state) {
+    constexpr int kRun = 256;
+    const engine::Value value = quorl::utils::JsonUtils::parse(graphAnswer());
+    const std::string expected = quorl::utils::JsonUtils::toJsonString(value);
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseFullPrecisionFlag>(expected.data(), expected.size());
+    {
+        rapidjson::StringBuffer buffer;
+        FixedDoubleWriter writer(buffer);
+        document.Accept(writer);
+        if (std::string(buffer.GetString(), buffer.GetSize()) != expected) {
+            state.SkipWithError("rapidjson does not write the toolkit's text: the comparison would not be like for like");
+            return;
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration quorlTime{}, rapidjsonTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kRun; ++i) {
+            std::string out = quorl::utils::JsonUtils::toJsonString(value);
+            benchmark::DoNotOptimize(out);
+        }
+        auto t1 = Clock::now();
+        for (int i = 0; i < kRun; ++i) {
+            rapidjson::StringBuffer buffer;
+            FixedDoubleWriter writer(buffer);
+            document.Accept(writer);
+            benchmark::DoNotOptimize(buffer.GetString());
+        }
+        auto t2 = Clock::now();
+        quorlTime += t1 - t0;
+        rapidjsonTime += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations()) * kRun;
+    state.counters["quorl_us"] = std::chrono::duration<double, std::micro>(quorlTime).count() / n;
+    state.counters["rapidjson_us"] = std::chrono::duration<double, std::micro>(rapidjsonTime).count() / n;
+    state.counters["ratio"] =
+        std::chrono::duration<double>(quorlTime).count() / std::chrono::duration<double>(rapidjsonTime).count();
+    state.counters["out_bytes"] = static_cast<double>(expected.size());
+}
+BENCHMARK(BM_QuorlVsRapidjsonWriteLikeForLike);
 
 }  // namespace
 

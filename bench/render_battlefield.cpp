@@ -1,13 +1,20 @@
 // Drawing the battlefield offscreen (SDL's software renderer, 1280 x 720),
-// next to the floor: a plain SDL loop that makes the same SDL calls (the
-// same textures at the same places, recorded from one engine frame) with
-// nothing else around it. The ratio of the two times is what the node tree,
-// the render queue and the quad set-up cost on top of SDL itself; since the
-// engine draws upright images from copies scaled once to the output (plain
-// copies, opaque ones without blending, the clear skipped under an opaque
-// full-screen image), it comes out well below the floor. BM_EngineVsFloor
-// runs the two in turn in one loop and reports their ratio; the target is at
-// most 0.3.
+// next to two floors, each a plain SDL loop with nothing of the engine
+// around it:
+// - the naive floor (BM_PlainSdlFloor, BM_EngineVsFloor): every quad as the
+//   scene asks for it, the original image scaled to its place on every
+//   frame, a clear first. The engine draws upright images from copies scaled
+//   once to the output (plain copies, opaque ones without blending, the clear
+//   skipped under an opaque full-screen image), so its ratio to this floor
+//   (about 0.16) measures what that scaled-copy cache saves, not what the
+//   engine itself costs; the target for it is at most 0.3.
+// - the fair floor (BM_FairSdlFloor, BM_EngineVsFairFloor): the very SDL
+//   calls one engine frame made, logged as made (the scaled copies, the
+//   blend modes it chose, its clips and its clear only where it cleared) and
+//   replayed. Its ratio is what the node tree, the render queue and the quad
+//   set-up cost on top of the same SDL work: 1.0 would be no cost at all.
+// The "Vs" benchmarks run the engine and a floor in turn in one loop, so that
+// a drift in the machine's speed moves both, and report engine / floor.
 #include "Classes/ZarketaAssault.h"
 #include "engine/app/Director.h"
 #include "engine/render/SdlRenderer.h"
@@ -51,12 +58,15 @@ struct Battlefield {
     }
 };
 
+bool booted(benchmark::State& state, Battlefield& field) {
+    if (field.boot()) return true;
+    state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
+    return false;
+}
+
 void BM_BattlefieldFrameOffscreen(benchmark::State& state) {
     Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
+    if (!booted(state, field)) return;
     for (auto _ : state) field.offscreen->draw(field.scene);
     const auto& stats = field.offscreen->getLastFrameStats();
     state.counters["quads"] = stats.quads;
@@ -98,36 +108,31 @@ void plainSdlFrame(SDL_Renderer* r, const std::vector<engine::SdlRenderer::DrawR
     }
 }
 
-void BM_PlainSdlFloor(benchmark::State& state) {
-    Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
-    const auto records = recordFrame(field);
-    SDL_Renderer* r = field.offscreen->getSdlRenderer();
-    for (auto _ : state) plainSdlFrame(r, records);
-    state.counters["quads"] = static_cast<double>(records.size());
+// The SDL calls one engine frame made, as made.
+std::vector<engine::SdlRenderer::SdlCall> logFrame(Battlefield& field) {
+    std::vector<engine::SdlRenderer::SdlCall> calls;
+    field.offscreen->setCallLog(&calls);
+    field.offscreen->draw(field.scene);
+    field.offscreen->setCallLog(nullptr);
+    return calls;
 }
-BENCHMARK(BM_PlainSdlFloor)->Unit(benchmark::kMillisecond);
 
-// The engine frame and the floor in turn, in one loop on one target, so that
+// Replays them: the same calls with the same arguments, nothing else.
+void fairSdlFrame(SDL_Renderer* r, const std::vector<engine::SdlRenderer::SdlCall>& calls) {
+    engine::SdlRenderer::replayCalls(r, calls);
+}
+
+// The engine frame and a floor in turn, in one loop on one target, so that
 // a drift in the machine's speed moves both: "ratio" is engine / floor.
-void BM_EngineVsFloor(benchmark::State& state) {
-    Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
-    const auto records = recordFrame(field);
-    SDL_Renderer* r = field.offscreen->getSdlRenderer();
+template <class Floor>
+void engineAgainst(benchmark::State& state, Battlefield& field, Floor floor) {
     using Clock = std::chrono::steady_clock;
     Clock::duration engineTime{}, floorTime{};
     for (auto _ : state) {
         auto t0 = Clock::now();
         field.offscreen->draw(field.scene);
         auto t1 = Clock::now();
-        plainSdlFrame(r, records);
+        floor();
         auto t2 = Clock::now();
         engineTime += t1 - t0;
         floorTime += t2 - t1;
@@ -138,15 +143,50 @@ void BM_EngineVsFloor(benchmark::State& state) {
     state.counters["ratio"] = std::chrono::duration<double>(engineTime).count() /
                               std::chrono::duration<double>(floorTime).count();
 }
+
+void BM_FairSdlFloor(benchmark::State& state) {
+    Battlefield field;
+    if (!booted(state, field)) return;
+    const auto calls = logFrame(field);
+    SDL_Renderer* r = field.offscreen->getSdlRenderer();
+    for (auto _ : state) fairSdlFrame(r, calls);
+    state.counters["calls"] = static_cast<double>(calls.size());
+}
+BENCHMARK(BM_FairSdlFloor)->Unit(benchmark::kMillisecond);
+
+void BM_EngineVsFairFloor(benchmark::State& state) {
+    Battlefield field;
+    if (!booted(state, field)) return;
+    const auto calls = logFrame(field);
+    SDL_Renderer* r = field.offscreen->getSdlRenderer();
+    engineAgainst(state, field, [&] { fairSdlFrame(r, calls); });
+    state.counters["calls"] = static_cast<double>(calls.size());
+}
+BENCHMARK(BM_EngineVsFairFloor)->Unit(benchmark::kMillisecond);
+
+void BM_PlainSdlFloor(benchmark::State& state) {
+    Battlefield field;
+    if (!booted(state, field)) return;
+    const auto records = recordFrame(field);
+    SDL_Renderer* r = field.offscreen->getSdlRenderer();
+    for (auto _ : state) plainSdlFrame(r, records);
+    state.counters["quads"] = static_cast<double>(records.size());
+}
+BENCHMARK(BM_PlainSdlFloor)->Unit(benchmark::kMillisecond);
+
+void BM_EngineVsFloor(benchmark::State& state) {
+    Battlefield field;
+    if (!booted(state, field)) return;
+    const auto records = recordFrame(field);
+    SDL_Renderer* r = field.offscreen->getSdlRenderer();
+    engineAgainst(state, field, [&] { plainSdlFrame(r, records); });
+}
 BENCHMARK(BM_EngineVsFloor)->Unit(benchmark::kMillisecond);
 
 // The frame through the director (updates, actions and the draw), for scale.
 void BM_BattlefieldMainLoopOffscreen(benchmark::State& state) {
     Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
+    if (!booted(state, field)) return;
     engine::Director* director = field.driver->director();
     for (auto _ : state) director->mainLoop(engine::TestDriver::kFrameTime);
 }

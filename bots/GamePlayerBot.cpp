@@ -32,7 +32,40 @@ std::string GamePlayerBot::takePowerUpUsed() {
 
 void GamePlayerBot::press(engine::GLView* view, const engine::Node* node, double now) {
     const engine::Vec2 centre(node->getContentSize().width / 2, node->getContentSize().height / 2);
-    const engine::Vec2 point = view->convertDesignToFrame(node->convertToWorldSpace(centre));
+    touch(view, node->convertToWorldSpace(centre), now);
+}
+
+void GamePlayerBot::shoot(ZarketaAssault* layer, engine::GLView* view, std::size_t aimed, double now) {
+    const auto& fighters = layer->getAllTerrorists();
+    const Terrorist* target = fighters[aimed];
+    const engine::Vec2 centre(target->getContentSize().width / 2, target->getContentSize().height / 2);
+    engine::Vec2 point = target->convertToWorldSpace(centre);
+    bool missed = false;
+    if (_settings.accuracy < 1.0 && !_rng.chance(_settings.accuracy)) {
+        // Beside him, left or right, by 0.6 to 1.1 of his width.
+        const float width = target->getBoundingBox().size.width;
+        const float side = static_cast<float>(_rng.uniform(0.6, 1.1)) * width;
+        point.x += _rng.chance(0.5) ? side : -side;
+        missed = true;
+    }
+    // The touch kills (and scores) when a fighter up and not yet hit has the
+    // touch's design point in his box, as the game layer looks for him.
+    const Terrorist* hit = nullptr;
+    for (const Terrorist* t : fighters)
+        if (t->getIsUp() && !t->getIsDying() && t->getBoundingBox().containsPoint(point)) {
+            hit = t;
+            break;
+        }
+    touch(view, point, now);
+    ++_shots;
+    if (hit) ++_kills;
+    if (missed) return;  // the plan stands: tapped at again once the finger is free
+    _due[aimed] = kNotPlanned;
+    _plannedOpen = kReplan;
+}
+
+void GamePlayerBot::touch(engine::GLView* view, const engine::Vec2& designPoint, double now) {
+    const engine::Vec2 point = view->convertDesignToFrame(designPoint);
     const int id = _touchId++ % 10;
     view->handleTouchBegan(id, point);
     view->handleTouchEnded(id, point);
@@ -42,13 +75,15 @@ void GamePlayerBot::press(engine::GLView* view, const engine::Node* node, double
 
 bool GamePlayerBot::reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now, int up) {
     if (layer->isBombArmed() || layer->isShakabulaArmed()) return false;
-    const bool shield = hud->getLives() == 1 && hud->getShieldHits() == 0;
+    const bool shield = _settings.useShield && hud->getLives() == 1 && hud->getShieldHits() == 0;
     // The chance is drawn only on a crowded field: for the Shakabula from
     // eight fighters up, then for the bomb from five.
     bool shakabula = false, bomb = false;
     if (up >= 5) {
         shakabula = up >= 8 && _rng.chance(_settings.powerUpChance);
         bomb = _rng.chance(_settings.powerUpChance);
+        shakabula = shakabula && _settings.useShakabula;
+        bomb = bomb && _settings.useBomb;
     }
     if (!shield && !shakabula && !bomb) return false;  // most frames
     struct Choice {
@@ -141,9 +176,7 @@ void GamePlayerBot::think(ZarketaAssault* layer, engine::GLView* view, double no
         }
     }
     if (_earliest == kFighters || _due[_earliest] > now) return;
-    press(view, fighters[_earliest], now);
-    _due[_earliest] = kNotPlanned;
-    _plannedOpen = kReplan;
+    shoot(layer, view, _earliest, now);
 }
 
 }  // namespace bots

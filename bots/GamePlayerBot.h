@@ -2,10 +2,14 @@
 // The game player of headless runs: it notices each fighter that rises and
 // taps him some random 0.5 to 3 seconds later, with one finger that needs a
 // moment between taps, so that fighters pile up and some fire late in a game.
+// Those habits, its aim and the power-ups it may fire are settings (the lab's
+// skill levels); the defaults are the zarketa program's own player.
 // Now and then it fires a power-up it owns (the bomb or the Shakabula when
 // many fighters are up, the shield on its last life), and after a game over
 // it presses replay, or now and then the store button to buy something
 // first. Every press goes through the view, as a finger would.
+#include "engine/base/Types.h"
+
 #include <array>
 #include <cstdint>
 #include "engine/base/Random.h"
@@ -35,6 +39,16 @@ public:
         // Chance, at a game over, of going to the store (the game-over layer's
         // store button) before the next game.
         double shopChance = 0.35;
+        // Share of taps at a fighter that land on him; the others land beside
+        // him (perhaps on a neighbour), and he is tapped at again once the
+        // finger is free. At 1 no tap misses and nothing more is drawn.
+        double accuracy = 1.0;
+        // The power-ups it may fire; one it may not is never pressed, though
+        // its chance is still drawn, so that the rest of the game's draws stay
+        // as they would be with it allowed.
+        bool useShield = true;
+        bool useBomb = true;
+        bool useShakabula = true;
     };
 
     // `random`: the bot's own stream (BotStreams.h).
@@ -51,12 +65,19 @@ public:
     void forgetGame() { _game = nullptr; }
 
     int taps() const { return _taps; }
+    // Taps aimed at fighters (hits and misses), and the fighters those taps
+    // killed (the one under the finger; bomb and Shakabula victims not counted).
+    int shots() const { return _shots; }
+    int kills() const { return _kills; }
     // The power-up button last pressed ("bomb", "shakabula", "shield"), cleared by the call.
     std::string takePowerUpUsed();
     bool usedPowerUp() const { return !_powerUpUsed.empty(); }
 
 private:
     void press(engine::GLView* view, const engine::Node* node, double now);
+    // A tap aimed at fighter `aimed` of the layer, counted as a shot.
+    void shoot(ZarketaAssault* layer, engine::GLView* view, std::size_t aimed, double now);
+    void touch(engine::GLView* view, const engine::Vec2& designPoint, double now);
     // `up`: how many fighters are up.
     bool reachForPowerUp(HUD* hud, ZarketaAssault* layer, engine::GLView* view, double now, int up);
 
@@ -75,6 +96,8 @@ private:
     bool _shopDecided = false;  // this game over's store-or-replay choice is made
     double _fingerFreeAt = 0;
     int _taps = 0;
+    int _shots = 0;
+    int _kills = 0;
     int _touchId = 0;
     std::string _powerUpUsed;
 };

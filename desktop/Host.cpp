@@ -278,14 +278,10 @@ void stopOnlineServices() {
 }
 
 void seedReferenceLeaderboard() {
-    if (!s_service) return;
-    zk::server::ServiceStore store;
+    if (!s_service || !s_service->store()) return;
+    // The running service's own store: no second connection to its file.
+    zk::server::ServiceStore& store = *s_service->store();
     std::string error;
-    const std::string dbPath = engine::FileUtils::getInstance()->getWritablePath() + "service.db";
-    if (!store.open(dbPath, &error)) {
-        engine::log("desktop: cannot seed the leaderboard: %s", error.c_str());
-        return;
-    }
     const std::string gameId = KovaniProfileManager::getGameID();
     std::vector<zk::server::ServiceStore::Row> rows;
     if (!store.leaderboard(gameId, 0, 8, &rows, &error) || rows.size() >= 8) return;

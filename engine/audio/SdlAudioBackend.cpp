@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/SharedLibrary.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -13,6 +14,80 @@
 namespace engine {
 
 namespace {
+
+struct MixerFunctions {
+    decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&::Mix_FreeMusic) FreeMusic = nullptr;
+    decltype(&::Mix_GetChunk) GetChunk = nullptr;
+    decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&::Mix_HaltMusic) HaltMusic = nullptr;
+    decltype(&::Mix_Init) Init = nullptr;
+    decltype(&::Mix_LoadMUS) LoadMUS = nullptr;
+    decltype(&::Mix_LoadWAV) LoadWAV = nullptr;
+    decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&::Mix_Pause) Pause = nullptr;
+    decltype(&::Mix_PauseMusic) PauseMusic = nullptr;
+    decltype(&::Mix_PausedMusic) PausedMusic = nullptr;
+    decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&::Mix_PlayMusic) PlayMusic = nullptr;
+    decltype(&::Mix_Playing) Playing = nullptr;
+    decltype(&::Mix_PlayingMusic) PlayingMusic = nullptr;
+    decltype(&::Mix_QuerySpec) QuerySpec = nullptr;
+    decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+    decltype(&::Mix_Quit) Quit = nullptr;
+    decltype(&::Mix_Resume) Resume = nullptr;
+    decltype(&::Mix_ResumeMusic) ResumeMusic = nullptr;
+    decltype(&::Mix_SetPanning) SetPanning = nullptr;
+    decltype(&::Mix_Volume) Volume = nullptr;
+    decltype(&::Mix_VolumeChunk) VolumeChunk = nullptr;
+    decltype(&::Mix_VolumeMusic) VolumeMusic = nullptr;
+    bool loaded = false;
+    std::string error;
+};
+
+// SDL_mixer is opened with the first audio backend, not with the program:
+// the headless and offscreen modes never load it (nor the codecs and sound
+// servers it pulls in).
+const MixerFunctions& mix() {
+    static const MixerFunctions functions = [] {
+        MixerFunctions f;
+        static SharedLibrary library("libSDL2_mixer-2.0.so.0");
+        bool all = library.isOpen();
+        all = library.bind(f.AllocateChannels, "Mix_AllocateChannels") && all;
+        all = library.bind(f.CloseAudio, "Mix_CloseAudio") && all;
+        all = library.bind(f.FreeChunk, "Mix_FreeChunk") && all;
+        all = library.bind(f.FreeMusic, "Mix_FreeMusic") && all;
+        all = library.bind(f.GetChunk, "Mix_GetChunk") && all;
+        all = library.bind(f.HaltChannel, "Mix_HaltChannel") && all;
+        all = library.bind(f.HaltMusic, "Mix_HaltMusic") && all;
+        all = library.bind(f.Init, "Mix_Init") && all;
+        all = library.bind(f.LoadMUS, "Mix_LoadMUS") && all;
+        all = library.bind(f.LoadWAV, "Mix_LoadWAV") && all;
+        all = library.bind(f.OpenAudio, "Mix_OpenAudio") && all;
+        all = library.bind(f.Pause, "Mix_Pause") && all;
+        all = library.bind(f.PauseMusic, "Mix_PauseMusic") && all;
+        all = library.bind(f.PausedMusic, "Mix_PausedMusic") && all;
+        all = library.bind(f.PlayChannel, "Mix_PlayChannel") && all;
+        all = library.bind(f.PlayMusic, "Mix_PlayMusic") && all;
+        all = library.bind(f.Playing, "Mix_Playing") && all;
+        all = library.bind(f.PlayingMusic, "Mix_PlayingMusic") && all;
+        all = library.bind(f.QuerySpec, "Mix_QuerySpec") && all;
+        all = library.bind(f.QuickLoad_RAW, "Mix_QuickLoad_RAW") && all;
+        all = library.bind(f.Quit, "Mix_Quit") && all;
+        all = library.bind(f.Resume, "Mix_Resume") && all;
+        all = library.bind(f.ResumeMusic, "Mix_ResumeMusic") && all;
+        all = library.bind(f.SetPanning, "Mix_SetPanning") && all;
+        all = library.bind(f.Volume, "Mix_Volume") && all;
+        all = library.bind(f.VolumeChunk, "Mix_VolumeChunk") && all;
+        all = library.bind(f.VolumeMusic, "Mix_VolumeMusic") && all;
+        f.loaded = all;
+        f.error = library.error();
+        return f;
+    }();
+    return functions;
+}
 
 int pitchKey(float pitch) {
     float p = std::clamp(pitch, 0.5f, 2.0f);
@@ -28,6 +103,10 @@ bool endsWith(const std::string& s, const std::string& suffix) {
 }  // namespace
 
 SdlAudioBackend::SdlAudioBackend() {
+    if (!mix().loaded) {
+        logWarning("SdlAudioBackend: cannot load SDL_mixer (%s); sound is off", mix().error.c_str());
+        return;
+    }
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             logWarning("SdlAudioBackend: no audio (%s); sound is off", SDL_GetError());
@@ -35,32 +114,32 @@ SdlAudioBackend::SdlAudioBackend() {
         }
         _startedAudio = true;
     }
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    mix().Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if (mix().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         logWarning("SdlAudioBackend: cannot open an audio device (%s); sound is off", Mix_GetError());
         return;
     }
     _open = true;
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mix().QuerySpec(&frequency, &format, &channels);
     _frequency = frequency > 0 ? frequency : 44100;
     _format = format;
     _channelsOut = channels > 0 ? channels : 2;
-    Mix_AllocateChannels(kChannels);
+    mix().AllocateChannels(kChannels);
 }
 
 SdlAudioBackend::~SdlAudioBackend() {
     if (_open) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        mix().HaltChannel(-1);
+        mix().HaltMusic();
     }
     for (auto& [key, effect] : _effects)
-        if (effect.chunk) Mix_FreeChunk(effect.chunk);
+        if (effect.chunk) mix().FreeChunk(effect.chunk);
     for (auto& [path, music] : _music)
-        if (music) Mix_FreeMusic(music);
-    if (_open) Mix_CloseAudio();
-    Mix_Quit();
+        if (music) mix().FreeMusic(music);
+    if (_open) mix().CloseAudio();
+    if (mix().loaded) mix().Quit();
     if (_startedAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -102,14 +181,14 @@ Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path, int pitchHundredth
         SDL_FreeAudioStream(stream);
         if (got <= 0) return original;
         effect.samples.resize(static_cast<std::size_t>(got));
-        effect.chunk = Mix_QuickLoad_RAW(effect.samples.data(), static_cast<Uint32>(effect.samples.size()));
+        effect.chunk = mix().QuickLoad_RAW(effect.samples.data(), static_cast<Uint32>(effect.samples.size()));
         if (!effect.chunk) return original;
-        Mix_VolumeChunk(effect.chunk, MIX_MAX_VOLUME);
+        mix().VolumeChunk(effect.chunk, MIX_MAX_VOLUME);
         Mix_Chunk* chunk = effect.chunk;
         _effects.emplace(key, std::move(effect));
         return chunk;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    Mix_Chunk* chunk = mix().LoadWAV(path.c_str());
     if (!chunk) {
         logWarning("SdlAudioBackend: cannot load \"%s\": %s", path.c_str(), Mix_GetError());
         return nullptr;
@@ -123,7 +202,7 @@ Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path, int pitchHundredth
 Mix_Music* SdlAudioBackend::musicFor(const std::string& path) {
     auto it = _music.find(path);
     if (it != _music.end()) return it->second;
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    Mix_Music* music = mix().LoadMUS(path.c_str());
     if (!music) {
         logWarning("SdlAudioBackend: cannot load music \"%s\": %s", path.c_str(), Mix_GetError());
         return nullptr;
@@ -153,9 +232,9 @@ void SdlAudioBackend::playMusic(const std::string& file, bool loop) {
     }
     Mix_Music* music = musicFor(path);
     if (!music) return;
-    Mix_HaltMusic();
-    Mix_VolumeMusic(mixVolume(_musicVolume));
-    if (Mix_PlayMusic(music, loop ? -1 : 1) != 0) {
+    mix().HaltMusic();
+    mix().VolumeMusic(mixVolume(_musicVolume));
+    if (mix().PlayMusic(music, loop ? -1 : 1) != 0) {
         logWarning("SdlAudioBackend: cannot play music \"%s\": %s", file.c_str(), Mix_GetError());
         return;
     }
@@ -165,9 +244,9 @@ void SdlAudioBackend::playMusic(const std::string& file, bool loop) {
 
 void SdlAudioBackend::stopMusic(bool releaseData) {
     if (!_open) return;
-    Mix_HaltMusic();
+    mix().HaltMusic();
     if (releaseData && _current) {
-        Mix_FreeMusic(_current);
+        mix().FreeMusic(_current);
         _music.erase(_currentPath);
     }
     _current = nullptr;
@@ -175,18 +254,18 @@ void SdlAudioBackend::stopMusic(bool releaseData) {
 }
 
 void SdlAudioBackend::pauseMusic() {
-    if (_open) Mix_PauseMusic();
+    if (_open) mix().PauseMusic();
 }
 
 void SdlAudioBackend::resumeMusic() {
-    if (_open) Mix_ResumeMusic();
+    if (_open) mix().ResumeMusic();
 }
 
-bool SdlAudioBackend::isMusicPlaying() const { return _open && Mix_PlayingMusic() && !Mix_PausedMusic(); }
+bool SdlAudioBackend::isMusicPlaying() const { return _open && mix().PlayingMusic() && !mix().PausedMusic(); }
 
 void SdlAudioBackend::setMusicVolume(float volume) {
     _musicVolume = std::clamp(volume, 0.0f, 1.0f);
-    if (_open) Mix_VolumeMusic(mixVolume(_musicVolume));
+    if (_open) mix().VolumeMusic(mixVolume(_musicVolume));
 }
 
 void SdlAudioBackend::preloadMusic(const std::string& file) {
@@ -204,12 +283,12 @@ void SdlAudioBackend::preloadMusic(const std::string& file) {
 int SdlAudioBackend::channelOf(unsigned id) const {
     if (id == 0) return -1;
     for (int c = 0; c < kChannels; ++c)
-        if (_channelIds[c] == id && Mix_Playing(c)) return c;
+        if (_channelIds[c] == id && mix().Playing(c)) return c;
     return -1;
 }
 
 void SdlAudioBackend::applyVolume(int channel) {
-    Mix_Volume(channel, mixVolume(_effectsVolume * _channelGain[channel]));
+    mix().Volume(channel, mixVolume(_effectsVolume * _channelGain[channel]));
 }
 
 unsigned SdlAudioBackend::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
@@ -221,9 +300,9 @@ unsigned SdlAudioBackend::playEffect(const std::string& file, bool loop, float p
     }
     Mix_Chunk* chunk = chunkFor(path, pitchKey(pitch));
     if (!chunk) return 0;
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    int channel = mix().PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0 || channel >= kChannels) {
-        if (channel >= kChannels) Mix_HaltChannel(channel);
+        if (channel >= kChannels) mix().HaltChannel(channel);
         return 0;  // every channel busy: this effect is dropped
     }
     _channelGain[channel] = std::clamp(gain, 0.0f, 1.0f);
@@ -231,7 +310,7 @@ unsigned SdlAudioBackend::playEffect(const std::string& file, bool loop, float p
     float p = std::clamp(pan, -1.0f, 1.0f);
     auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1 - p)));
     auto right = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1 + p)));
-    Mix_SetPanning(channel, left, right);
+    mix().SetPanning(channel, left, right);
     if (++_nextId == 0) ++_nextId;
     _channelIds[channel] = _nextId;
     return _nextId;
@@ -239,36 +318,36 @@ unsigned SdlAudioBackend::playEffect(const std::string& file, bool loop, float p
 
 void SdlAudioBackend::stopEffect(unsigned id) {
     int channel = channelOf(id);
-    if (channel >= 0) Mix_HaltChannel(channel);
+    if (channel >= 0) mix().HaltChannel(channel);
 }
 
 void SdlAudioBackend::pauseEffect(unsigned id) {
     int channel = channelOf(id);
-    if (channel >= 0) Mix_Pause(channel);
+    if (channel >= 0) mix().Pause(channel);
 }
 
 void SdlAudioBackend::resumeEffect(unsigned id) {
     int channel = channelOf(id);
-    if (channel >= 0) Mix_Resume(channel);
+    if (channel >= 0) mix().Resume(channel);
 }
 
 void SdlAudioBackend::stopAllEffects() {
-    if (_open) Mix_HaltChannel(-1);
+    if (_open) mix().HaltChannel(-1);
 }
 
 void SdlAudioBackend::pauseAllEffects() {
-    if (_open) Mix_Pause(-1);
+    if (_open) mix().Pause(-1);
 }
 
 void SdlAudioBackend::resumeAllEffects() {
-    if (_open) Mix_Resume(-1);
+    if (_open) mix().Resume(-1);
 }
 
 void SdlAudioBackend::setEffectsVolume(float volume) {
     _effectsVolume = std::clamp(volume, 0.0f, 1.0f);
     if (!_open) return;
     for (int c = 0; c < kChannels; ++c)
-        if (Mix_Playing(c)) applyVolume(c);
+        if (mix().Playing(c)) applyVolume(c);
 }
 
 void SdlAudioBackend::preloadEffect(const std::string& file) {
@@ -289,8 +368,8 @@ void SdlAudioBackend::freeEffectsOf(const std::string& path) {
         }
         // A chunk still playing must be stopped before it is freed.
         for (int c = 0; c < kChannels; ++c)
-            if (Mix_Playing(c) && Mix_GetChunk(c) == it->second.chunk) Mix_HaltChannel(c);
-        Mix_FreeChunk(it->second.chunk);
+            if (mix().Playing(c) && mix().GetChunk(c) == it->second.chunk) mix().HaltChannel(c);
+        mix().FreeChunk(it->second.chunk);
         it = _effects.erase(it);
     }
 }

@@ -141,6 +141,11 @@ void logText(const std::string& line) { logText(LogLevel::Info, line); }
 
 namespace {
 void logFormatted(LogLevel level, const char* fmt, va_list args) {
+    // A line no sink takes is not formatted (a simulation without a log file).
+    {
+        const Sinks& s = sinks();
+        if (s.sinks.empty() && !(s.toStderr && level >= s.stderrLevel)) return;
+    }
     if (t_formatting > 0) {
         std::string line;
         formatInto(line, fmt, args);

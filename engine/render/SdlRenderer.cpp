@@ -13,7 +13,7 @@
 #include "engine/scene/Texture2D.h"
 #include "engine/ui/Scale9Sprite.h"
 
-#include <SDL_image.h>
+#include "engine/platform/ImageFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -347,6 +347,12 @@ void SdlRenderer::clearIfPending() {
     _clearPending = false;
     SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
     SDL_RenderClear(_renderer);
+    if (_callLog) {
+        SdlCall call;
+        call.kind = SdlCall::Kind::Clear;
+        call.color = SDL_Color{_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a};
+        _callLog->push_back(std::move(call));
+    }
 }
 
 void SdlRenderer::coverOutput(const SDL_FRect& dst) {
@@ -375,6 +381,7 @@ void SdlRenderer::draw(Scene* scene, Node* overlay) {
     _stats = Stats{};
     updateMapping();
     SDL_RenderSetClipRect(_renderer, nullptr);
+    if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Clip, nullptr, SDL_BLENDMODE_NONE, {}, {}, {}, false, {}, {}});
     _clipOn = false;
     _clipParent = nullptr;
     ++_frame;
@@ -402,7 +409,42 @@ void SdlRenderer::draw(Scene* scene, Node* overlay) {
     flush();
     clearIfPending();
     SDL_RenderSetClipRect(_renderer, nullptr);
+    if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Clip, nullptr, SDL_BLENDMODE_NONE, {}, {}, {}, false, {}, {}});
     _clipOn = false;
+}
+
+void SdlRenderer::replayCalls(SDL_Renderer* r, const std::vector<SdlCall>& calls) {
+    using Kind = SdlCall::Kind;
+    for (const auto& c : calls) {
+        switch (c.kind) {
+        case Kind::Clear:
+            SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+            SDL_RenderClear(r);
+            break;
+        case Kind::Clip:
+            SDL_RenderSetClipRect(r, c.clipOn ? &c.src : nullptr);
+            break;
+        case Kind::Fill:
+            SDL_SetRenderDrawBlendMode(r, c.blend);
+            SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+            SDL_RenderFillRectF(r, &c.dst);
+            break;
+        case Kind::Copy:
+            SDL_SetTextureBlendMode(c.texture, c.blend);
+            SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+            SDL_SetTextureAlphaMod(c.texture, c.color.a);
+            SDL_RenderCopyF(r, c.texture, &c.src, &c.dst);
+            SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(c.texture, 255);
+            break;
+        case Kind::Geometry:
+            if (c.texture) SDL_SetTextureBlendMode(c.texture, c.blend);
+            else SDL_SetRenderDrawBlendMode(r, c.blend);
+            SDL_RenderGeometry(r, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()), c.indices.data(),
+                               static_cast<int>(c.indices.size()));
+            break;
+        }
+    }
 }
 
 void SdlRenderer::drawItem(const RenderItem& item) {
@@ -445,6 +487,7 @@ void SdlRenderer::setClip(const RenderItem& item) {
         _clip = SDL_Rect{-2, -2, 1, 1};
     }
     SDL_RenderSetClipRect(_renderer, _clipOn ? &_clip : nullptr);
+    if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Clip, nullptr, SDL_BLENDMODE_NONE, {}, _clip, {}, _clipOn, {}, {}});
 }
 
 void SdlRenderer::flush() {
@@ -452,6 +495,9 @@ void SdlRenderer::flush() {
     clearIfPending();
     if (_batchTexture) SDL_SetTextureBlendMode(_batchTexture, _batchBlend);
     else SDL_SetRenderDrawBlendMode(_renderer, _batchBlend);
+    if (_callLog)
+        _callLog->push_back(SdlCall{SdlCall::Kind::Geometry, _batchTexture, _batchBlend, {}, {}, {}, false, _vertices,
+                                    _indices});
     if (SDL_RenderGeometry(_renderer, _batchTexture, _vertices.data(), static_cast<int>(_vertices.size()),
                            _indices.data(), static_cast<int>(_indices.size())) != 0) {
         static bool reported = false;
@@ -504,6 +550,7 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
             SDL_SetRenderDrawBlendMode(_renderer, blend);
             SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
             SDL_RenderFillRectF(_renderer, &dst);
+            if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Fill, nullptr, blend, color, {}, dst, false, {}, {}});
         } else {
             float u0 = std::min(uv[0].x, uv[2].x), u1 = std::max(uv[0].x, uv[2].x);
             float v0 = std::min(uv[0].y, uv[2].y), v1 = std::max(uv[0].y, uv[2].y);
@@ -549,6 +596,7 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
             SDL_RenderCopyF(_renderer, from, &region, &dst);
             SDL_SetTextureColorMod(from, 255, 255, 255);
             SDL_SetTextureAlphaMod(from, 255);
+            if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Copy, from, mode, color, region, dst, false, {}, {}});
         }
         ++_stats.drawCalls;
         return;
@@ -765,8 +813,9 @@ Color4B OffscreenRenderer::pixelAt(int x, int y) const {
 }
 
 bool OffscreenRenderer::saveToPNG(const std::string& path) const {
-    if (IMG_SavePNG(_surface, path.c_str()) != 0) {
-        logError("OffscreenRenderer: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
+    std::string why;
+    if (!savePngFile(_surface, path, why)) {
+        logError("OffscreenRenderer: cannot write \"%s\": %s", path.c_str(), why.c_str());
         return false;
     }
     return true;

@@ -88,7 +88,29 @@ public:
     Node* getOverlay() const { return _overlay.get(); }
 
     // Records every quad of the following frames into `out` (null: stop).
+    // While it records, deferred images are drawn from their originals.
     void setRecorder(std::vector<DrawRecord>* out) { _recorder = out; }
+
+    // One drawing call the renderer made on SDL, as made: the texture it drew
+    // from (a scaled copy, say), the region, the blend mode it set. Replaying
+    // them is the same SDL work with nothing of the engine around it.
+    struct SdlCall {
+        enum class Kind { Clear, Clip, Fill, Copy, Geometry };
+        Kind kind = Kind::Copy;
+        SDL_Texture* texture = nullptr;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_Color color{255, 255, 255, 255};
+        SDL_Rect src{0, 0, 0, 0};  // Copy: the region; Clip: the rectangle
+        SDL_FRect dst{0, 0, 0, 0};
+        bool clipOn = false;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    };
+    // Logs every SDL drawing call of the following frames into `out` (null:
+    // stop), without changing what is drawn or how.
+    void setCallLog(std::vector<SdlCall>* out) { _callLog = out; }
+    // Makes the logged calls again on `renderer`, in order, with nothing else.
+    static void replayCalls(SDL_Renderer* renderer, const std::vector<SdlCall>& calls);
 
 protected:
     virtual void present() {}
@@ -173,6 +195,7 @@ private:
     RefPtr<Node> _overlay;
     RenderQueue _overlayQueue;
     std::vector<DrawRecord>* _recorder = nullptr;
+    std::vector<SdlCall>* _callLog = nullptr;
 };
 
 // Draws into a software surface: no display needed. For screenshots and

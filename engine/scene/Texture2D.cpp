@@ -3,7 +3,7 @@
 #include "engine/base/Log.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+#include "engine/platform/ImageFiles.h"
 #include <png.h>
 
 #include <cstdio>
@@ -82,9 +82,10 @@ bool Texture2D::initWithFile(const std::string& path) {
 }
 
 bool Texture2D::decodeFile() const {
-    SDL_Surface* decoded = IMG_Load(_path.c_str());
+    std::string why;
+    SDL_Surface* decoded = loadImageFile(_path, why);
     if (!decoded) {
-        logWarning("Texture2D: cannot decode \"%s\": %s", _path.c_str(), IMG_GetError());
+        logWarning("Texture2D: cannot decode \"%s\": %s", _path.c_str(), why.c_str());
         _decodeFailed = true;
         return false;
     }

@@ -1,6 +1,8 @@
 // zarketa-service: the reference profile and score service on loopback, for
 // playing and testing by hand.
 #include "server/service/ReferenceService.h"
+#include "server/service/ServiceStore.h"
+#include "server/service/SqliteServiceStore.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,7 +15,7 @@ namespace {
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: zarketa-service [--port N] [--db FILE] [--merge-on-social-id] [--quiet]\n"
+                 "Usage: zarketa-service [--port N] [--db FILE | --store URL] [--merge-on-social-id] [--quiet]\n"
                  "\n"
                  "Runs the reference profile and score service on http://127.0.0.1:N/\n"
                  "(a development and test peer for the game; plain HTTP, loopback only).\n"
@@ -21,6 +23,9 @@ void usage(std::FILE* out) {
                  "  --port N              port to listen on (default 3000; 0 picks a free one)\n"
                  "  --db FILE             SQLite database of profiles and scores\n"
                  "                        (default zarketa-service.db; created when missing)\n"
+                 "  --store URL           the store instead: postgresql://USER@HOST:PORT/DB, its\n"
+                 "                        password through PGPASSWORD or ~/.pgpass (a password in\n"
+                 "                        the URL is never shown); the tables are made when missing\n"
                  "  --merge-on-social-id  a profile update naming a social id that another\n"
                  "                        profile has moves to that profile and answers its id\n"
                  "                        (the id is not proven: development only)\n"
@@ -41,6 +46,7 @@ bool parsePort(const char* text, int* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zk::server::SqliteServiceStore::configureProcess();
     zk::server::ServiceOptions options;
     options.port = 3000;
     std::string db = "zarketa-service.db";
@@ -69,6 +75,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zarketa-service: --db wants a file name\n");
                 return 2;
             }
+        } else if (arg == "--store") {
+            db = value("--store");
+            if (db.empty()) {
+                std::fprintf(stderr, "zarketa-service: --store wants a postgresql:// URL or a file name\n");
+                return 2;
+            }
         } else if (arg == "--merge-on-social-id") {
             options.mergeOnSocialId = true;
         } else if (arg == "--quiet") {
@@ -94,7 +106,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zarketa-service: %s\n", service.lastError().c_str());
         return 1;
     }
-    std::printf("zarketa-service: listening on %s (database %s)\n", url.c_str(), db.c_str());
+    // The store names itself without a password.
+    std::printf("zarketa-service: listening on %s (database %s)\n", url.c_str(), service.store()->location().c_str());
     std::fflush(stdout);
 
     int signal = 0;

@@ -123,8 +123,8 @@ std::vector<std::string> sessionTokens(const httplib::Request& req) {
 
 struct ReferenceService::Impl {
     ServiceOptions options;
-    ServiceStore store;
-    SessionTable sessions{store};
+    std::unique_ptr<ServiceStore> store;
+    std::unique_ptr<SessionTable> sessions;
     std::unique_ptr<httplib::Server> http;
     std::thread thread;
     std::atomic<bool> running{false};
@@ -167,21 +167,40 @@ struct ReferenceService::Impl {
         return false;
     }
 
-    // The player of the request's session; replies 401 when there is none.
-    // The player of the first valid session cookie of the request, or "".
-    std::string sessionPlayer(const httplib::Request& req) {
+    // The player of the first valid session cookie of the request, or "";
+    // *why says when the store could not be read (not the same as no session).
+    std::string sessionPlayer(const httplib::Request& req, std::string* why) {
+        why->clear();
         for (const std::string& token : sessionTokens(req)) {
-            std::string userId = sessions.find(token);
-            if (!userId.empty()) return userId;
+            std::string failure;
+            std::string userId = sessions->find(token, &failure);
+            if (!userId.empty()) {
+                why->clear();
+                return userId;
+            }
+            if (!failure.empty()) *why = failure;
         }
         return {};
     }
 
+    // The player of the request's session; replies 401 when there is none,
+    // 500 when the sessions cannot be read.
     bool sessionUser(const httplib::Request& req, httplib::Response& res, std::string* userId) {
-        *userId = sessionPlayer(req);
+        std::string why;
+        *userId = sessionPlayer(req, &why);
         if (!userId->empty()) return true;
+        if (!why.empty()) {
+            storeFailure(res, why);
+            return false;
+        }
         sendError(res, 401, "not logged in (no valid session cookie)");
         return false;
+    }
+
+    void closeStore() {
+        sessions.reset();
+        if (store) store->close();
+        store.reset();
     }
 
     void storeFailure(httplib::Response& res, const std::string& why) {
@@ -198,7 +217,7 @@ struct ReferenceService::Impl {
         if (!bodyGameId.empty() && bodyGameId != gameId) return sendError(res, 400, "the game ids of path and body differ");
         ServiceStore::User user;
         std::string why;
-        if (!store.createUser(gameId, pushId, pushRegId, publisherId, &user, &why)) return storeFailure(res, why);
+        if (!store->createUser(gameId, pushId, pushRegId, publisherId, &user, &why)) return storeFailure(res, why);
         rapidjson::StringBuffer buffer;
         Writer w(buffer);
         w.StartObject();
@@ -220,16 +239,16 @@ struct ReferenceService::Impl {
         if (!gameId.empty() && !isGameId(gameId)) return sendError(res, 400, "the game id must be 24 hexadecimal digits");
         ServiceStore::User user;
         std::string why;
-        if (userId.empty() || !store.findUser(userId, &user, &why)) {
+        if (userId.empty() || !store->findUser(userId, &user, &why)) {
             if (!why.empty()) return storeFailure(res, why);
             return sendError(res, 404, "no such user");
         }
-        if ((!pushId.empty() || !pushRegId.empty()) && !store.updatePushIds(userId, pushId, pushRegId, &why))
+        if ((!pushId.empty() || !pushRegId.empty()) && !store->updatePushIds(userId, pushId, pushRegId, &why))
             return storeFailure(res, why);
-        std::string token = sessions.open(user.id, &why);
+        std::string token = sessions->open(user.id, &why);
         if (token.empty()) return storeFailure(res, why);
         res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; Max-Age=" +
-                                         std::to_string(sessions.lifetime().count()) + "; HttpOnly; SameSite=Lax");
+                                         std::to_string(sessions->lifetime().count()) + "; HttpOnly; SameSite=Lax");
         rapidjson::StringBuffer buffer;
         Writer w(buffer);
         w.StartObject();
@@ -259,7 +278,7 @@ struct ReferenceService::Impl {
 
         ServiceStore::SocialLink link;
         std::string newUserId, why;
-        if (!store.updateProfile(userId, update, options.mergeOnSocialId, &link, &newUserId, &why))
+        if (!store->updateProfile(userId, update, options.mergeOnSocialId, &link, &newUserId, &why))
             return storeFailure(res, why);
         if (link == ServiceStore::SocialLink::TakenByOther && options.log)
             options.log("profile update: the social id belongs to another profile; it stays there");
@@ -285,7 +304,7 @@ struct ReferenceService::Impl {
             return sendError(res, 400, "the score must be a whole number from 0 to 2147483647");
         std::int64_t best = 0;
         std::string why;
-        if (!store.submitScore(gameId, userId, score, &best, &why)) return storeFailure(res, why);
+        if (!store->submitScore(gameId, userId, score, &best, &why)) return storeFailure(res, why);
         rapidjson::StringBuffer buffer;
         Writer w(buffer);
         w.StartObject();
@@ -313,10 +332,11 @@ struct ReferenceService::Impl {
 
         std::string why;
         std::int64_t rank = 0;
-        std::string userId = sessionPlayer(req);
-        if (!userId.empty() && !store.rankOf(gameId, userId, &rank, &why)) return storeFailure(res, why);
+        std::string userId = sessionPlayer(req, &why);
+        if (!why.empty()) return storeFailure(res, why);
+        if (!userId.empty() && !store->rankOf(gameId, userId, &rank, &why)) return storeFailure(res, why);
         std::vector<ServiceStore::Row> rows;
-        if (!store.leaderboard(gameId, offset, limit, &rows, &why)) return storeFailure(res, why);
+        if (!store->leaderboard(gameId, offset, limit, &rows, &why)) return storeFailure(res, why);
 
         rapidjson::StringBuffer buffer;
         Writer w(buffer);
@@ -391,13 +411,28 @@ ReferenceService::ReferenceService() : _impl(std::make_unique<Impl>()) {}
 
 ReferenceService::~ReferenceService() { stop(); }
 
-std::string ReferenceService::start(const std::string& dbPath, const ServiceOptions& options) {
+std::string ReferenceService::start(const std::string& storeLocation, const ServiceOptions& options) {
+    stop();
+    std::string why;
+    std::unique_ptr<ServiceStore> store = openServiceStore(storeLocation, &why);
+    if (!store) {
+        _impl->error = why;
+        return {};
+    }
+    return start(std::move(store), options);
+}
+
+std::string ReferenceService::start(std::unique_ptr<ServiceStore> store, const ServiceOptions& options) {
     stop();
     Impl& m = *_impl;
     m.error.clear();
     m.options = options;
-    m.sessions.setLifetime(options.sessionLifetime);
-    if (!m.store.open(dbPath, &m.error)) return {};
+    if (!store) {
+        m.error = "no store to serve from";
+        return {};
+    }
+    m.store = std::move(store);
+    m.sessions = std::make_unique<SessionTable>(*m.store, options.sessionLifetime);
     m.http = std::make_unique<httplib::Server>();
     m.routes();
     int port = 0;
@@ -409,7 +444,7 @@ std::string ReferenceService::start(const std::string& dbPath, const ServiceOpti
     if (port <= 0) {
         m.error = "cannot listen on " + options.host + " port " + std::to_string(options.port);
         m.http.reset();
-        m.store.close();
+        m.closeStore();
         return {};
     }
     m.port = port;
@@ -424,7 +459,7 @@ std::string ReferenceService::start(const std::string& dbPath, const ServiceOpti
         m.thread.join();
         m.error = "the service stopped as soon as it started on port " + std::to_string(port);
         m.http.reset();
-        m.store.close();
+        m.closeStore();
         return {};
     }
     m.running = true;
@@ -438,7 +473,7 @@ void ReferenceService::stop() {
     if (m.http) m.http->stop();
     if (m.thread.joinable()) m.thread.join();
     m.http.reset();
-    m.store.close();
+    m.closeStore();
     m.running = false;
     m.port = 0;
     m.baseUrl.clear();
@@ -448,5 +483,6 @@ bool ReferenceService::isRunning() const { return _impl->running; }
 int ReferenceService::port() const { return _impl->port; }
 const std::string& ReferenceService::baseUrl() const { return _impl->baseUrl; }
 const std::string& ReferenceService::lastError() const { return _impl->error; }
+ServiceStore* ReferenceService::store() const { return _impl->store.get(); }
 
 }  // namespace zk::server

@@ -1,7 +1,7 @@
 #pragma once
 // A small reference implementation of the profile and score service, for
 // tests and offline play: HTTP with form bodies and JSON replies, cookie
-// sessions, SQLite storage.
+// sessions, storage in a ServiceStore (an SQLite file by default).
 //
 //   POST apps/<game id>/user     anonymous profile -> "userId", "userName"
 //   POST apps/user/login         userId (+ gameId, pushId, pushRegId); sets the session cookie
@@ -18,6 +18,8 @@
 #include <string>
 
 namespace zk::server {
+
+class ServiceStore;
 
 struct ServiceOptions {
     // Loopback unless told otherwise: the service speaks plain HTTP.
@@ -45,9 +47,12 @@ public:
     ReferenceService(const ReferenceService&) = delete;
     ReferenceService& operator=(const ReferenceService&) = delete;
 
-    // Opens (or creates) the database and starts answering. Returns the base
-    // URL, "http://<host>:<port>/", or "" with the reason in lastError().
-    std::string start(const std::string& dbPath, const ServiceOptions& options = {});
+    // Opens the store a location names (an SQLite file, created when missing,
+    // or a postgresql:// URL) and starts answering. Returns the base URL,
+    // "http://<host>:<port>/", or "" with the reason in lastError().
+    std::string start(const std::string& storeLocation, const ServiceOptions& options = {});
+    // The same with a store already open; the service owns it from here on.
+    std::string start(std::unique_ptr<ServiceStore> store, const ServiceOptions& options = {});
     // Stops answering and closes the database; waits for exchanges in progress.
     void stop();
 
@@ -55,6 +60,8 @@ public:
     int port() const;
     const std::string& baseUrl() const;
     const std::string& lastError() const;
+    // The store being served from (nullptr while stopped).
+    ServiceStore* store() const;
 
     struct Impl;
 

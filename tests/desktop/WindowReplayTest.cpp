@@ -88,7 +88,10 @@ TEST(WindowReplay, AWindowSessionReplaysTheSameHeadlessOffscreenAndInTheWindow) 
     const std::string root = zktest::freshFolder("zk-window-replay");
     const std::string recording = root + "/window.zkr";
     int status = -1;
-    const std::string env = "DISPLAY=" + display.name() + " ";
+    // In the window, the GL driver that SDL loads and unloads again leaves a few
+    // allocations that the leak checker can no longer name (the game's own
+    // leaks are checked by the other modes' runs of the same session).
+    const std::string env = "DISPLAY=" + display.name() + " ASAN_OPTIONS=detect_leaks=0 ";
     zktest::runCommand(env + "bash " + ZK_SOURCE_DIR + "/tests/desktop/record-window-session.sh " + ZK_ZARKETA + " " +
                            root + "/recorded " + recording,
                        status);
