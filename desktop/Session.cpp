@@ -82,6 +82,6 @@ bool HostSession::endRecording() {
     return false;
 }
 
-void HostSession::shutdown() { shutdownHost(); }
+void HostSession::shutdown(const std::string& finalLine) { shutdownHost(finalLine); }
 
 }  // namespace desktop

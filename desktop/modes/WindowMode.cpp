@@ -22,11 +22,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -187,15 +189,23 @@ int runWindowed(const Options& options, const Replay* replay) {
                 flushLogIfDue();
                 if (player) {
                     view->pollEvents(0);
-                    // Everything up to and with the next frame step, then wait out that step.
+                    if (stopSignal()) {
+                        director->end();
+                        director->mainLoop(0.0f);
+                        break;
+                    }
+                    // Everything up to and with the next frame step, then wait out that step
+                    // (in short naps: a stop signal does not wait for a long recorded frame).
                     float dt = 0;
                     if (!player->nextFrame(view, dt)) break;
                     const auto frameStart = Clock::now();
                     session.step(dt);
                     if (fps) fps->frame(std::chrono::duration<double>(frameStart - last).count());
                     last = frameStart;
-                    std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
-                                                                   std::chrono::duration<double>(dt)));
+                    const auto frameEnd =
+                        frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
+                    while (!stopSignal() && Clock::now() < frameEnd)
+                        std::this_thread::sleep_until(std::min(frameEnd, Clock::now() + std::chrono::milliseconds(50)));
                     continue;
                 }
                 // In the background the loop is stopped: wait for the window (or
@@ -233,8 +243,10 @@ int runWindowed(const Options& options, const Replay* replay) {
             }
             if (!host.endRecording()) status = 1;
         }
-        host.shutdown();
-        if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
+        const std::string stoppedLine = stopSignal() ? "zarketa: stopped by " + signalName(stopSignal()) : "";
+        if (stopSignal() && status == 0) status = stoppedStatus();
+        host.shutdown(stoppedLine);
+        if (!stoppedLine.empty()) std::printf("%s\n", stoppedLine.c_str());
     }
     return status;
 }
