@@ -1,5 +1,6 @@
 // zarketa-service: the reference profile and score service on loopback, for
 // playing and testing by hand.
+#include "server/redis/RedisLeaderboardStore.h"
 #include "server/service/ReferenceService.h"
 #include "server/service/ServiceStore.h"
 
@@ -14,7 +15,8 @@ namespace {
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "Usage: zarketa-service [--port N] [--db FILE | --store URL] [--merge-on-social-id] [--quiet]\n"
+                 "Usage: zarketa-service [--port N] [--db FILE | --store URL] [--leaderboard URL]\n"
+                 "                       [--merge-on-social-id] [--quiet]\n"
                  "\n"
                  "Runs the reference profile and score service on http://127.0.0.1:N/\n"
                  "(a development and test peer for the game; plain HTTP, loopback only).\n"
@@ -24,6 +26,9 @@ void usage(std::FILE* out) {
                  "                        (default zarketa-service.db; created when missing)\n"
                  "  --store URL           the store instead: postgresql://USER:PASSWORD@HOST:PORT/DB\n"
                  "                        (the schema is created when missing), or an SQLite file\n"
+                 "  --leaderboard URL     keep the leaderboard index in Redis beside the store:\n"
+                 "                        redis://[:PASSWORD@]HOST[:PORT][/DB]; the store stays\n"
+                 "                        the truth, and a missing index is rebuilt from it\n"
                  "  --merge-on-social-id  a profile update naming a social id that another\n"
                  "                        profile has moves to that profile and answers its id\n"
                  "                        (the id is not proven: development only)\n"
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
     zk::server::ServiceOptions options;
     options.port = 3000;
     std::string db = "zarketa-service.db";
+    std::string leaderboard;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -78,6 +84,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zarketa-service: --store wants a postgresql:// URL or a file name\n");
                 return 2;
             }
+        } else if (arg == "--leaderboard") {
+            leaderboard = value("--leaderboard");
+            zk::server::RedisAddress address;
+            std::string why;
+            if (!zk::server::parseRedisAddress(leaderboard, &address, &why)) {
+                std::fprintf(stderr, "zarketa-service: --leaderboard: %s\n", why.c_str());
+                return 2;
+            }
         } else if (arg == "--merge-on-social-id") {
             options.mergeOnSocialId = true;
         } else if (arg == "--quiet") {
@@ -98,7 +112,25 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     zk::server::ReferenceService service;
-    std::string url = service.start(db, options);
+    std::string url;
+    if (leaderboard.empty()) {
+        url = service.start(db, options);
+    } else {
+        std::string why;
+        auto truth = zk::server::openServiceStore(db, &why);
+        if (!truth) {
+            std::fprintf(stderr, "zarketa-service: %s\n", why.c_str());
+            return 1;
+        }
+        zk::server::RedisLeaderboardStore::Options indexOptions;
+        indexOptions.log = options.log;
+        auto store = zk::server::RedisLeaderboardStore::open(std::move(truth), leaderboard, indexOptions, &why);
+        if (!store) {
+            std::fprintf(stderr, "zarketa-service: %s\n", why.c_str());
+            return 1;
+        }
+        url = service.start(std::move(store), options);
+    }
     if (url.empty()) {
         std::fprintf(stderr, "zarketa-service: %s\n", service.lastError().c_str());
         return 1;
