@@ -24,11 +24,15 @@ function(zk_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# zk_test(name DIR dir LIBS ...): one GoogleTest program of every .cpp in dir,
-# registered with ctest test by test.
+# zk_test(name DIR dir [EXCLUDE regex...] LIBS ...): one GoogleTest program of
+# every .cpp below dir (less the excluded: a subfolder built as a program of
+# its own), registered with ctest test by test.
 function(zk_test name)
-  cmake_parse_arguments(A "" "DIR" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "EXCLUDE;LIBS;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  foreach(rx IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

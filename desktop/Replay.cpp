@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unistd.h>
 #include <algorithm>
 
 namespace desktop {
@@ -307,51 +308,6 @@ void deliverReplayRecord(const ReplayRecord& r, engine::GLView* view) {
         }
         break;
     }
-}
-
-}  // namespace desktop
-
-#include "engine/app/Director.h"
-
-#include <cstdlib>
-#include <unistd.h>
-
-namespace desktop {
-
-bool SessionDriver::begin(const Options& options, unsigned seed, engine::GLView* view, std::string& error) {
-    _view = view;
-    if (options.record.empty() || !view) return true;
-    const engine::Size frame = view->getFrameSize();
-    std::vector<std::string> kept = recordedOptions(options.args);
-    // A headless run plays the battlefield without being told.
-    if (options.headless && options.screen.empty()) kept.insert(kept.end(), {"--screen", "game"});
-    if (!_recorder.open(options.record, seed, kept, frame.width, frame.height, error))
-        return false;
-    view->setInputObserver(&_recorder);
-    _recording = true;
-    return true;
-}
-
-void SessionDriver::step(float seconds) {
-    if (_recording) _recorder.step(static_cast<double>(seconds));
-    engine::Director::getInstance()->mainLoop(seconds);
-}
-
-void SessionDriver::hostPass(float seconds) {
-    if (_recording) _recorder.pass(static_cast<double>(seconds));
-    updateHost(seconds);
-}
-
-void SessionDriver::advert() {
-    if (_recording) _recorder.advert();
-    if (phone()) phone()->playAdView();
-}
-
-bool SessionDriver::end(std::string& error) {
-    if (!_recording) return true;
-    _recording = false;
-    if (_view && _view->getInputObserver() == &_recorder) _view->setInputObserver(nullptr);
-    return _recorder.finish(error);
 }
 
 bool applyReplay(const Replay& replay, Options& options, std::string& error) {

@@ -93,37 +93,6 @@ private:
 // and back, to the application).
 void deliverReplayRecord(const ReplayRecord& record, engine::GLView* view);
 
-}  // namespace desktop
-
-namespace desktop {
-
-// The frames of a run: each goes through step(), which records it (with
-// --record) and runs the director for it.
-class SessionDriver {
-public:
-    // Starts the recording when options.record names a file: the seed, the
-    // options that shape the game and the view's frame size, then every
-    // input the view delivers. False with a message when the file cannot be
-    // written.
-    bool begin(const Options& options, unsigned seed, engine::GLView* view, std::string& error);
-    // One frame of `seconds`.
-    void step(float seconds);
-    // One pass of the host's loop: what it simulates around the game (the
-    // phone) advances by `seconds`, also while the game is in the background.
-    void hostPass(float seconds);
-    // The host's advertisement key: the phone plays an advertisement view
-    // (recorded, so a replay plays it at the same moment).
-    void advert();
-    // Ends the recording; false with a message when it was not written whole.
-    bool end(std::string& error);
-    bool isRecording() const { return _recording; }
-
-private:
-    SessionRecorder _recorder;
-    engine::GLView* _view = nullptr;
-    bool _recording = false;
-};
-
 // Applies a loaded replay to the options of this run: its seed, its options
 // and its frame size; a fresh temporary data folder when none is given.
 // False with a message when that folder cannot be made.

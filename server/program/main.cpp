@@ -3,6 +3,7 @@
 #include "server/redis/RedisLeaderboardStore.h"
 #include "server/service/ReferenceService.h"
 #include "server/service/ServiceStore.h"
+#include "server/service/SqliteServiceStore.h"
 
 #include <csignal>
 #include <cstdio>
@@ -24,8 +25,9 @@ void usage(std::FILE* out) {
                  "  --port N              port to listen on (default 3000; 0 picks a free one)\n"
                  "  --db FILE             SQLite database of profiles and scores\n"
                  "                        (default zarketa-service.db; created when missing)\n"
-                 "  --store URL           the store instead: postgresql://USER:PASSWORD@HOST:PORT/DB\n"
-                 "                        (the schema is created when missing), or an SQLite file\n"
+                 "  --store URL           the store instead: postgresql://USER@HOST:PORT/DB, its\n"
+                 "                        password through PGPASSWORD or ~/.pgpass (a password in\n"
+                 "                        the URL is never shown); the tables are made when missing\n"
                  "  --leaderboard URL     keep the leaderboard index in Redis beside the store:\n"
                  "                        redis://[:PASSWORD@]HOST[:PORT][/DB]; the store stays\n"
                  "                        the truth, and a missing index is rebuilt from it\n"
@@ -49,6 +51,7 @@ bool parsePort(const char* text, int* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zk::server::SqliteServiceStore::configureProcess();
     zk::server::ServiceOptions options;
     options.port = 3000;
     std::string db = "zarketa-service.db";

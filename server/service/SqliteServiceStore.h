@@ -1,22 +1,26 @@
 #pragma once
 // The service's data in one SQLite file (WAL journal, full sync): the
-// embedded default for play and tests. Every value reaches SQL as a bound
-// parameter.
+// embedded default for play and tests. Writes go through one connection, one
+// at a time; reads take one of a few read connections, so a slow read never
+// holds up the others. Players per score are counted in a tree of sums kept
+// beside the scores, so a rank or the start of a page is found in a few
+// dozen lookups rather than by walking the order. Every value reaches SQL as
+// a bound parameter.
 #include "server/service/ServiceStore.h"
 
+#include <condition_variable>
 #include <mutex>
-
-struct sqlite3;
 
 namespace zk::server {
 
 class SqliteServiceStore final : public ServiceStore {
 public:
-    SqliteServiceStore() = default;
+    explicit SqliteServiceStore(std::size_t readers = 16);
     ~SqliteServiceStore() override;
 
-    // Opens or creates the database. A file that is not a healthy database
-    // of this service is left untouched and refused with a reason.
+    // Opens or creates the database, bringing an older schema up to date. A
+    // file that is not a healthy database of this service, or one that cannot
+    // be written, is left untouched and refused with a reason.
     bool open(const std::string& path, std::string* error);
 
     std::string location() const override;
@@ -47,13 +51,32 @@ public:
     std::size_t sessionCount() override;
     bool bulkLoad(const std::string& gameId, const std::vector<BulkPlayer>& players, std::string* error) override;
 
-private:
-    bool exec(const char* sql, std::string* error);
-    std::string lastError() const;
+    // The schema version this build writes (PRAGMA user_version).
+    static int schemaVersion();
+    // For a program that serves many readers at once, called before any other
+    // use of SQLite in the process: turns off SQLite's process-wide tally of
+    // memory in use, whose lock every allocation takes, so that reads on many
+    // threads run side by side. False when SQLite was already in use.
+    static bool configureProcess();
 
-    mutable std::mutex _mutex;
-    sqlite3* _db = nullptr;
+    struct Connection;
+
+private:
+    class ReadLease;
+    Connection* acquireReader();
+    void releaseReader(Connection* reader);
+
+    const std::size_t _readerCount;
+    mutable std::mutex _poolMutex;
+    std::condition_variable _poolChanged;
+    std::condition_variable _allBack;
+    std::vector<std::unique_ptr<Connection>> _readers;
+    std::vector<Connection*> _idle;
+    bool _open = false;
     std::string _path;
+
+    std::mutex _writeMutex;
+    std::unique_ptr<Connection> _writer;
 };
 
 }  // namespace zk::server
