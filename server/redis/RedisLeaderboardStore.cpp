@@ -18,13 +18,16 @@ constexpr const char* kReadyKey = "zk:lb:ready";
 constexpr const char* kLockKey = "zk:lb:rebuilding";
 constexpr const char* kIndexPattern = "zk:lb:{*";
 
-// Puts a player's entry in, unless the index already holds a newer one for
-// that player (several service processes may index the same player).
+// Puts a player's entry in, unless the index already holds a higher best for
+// that player (several service processes may index the same player, in any
+// order; a player's best only ever rises, a merge may bring an older seq).
 // KEYS: sorted set, member hash. ARGV: user id, -best, member, seq.
 constexpr const char* kUpsertScript =
     "local old = redis.call('HGET', KEYS[2], ARGV[1]) "
     "if old then "
-    "  if tonumber(string.sub(old, 1, 19)) >= tonumber(ARGV[4]) then return 0 end "
+    "  local held = redis.call('ZSCORE', KEYS[1], old) "
+    "  if held and tonumber(held) < tonumber(ARGV[2]) then return 0 end "
+    "  if old == ARGV[3] then return 0 end "
     "  redis.call('ZREM', KEYS[1], old) "
     "end "
     "redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3]) "
