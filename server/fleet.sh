@@ -31,6 +31,9 @@ Options of start and run:
                      beside this script's folder)
   --program FILE     the zarketa-service program itself (instead of --build)
   --workers N        workers of each service process (default 256)
+  --plain            the balancer also answers plain HTTP on a second loopback port
+                     (ZK_FLEET_PLAIN_URL), for a client that cannot be given the
+                     test authority
 
 COMMAND (run) and every later shell can read the fleet from fleet.env or from
 these variables, set for COMMAND:
@@ -39,6 +42,7 @@ these variables, set for COMMAND:
   ZK_FLEET_STORE  the store's location for zarketa-load --store (no password:
                   PostgreSQL's is in the password file PGPASSFILE names)
   ZK_FLEET_DIR    the fleet's folder
+  ZK_FLEET_PLAIN_URL  http://127.0.0.1:Q/ with --plain
   PGPASSFILE      the password file for the store
 
 Needs: haproxy, openssl, postgresql (and redis-server when the service offers
@@ -96,6 +100,7 @@ save_env() {
     printf 'ZK_FLEET_DIR=%q\n' "$dir"
     printf 'ZK_FLEET_URL=%q\n' "$url"
     printf 'ZK_FLEET_CA=%q\n' "$dir/tls/ca.pem"
+    printf 'ZK_FLEET_PLAIN_URL=%q\n' "${plain_url:-}"
     printf 'ZK_FLEET_STORE=%q\n' "$store_location"
     printf 'PGPASSFILE=%q\n' "$dir/pgpass"
     printf 'service_bin=%q\n' "$service_bin"
@@ -224,6 +229,7 @@ defaults
 
 frontend players
   bind 127.0.0.1:$balancer_port ssl crt $dir/tls/server.pem alpn http/1.1
+$( [[ -n ${plain_port:-} ]] && echo "  bind 127.0.0.1:$plain_port" )
   # Metrics are read on each process directly, not by players.
   http-request deny deny_status 404 if { path /metrics }
   default_backend services
@@ -290,10 +296,13 @@ cmd_start() {
   for (( i = 1; i < services; i++ )); do start_service "$i" 0; done
   if [[ -z $balancer_port ]]; then balancer_port=$(free_port); fi
   url="https://127.0.0.1:$balancer_port/"
+  plain_url=""
+  if [[ $plain == 1 ]]; then plain_port=$(free_port); plain_url="http://127.0.0.1:$plain_port/"; fi
   save_env
   start_haproxy
   start_ok=1
   echo "fleet: $services service processes behind https://127.0.0.1:$balancer_port/ (store $store_location)"
+  [[ -n $plain_url ]] && echo "fleet: plain HTTP on $plain_url"
   echo "fleet: folder $dir; stop it with: $0 stop --dir $dir"
 }
 
@@ -362,6 +371,7 @@ store=postgresql
 build=$(cd "$here/.." && pwd)/build
 workers=256
 program=""
+plain=0
 run_command=()
 while (( $# )); do
   case $1 in
@@ -372,6 +382,7 @@ while (( $# )); do
     --store) store=${2:?}; shift 2 ;;
     --build) build=${2:?}; shift 2 ;;
     --program) program=${2:?}; shift 2 ;;
+    --plain) plain=1; shift ;;
     --workers) workers=${2:?}; shift 2; [[ $workers =~ ^[1-9][0-9]*$ ]] || { echo "fleet: --workers wants a number" >&2; exit 2; } ;;
     --) shift; run_command=("$@"); break ;;
     *) echo "fleet: unknown argument \"$1\" (see --help)" >&2; exit 2 ;;
@@ -401,6 +412,7 @@ case $command in
     trap cleanup EXIT
     cmd_start
     export ZK_FLEET_DIR=$dir ZK_FLEET_URL=$url ZK_FLEET_CA=$dir/tls/ca.pem ZK_FLEET_STORE=$store_location
+    export ZK_FLEET_PLAIN_URL=$plain_url
     export PGPASSFILE=$dir/pgpass
     set +e
     "${run_command[@]}"
