@@ -158,6 +158,15 @@ TEST_F(ServiceTest, MetricsCountEveryRouteByStatusWithItsLatency) {
     p.page(0, 8);
     p.get("/apps/score/" + kGame + "?offset=-1");  // 400
     p.get("/no/such/path");                         // 404
+    // An exchange is counted once its reply is written, a moment after the
+    // client has it: wait for all seven.
+    auto counted = [&] {
+        std::uint64_t n = 0;
+        for (int route = 0; route < ServiceMetrics::kRouteCount; ++route)
+            n += service.metrics().count(static_cast<ServiceMetrics::Route>(route));
+        return n;
+    };
+    for (int i = 0; i < 200 && counted() < 7; ++i) std::this_thread::sleep_for(10ms);
     Reply m = p.get("/metrics");
     ASSERT_EQ(m.status, 200);
     const std::string& text = m.body;
