@@ -174,19 +174,32 @@ struct ReferenceService::Impl {
         return false;
     }
 
-    // The player of the request's session; replies 401 when there is none.
-    // The player of the first valid session cookie of the request, or "".
-    std::string sessionPlayer(const httplib::Request& req) {
+    // The player of the first valid session cookie of the request, or "";
+    // *why says when the store could not be read (not the same as no session).
+    std::string sessionPlayer(const httplib::Request& req, std::string* why) {
+        why->clear();
         for (const std::string& token : sessionTokens(req)) {
-            std::string userId = sessions->find(token);
-            if (!userId.empty()) return userId;
+            std::string failure;
+            std::string userId = sessions->find(token, &failure);
+            if (!userId.empty()) {
+                why->clear();
+                return userId;
+            }
+            if (!failure.empty()) *why = failure;
         }
         return {};
     }
 
+    // The player of the request's session; replies 401 when there is none,
+    // 500 when the sessions cannot be read.
     bool sessionUser(const httplib::Request& req, httplib::Response& res, std::string* userId) {
-        *userId = sessionPlayer(req);
+        std::string why;
+        *userId = sessionPlayer(req, &why);
         if (!userId->empty()) return true;
+        if (!why.empty()) {
+            storeFailure(res, why);
+            return false;
+        }
         sendError(res, 401, "not logged in (no valid session cookie)");
         return false;
     }
@@ -326,7 +339,8 @@ struct ReferenceService::Impl {
 
         std::string why;
         std::int64_t rank = 0;
-        std::string userId = sessionPlayer(req);
+        std::string userId = sessionPlayer(req, &why);
+        if (!why.empty()) return storeFailure(res, why);
         if (!userId.empty() && !store->rankOf(gameId, userId, &rank, &why)) return storeFailure(res, why);
         std::vector<ServiceStore::Row> rows;
         if (!store->leaderboard(gameId, offset, limit, &rows, &why)) return storeFailure(res, why);

@@ -1,5 +1,6 @@
 #include "server/service/ServiceStore.h"
 
+#include "server/service/PostgresServiceStore.h"
 #include "server/service/SqliteServiceStore.h"
 
 namespace zk::server {
@@ -20,8 +21,9 @@ bool isPostgresLocation(const std::string& location) {
 
 std::unique_ptr<ServiceStore> openServiceStore(const std::string& location, std::string* error) {
     if (isPostgresLocation(location)) {
-        if (error) *error = "this build of the service has no PostgreSQL store";
-        return nullptr;
+        auto store = std::make_unique<PostgresServiceStore>();
+        if (!store->open(location, error)) return nullptr;
+        return store;
     }
     auto store = std::make_unique<SqliteServiceStore>();
     if (!store->open(location, error)) return nullptr;

@@ -33,10 +33,14 @@ std::string SessionTable::open(const std::string& userId, std::string* error) {
     return token;
 }
 
-std::string SessionTable::find(const std::string& token) {
+std::string SessionTable::find(const std::string& token, std::string* error) {
+    if (error) error->clear();
     if (token.empty()) return {};
-    std::string userId;
-    if (!_store.findSession(hashOf(token), &userId, nullptr)) return {};
+    std::string userId, why;
+    if (!_store.findSession(hashOf(token), &userId, &why)) {
+        if (error) *error = why.empty() ? "the sessions cannot be read" : why;
+        return {};
+    }
     return userId;
 }
 

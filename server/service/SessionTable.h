@@ -19,8 +19,9 @@ public:
     // A new token for the player ("" with *error when it cannot be stored);
     // the session that ends soonest goes when full.
     std::string open(const std::string& userId, std::string* error = nullptr);
-    // The player of a live session, or "".
-    std::string find(const std::string& token);
+    // The player of a live session, or "" (with *error set when the store
+    // could not be read).
+    std::string find(const std::string& token, std::string* error = nullptr);
     std::size_t size() const;
 
     std::chrono::seconds lifetime() const { return _lifetime; }

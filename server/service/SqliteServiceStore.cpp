@@ -5,17 +5,22 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zk::server {
 
 namespace {
 
 // 2: login sessions live in the database, so a restart keeps them.
-constexpr int kSchemaVersion = 2;
+// 3: a rank counts only the scores ahead (or behind) through a covering index
+//    of the order, and a count of players per game bounds every walk.
+constexpr int kSchemaVersion = 3;
 
-const char* kSchema = R"sql(
+// The tables as the second version made them; older files are brought here first.
+const char* kBaseSchema = R"sql(
 CREATE TABLE IF NOT EXISTS users(
   id TEXT PRIMARY KEY NOT NULL,
   user_name TEXT NOT NULL DEFAULT '',
@@ -53,11 +58,88 @@ CREATE TABLE IF NOT EXISTS sessions(
 CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions(expires_at);
 )sql";
 
-// One prepared statement; finalised when it goes out of scope.
+// From the second version to the third: the order's index also holds the
+// player, so pages and counts read the index alone; players per game are
+// counted by triggers; walks by seq and by player have their own index.
+const char* kThirdSchema = R"sql(
+DROP INDEX IF EXISTS scores_order;
+CREATE INDEX IF NOT EXISTS scores_rank ON scores(game_id, best DESC, seq ASC, user_id);
+CREATE INDEX IF NOT EXISTS scores_seq ON scores(seq);
+CREATE INDEX IF NOT EXISTS scores_user ON scores(user_id);
+CREATE TABLE IF NOT EXISTS score_counts(game_id TEXT PRIMARY KEY NOT NULL, players INTEGER NOT NULL);
+DELETE FROM score_counts;
+INSERT INTO score_counts(game_id, players) SELECT game_id, count(*) FROM scores GROUP BY game_id;
+CREATE TRIGGER IF NOT EXISTS scores_counted AFTER INSERT ON scores BEGIN
+  INSERT OR IGNORE INTO score_counts(game_id, players) VALUES(new.game_id, 0);
+  UPDATE score_counts SET players = players + 1 WHERE game_id = new.game_id;
+END;
+CREATE TRIGGER IF NOT EXISTS scores_uncounted AFTER DELETE ON scores BEGIN
+  UPDATE score_counts SET players = players - 1 WHERE game_id = old.game_id;
+END;
+)sql";
+
+// Below this many players a rank is always counted from the top.
+constexpr std::int64_t kCountFromEitherEnd = 2048;
+// How long the middle of a game's order is taken as known.
+constexpr auto kMiddleLifetime = std::chrono::seconds(2);
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void setError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+// One connection and the statements prepared on it, kept for its lifetime.
+struct SqliteServiceStore::Connection {
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+    ~Connection() {
+        for (auto& entry : statements) sqlite3_finalize(entry.second);
+        if (db) sqlite3_close_v2(db);
+    }
+    sqlite3_stmt* prepare(const std::string& sql) {
+        auto it = statements.find(sql);
+        if (it != statements.end()) return it->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+            return nullptr;
+        statements.emplace(sql, stmt);
+        return stmt;
+    }
+    std::string lastError() const { return db ? sqlite3_errmsg(db) : "the database is not open"; }
+    bool exec(const char* sql, std::string* error) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+        setError(error, message ? message : lastError());
+        sqlite3_free(message);
+        return false;
+    }
+};
+
+namespace {
+
+using Connection = SqliteServiceStore::Connection;
+
+// A statement of the connection's cache, reset for the next use when it goes
+// out of scope.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(_stmt); }
+    Statement(Connection& c, const std::string& sql) : _stmt(c.prepare(sql)) {}
+    ~Statement() {
+        if (_stmt) {
+            sqlite3_reset(_stmt);
+            sqlite3_clear_bindings(_stmt);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -70,189 +152,288 @@ public:
         sqlite3_bind_int64(_stmt, i, v);
         return *this;
     }
-    Statement& bindNull(int i) {
-        sqlite3_bind_null(_stmt, i);
-        return *this;
-    }
     int step() { return _stmt ? sqlite3_step(_stmt) : SQLITE_MISUSE; }
+    bool run() { return step() == SQLITE_DONE; }
     // Ready for another run with new values.
     void reset() {
         sqlite3_reset(_stmt);
         sqlite3_clear_bindings(_stmt);
     }
-    bool run() { return step() == SQLITE_DONE; }
     std::string text(int c) const {
         const unsigned char* p = sqlite3_column_text(_stmt, c);
         return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(_stmt, c)))
                  : std::string();
     }
     std::int64_t integer(int c) const { return sqlite3_column_int64(_stmt, c); }
-    bool isNull(int c) const { return sqlite3_column_type(_stmt, c) == SQLITE_NULL; }
 
 private:
     sqlite3_stmt* _stmt = nullptr;
 };
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back unless commit() succeeded.
+// BEGIN ... COMMIT, rolled back unless commit() succeeded. Writes begin
+// IMMEDIATE; reads begin DEFERRED, which holds one snapshot for every
+// statement inside.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : _db(db) {
-        _open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    Transaction(Connection& c, bool write) : _c(c) {
+        _open = sqlite3_exec(c.db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~Transaction() {
-        if (_open) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (_open) sqlite3_exec(_c.db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     bool began() const { return _open; }
     bool commit() {
         if (!_open) return false;
         _open = false;
-        if (sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(_c.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        sqlite3_exec(_c.db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
 
 private:
-    sqlite3* _db;
+    Connection& _c;
     bool _open = false;
 };
 
-std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
+const char* const kNotOpen = "the database is not open";
 
 }  // namespace
 
+// A read connection of the pool for the length of one call.
+class SqliteServiceStore::ReadLease {
+public:
+    explicit ReadLease(SqliteServiceStore& store) : _store(store), _c(store.acquireReader()) {}
+    ~ReadLease() {
+        if (_c) _store.releaseReader(_c);
+    }
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+    explicit operator bool() const { return _c != nullptr; }
+    Connection& operator*() const { return *_c; }
+
+private:
+    SqliteServiceStore& _store;
+    Connection* _c;
+};
+
+SqliteServiceStore::SqliteServiceStore(std::size_t readers) : _readerCount(std::max<std::size_t>(readers, 1)) {}
+
 SqliteServiceStore::~SqliteServiceStore() { close(); }
 
+int SqliteServiceStore::schemaVersion() { return kSchemaVersion; }
+
+SqliteServiceStore::Connection* SqliteServiceStore::acquireReader() {
+    std::unique_lock<std::mutex> lock(_poolMutex);
+    _poolChanged.wait(lock, [this] { return !_open || !_idle.empty(); });
+    if (!_open) return nullptr;
+    Connection* c = _idle.back();
+    _idle.pop_back();
+    return c;
+}
+
+void SqliteServiceStore::releaseReader(Connection* reader) {
+    {
+        std::lock_guard<std::mutex> lock(_poolMutex);
+        _idle.push_back(reader);
+    }
+    _poolChanged.notify_all();
+}
+
 void SqliteServiceStore::close() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_db) {
-        sqlite3_close_v2(_db);
-        _db = nullptr;
-    }
-}
-
-bool SqliteServiceStore::openSession(const std::string& tokenHash, const std::string& userId, std::int64_t expiresAt,
-                               std::size_t capacity, std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
-    Transaction t(_db);
-    if (!t.began()) return setError(error, lastError()), false;
-    const std::int64_t current = now();
+    std::vector<std::unique_ptr<Connection>> readers;
     {
-        Statement drop(_db, "DELETE FROM sessions WHERE expires_at <= ?1");
-        if (!drop.bind(1, current).run()) return setError(error, lastError()), false;
+        std::unique_lock<std::mutex> lock(_poolMutex);
+        _open = false;
+        _poolChanged.notify_all();
+        // Reads under way finish on their connection first.
+        _poolChanged.wait(lock, [this] { return _idle.size() == _readers.size(); });
+        readers.swap(_readers);
+        _idle.clear();
     }
-    {
-        // Full: the sessions that end soonest make room.
-        Statement trim(_db,
-                       "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
-                       "ORDER BY expires_at ASC LIMIT max(0, (SELECT count(*) FROM sessions) - ?1 + 1))");
-        if (!trim.bind(1, static_cast<std::int64_t>(capacity)).run()) return setError(error, lastError()), false;
-    }
-    {
-        Statement add(_db, "INSERT OR REPLACE INTO sessions(token_hash, user_id, expires_at) VALUES(?1, ?2, ?3)");
-        if (!add.bind(1, tokenHash).bind(2, userId).bind(3, expiresAt).run())
-            return setError(error, lastError()), false;
-    }
-    if (!t.commit()) return setError(error, lastError()), false;
-    return true;
+    readers.clear();
+    std::lock_guard<std::mutex> lock(_writeMutex);
+    _writer.reset();
+    std::lock_guard<std::mutex> middles(_middleMutex);
+    _middles.clear();
 }
 
-bool SqliteServiceStore::findSession(const std::string& tokenHash, std::string* userId, std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    userId->clear();
-    if (!_db) return setError(error, lastError()), false;
-    Statement st(_db, "SELECT user_id FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
-    int rc = st.bind(1, tokenHash).bind(2, now()).step();
-    if (rc == SQLITE_ROW) *userId = st.text(0);
-    else if (rc != SQLITE_DONE) return setError(error, lastError()), false;
-    return true;
-}
-
-std::size_t SqliteServiceStore::sessionCount() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return 0;
-    Statement st(_db, "SELECT count(*) FROM sessions WHERE expires_at > ?1");
-    return st.bind(1, now()).step() == SQLITE_ROW ? static_cast<std::size_t>(st.integer(0)) : 0;
-}
-
-std::string SqliteServiceStore::lastError() const { return _db ? sqlite3_errmsg(_db) : "the database is not open"; }
-
-bool SqliteServiceStore::exec(const char* sql, std::string* error) {
-    char* message = nullptr;
-    if (sqlite3_exec(_db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    setError(error, message ? message : lastError());
-    sqlite3_free(message);
-    return false;
+std::string SqliteServiceStore::location() const {
+    std::lock_guard<std::mutex> lock(_poolMutex);
+    return _path;
 }
 
 bool SqliteServiceStore::open(const std::string& path, std::string* error) {
     close();
-    std::lock_guard<std::mutex> lock(_mutex);
-    sqlite3* db = nullptr;
     struct stat info {};
     const bool existed = ::stat(path.c_str(), &info) == 0;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    auto writer = std::make_unique<Connection>();
+    int rc = sqlite3_open_v2(path.c_str(), &writer->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
-        setError(error, "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-        sqlite3_close_v2(db);
+        std::string why = writer->db ? sqlite3_errmsg(writer->db) : sqlite3_errstr(rc);
+        if (!existed && ::access(folderOf(path).c_str(), W_OK) != 0 && errno == EACCES)
+            why = "the folder " + folderOf(path) + " cannot be written";
+        setError(error, "cannot open " + path + ": " + why);
         return false;
     }
-    _db = db;
-    _path = path;
     // Profiles hold e-mail addresses and names: a new file is the owner's alone.
     if (!existed) ::chmod(path.c_str(), 0600);
-    sqlite3_busy_timeout(_db, 5000);
+    sqlite3_busy_timeout(writer->db, 5000);
     auto refuse = [&](const std::string& why) {
         setError(error, path + ": " + why + " (the file was left as it is)");
-        sqlite3_close_v2(_db);
-        _db = nullptr;
         return false;
     };
+    // A healthy database that cannot be written is not damaged: say which
+    // part cannot be written rather than what SQLite met first.
+    auto unwritable = [&]() -> std::string {
+        const std::string folder = folderOf(path);
+        if (::access(folder.c_str(), W_OK) != 0)
+            return "the folder " + folder + " cannot be written (the service keeps its journal beside the file)";
+        if (::access(path.c_str(), W_OK) != 0 || sqlite3_db_readonly(writer->db, "main") == 1)
+            return "the file cannot be written";
+        return {};
+    };
+    if (sqlite3_db_readonly(writer->db, "main") == 1) {
+        std::string why = unwritable();
+        return refuse(why.empty() ? "the file cannot be written" : why);
+    }
     // Reading the schema version first tells a foreign or damaged file apart
     // before anything is written to it.
     int version = -1;
     {
-        Statement st(_db, "PRAGMA user_version");
-        if (!st.ok() || st.step() != SQLITE_ROW) return refuse("not a database: " + lastError());
+        Statement st(*writer, "PRAGMA user_version");
+        rc = st.ok() ? st.step() : sqlite3_errcode(writer->db);
+        if (rc != SQLITE_ROW) {
+            const int code = sqlite3_extended_errcode(writer->db) & 0xff;
+            if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM) {
+                std::string why = unwritable();
+                if (!why.empty()) return refuse(why);
+            }
+            return refuse("not a database: " + writer->lastError());
+        }
         version = static_cast<int>(st.integer(0));
     }
     {
-        Statement st(_db, "PRAGMA quick_check");
+        Statement st(*writer, "PRAGMA quick_check");
         if (!st.ok() || st.step() != SQLITE_ROW || st.text(0) != "ok") return refuse("the database is damaged");
     }
     if (version > kSchemaVersion) return refuse("made by a newer version of the service");
     if (version == 0) {
-        Statement st(_db, "SELECT count(*) FROM sqlite_master WHERE name NOT IN ('users','scores','counters','sessions')");
+        Statement st(*writer,
+                     "SELECT count(*) FROM sqlite_master WHERE name NOT IN ('users','scores','counters','sessions')");
         if (st.step() == SQLITE_ROW && st.integer(0) > 0) return refuse("a database of something else");
     }
     std::string why;
-    if (!exec("PRAGMA journal_mode=WAL", &why) || !exec("PRAGMA synchronous=FULL", &why) ||
-        !exec("PRAGMA foreign_keys=ON", &why))
-        return refuse(why);
-    if (!exec("BEGIN IMMEDIATE", &why)) return refuse(why);
-    if (!exec(kSchema, &why) || !exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), &why)) {
-        exec("ROLLBACK", nullptr);
-        return refuse(why);
+    if (!writer->exec("PRAGMA journal_mode=WAL", &why) || !writer->exec("PRAGMA synchronous=FULL", &why) ||
+        !writer->exec("PRAGMA foreign_keys=ON", &why)) {
+        std::string ro = unwritable();
+        return refuse(ro.empty() ? why : ro);
     }
-    if (!exec("COMMIT", &why)) return refuse(why);
+    if (version < kSchemaVersion) {
+        if (!writer->exec("BEGIN IMMEDIATE", &why)) {
+            std::string ro = unwritable();
+            return refuse(ro.empty() ? why : ro);
+        }
+        const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+        if (!writer->exec(kBaseSchema, &why) || !writer->exec(kThirdSchema, &why) ||
+            !writer->exec(setVersion.c_str(), &why)) {
+            writer->exec("ROLLBACK", nullptr);
+            return refuse(why);
+        }
+        if (!writer->exec("COMMIT", &why)) {
+            writer->exec("ROLLBACK", nullptr);
+            return refuse(why);
+        }
+    }
+    // Readers see the last commit; they never write.
+    std::vector<std::unique_ptr<Connection>> readers;
+    for (std::size_t i = 0; i < _readerCount; ++i) {
+        auto reader = std::make_unique<Connection>();
+        rc = sqlite3_open_v2(path.c_str(), &reader->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK || !reader->exec("PRAGMA query_only=1", &why))
+            return refuse("cannot open a read connection: " + reader->lastError());
+        sqlite3_busy_timeout(reader->db, 5000);
+        readers.push_back(std::move(reader));
+    }
+    {
+        std::lock_guard<std::mutex> lock(_writeMutex);
+        _writer = std::move(writer);
+    }
+    std::lock_guard<std::mutex> lock(_poolMutex);
+    _readers = std::move(readers);
+    for (auto& r : _readers) _idle.push_back(r.get());
+    _path = path;
+    _open = true;
     return true;
 }
 
+bool SqliteServiceStore::check(std::string* error) {
+    ReadLease c(*this);
+    if (!c) return setError(error, kNotOpen), false;
+    Statement st(*c, "SELECT count(*) FROM counters");
+    if (st.step() == SQLITE_ROW) return true;
+    return setError(error, (*c).lastError()), false;
+}
+
+bool SqliteServiceStore::openSession(const std::string& tokenHash, const std::string& userId, std::int64_t expiresAt,
+                                     std::size_t capacity, std::string* error) {
+    std::lock_guard<std::mutex> lock(_writeMutex);
+    if (!_writer) return setError(error, kNotOpen), false;
+    Connection& c = *_writer;
+    Transaction t(c, true);
+    if (!t.began()) return setError(error, c.lastError()), false;
+    const std::int64_t current = now();
+    {
+        Statement drop(c, "DELETE FROM sessions WHERE expires_at <= ?1");
+        if (!drop.bind(1, current).run()) return setError(error, c.lastError()), false;
+    }
+    {
+        // Full: the sessions that end soonest make room.
+        Statement trim(c,
+                       "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions "
+                       "ORDER BY expires_at ASC LIMIT max(0, (SELECT count(*) FROM sessions) - ?1 + 1))");
+        if (!trim.bind(1, static_cast<std::int64_t>(capacity)).run()) return setError(error, c.lastError()), false;
+    }
+    {
+        Statement add(c, "INSERT OR REPLACE INTO sessions(token_hash, user_id, expires_at) VALUES(?1, ?2, ?3)");
+        if (!add.bind(1, tokenHash).bind(2, userId).bind(3, expiresAt).run())
+            return setError(error, c.lastError()), false;
+    }
+    if (!t.commit()) return setError(error, c.lastError()), false;
+    return true;
+}
+
+bool SqliteServiceStore::findSession(const std::string& tokenHash, std::string* userId, std::string* error) {
+    userId->clear();
+    ReadLease c(*this);
+    if (!c) return setError(error, kNotOpen), false;
+    Statement st(*c, "SELECT user_id FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+    int rc = st.bind(1, tokenHash).bind(2, now()).step();
+    if (rc == SQLITE_ROW)
+        *userId = st.text(0);
+    else if (rc != SQLITE_DONE)
+        return setError(error, (*c).lastError()), false;
+    return true;
+}
+
+std::size_t SqliteServiceStore::sessionCount() {
+    ReadLease c(*this);
+    if (!c) return 0;
+    Statement st(*c, "SELECT count(*) FROM sessions WHERE expires_at > ?1");
+    return st.bind(1, now()).step() == SQLITE_ROW ? static_cast<std::size_t>(st.integer(0)) : 0;
+}
+
 bool SqliteServiceStore::createUser(const std::string& gameId, const std::string& pushId, const std::string& pushRegId,
-                              const std::string& publisherId, User* user, std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
+                                    const std::string& publisherId, User* user, std::string* error) {
+    std::lock_guard<std::mutex> lock(_writeMutex);
+    if (!_writer) return setError(error, kNotOpen), false;
+    Connection& c = *_writer;
     // 96 random bits: the id is what a player logs in with, so it must not be guessable.
     for (int attempt = 0; attempt < 4; ++attempt) {
         User u;
         u.id = randomHex(12);
         u.userName = "Recruit " + std::to_string(1000 + randomBelow(9000));
-        Statement st(_db,
+        Statement st(c,
                      "INSERT INTO users(id, user_name, push_id, push_reg_id, publisher_id, first_game_id, created_at, "
                      "updated_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)");
         st.bind(1, u.id).bind(2, u.userName).bind(3, pushId).bind(4, pushRegId).bind(5, publisherId).bind(6, gameId);
@@ -264,50 +445,51 @@ bool SqliteServiceStore::createUser(const std::string& gameId, const std::string
         }
         if (rc != SQLITE_CONSTRAINT) break;  // an id collision is tried again
     }
-    setError(error, lastError());
+    setError(error, c.lastError());
     return false;
 }
 
 bool SqliteServiceStore::findUser(const std::string& id, User* user, std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
-    Statement st(_db, "SELECT id, user_name FROM users WHERE id = ?1");
+    ReadLease c(*this);
+    if (!c) return setError(error, kNotOpen), false;
+    Statement st(*c, "SELECT id, user_name FROM users WHERE id = ?1");
     st.bind(1, id);
     int rc = st.step();
     if (rc == SQLITE_ROW) {
         if (user) *user = User{st.text(0), st.text(1)};
         return true;
     }
-    setError(error, rc == SQLITE_DONE ? std::string() : lastError());
+    setError(error, rc == SQLITE_DONE ? std::string() : (*c).lastError());
     return false;
 }
 
 bool SqliteServiceStore::updatePushIds(const std::string& id, const std::string& pushId, const std::string& pushRegId,
-                                 std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
-    Statement st(_db,
+                                       std::string* error) {
+    std::lock_guard<std::mutex> lock(_writeMutex);
+    if (!_writer) return setError(error, kNotOpen), false;
+    Statement st(*_writer,
                  "UPDATE users SET push_id = CASE WHEN ?2 = '' THEN push_id ELSE ?2 END, "
                  "push_reg_id = CASE WHEN ?3 = '' THEN push_reg_id ELSE ?3 END, updated_at = ?4 WHERE id = ?1");
     st.bind(1, id).bind(2, pushId).bind(3, pushRegId).bind(4, now());
     if (st.run()) return true;
-    setError(error, lastError());
+    setError(error, _writer->lastError());
     return false;
 }
 
 bool SqliteServiceStore::updateProfile(const std::string& id, const ProfileUpdate& update, bool mergeOnSocialId,
-                                 SocialLink* link, std::string* newUserId, std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
+                                       SocialLink* link, std::string* newUserId, std::string* error) {
+    std::lock_guard<std::mutex> lock(_writeMutex);
     *link = SocialLink::None;
     newUserId->clear();
-    Transaction tx(_db);
-    if (!tx.began()) return setError(error, lastError()), false;
+    if (!_writer) return setError(error, kNotOpen), false;
+    Connection& c = *_writer;
+    Transaction tx(c, true);
+    if (!tx.began()) return setError(error, c.lastError()), false;
 
     std::string target = id;
     bool linkHere = false;
     if (!update.socialId.empty()) {
-        Statement st(_db, "SELECT id FROM users WHERE social_id = ?1");
+        Statement st(c, "SELECT id FROM users WHERE social_id = ?1");
         st.bind(1, update.socialId);
         int rc = st.step();
         if (rc == SQLITE_ROW && st.text(0) != id) {
@@ -321,162 +503,227 @@ bool SqliteServiceStore::updateProfile(const std::string& id, const ProfileUpdat
             linkHere = true;
             *link = SocialLink::Linked;
         } else if (rc != SQLITE_ROW) {
-            return setError(error, lastError()), false;
+            return setError(error, c.lastError()), false;
         }
     }
 
-    // Column names come from the fixed table above; values are bound.
+    // Column names come from the fixed table; values are bound.
     for (const auto& [key, value] : update.fields) {
         const std::string* column = nullptr;
         for (const auto& f : profileFields())
             if (f.first == key) column = &f.second;
         if (!column) continue;
-        std::string sql = "UPDATE users SET " + *column + " = ?1, updated_at = ?2 WHERE id = ?3";
-        Statement st(_db, sql.c_str());
+        Statement st(c, "UPDATE users SET " + *column + " = ?1, updated_at = ?2 WHERE id = ?3");
         st.bind(1, value).bind(2, now()).bind(3, target);
-        if (!st.run()) return setError(error, lastError()), false;
+        if (!st.run()) return setError(error, c.lastError()), false;
     }
     if (linkHere) {
-        Statement st(_db, "UPDATE users SET social_id = ?1 WHERE id = ?2");
+        Statement st(c, "UPDATE users SET social_id = ?1 WHERE id = ?2");
         st.bind(1, update.socialId).bind(2, id);
-        if (!st.run()) return setError(error, lastError()), false;
+        if (!st.run()) return setError(error, c.lastError()), false;
     }
     if (*link == SocialLink::Merged) {
-        // The profile found by its social id takes this one's best scores.
-        Statement move(_db,
+        // The profile found by its social id takes this one's best scores,
+        // each with the seq it was reached at.
+        Statement move(c,
                        "INSERT INTO scores(game_id, user_id, best, seq) "
                        "SELECT game_id, ?1, best, seq FROM scores WHERE user_id = ?2 AND true "
                        "ON CONFLICT(game_id, user_id) DO UPDATE SET best = excluded.best, seq = excluded.seq "
                        "WHERE excluded.best > scores.best");
         move.bind(1, target).bind(2, id);
-        if (!move.run()) return setError(error, lastError()), false;
-        Statement drop(_db, "DELETE FROM scores WHERE user_id = ?1");
+        if (!move.run()) return setError(error, c.lastError()), false;
+        Statement drop(c, "DELETE FROM scores WHERE user_id = ?1");
         drop.bind(1, id);
-        if (!drop.run()) return setError(error, lastError()), false;
+        if (!drop.run()) return setError(error, c.lastError()), false;
         *newUserId = target;
     }
-    if (!tx.commit()) return setError(error, lastError()), false;
+    if (!tx.commit()) return setError(error, c.lastError()), false;
     return true;
 }
 
 bool SqliteServiceStore::submitScore(const std::string& gameId, const std::string& userId, std::int64_t score,
-                               std::int64_t* best, std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
-    Transaction tx(_db);
-    if (!tx.began()) return setError(error, lastError()), false;
+                                     std::int64_t* best, std::string* error) {
+    std::lock_guard<std::mutex> lock(_writeMutex);
+    if (!_writer) return setError(error, kNotOpen), false;
+    Connection& c = *_writer;
+    Transaction tx(c, true);
+    if (!tx.began()) return setError(error, c.lastError()), false;
     std::int64_t stored = -1;
     {
-        Statement st(_db, "SELECT best FROM scores WHERE game_id = ?1 AND user_id = ?2");
+        Statement st(c, "SELECT best FROM scores WHERE game_id = ?1 AND user_id = ?2");
         st.bind(1, gameId).bind(2, userId);
         int rc = st.step();
         if (rc == SQLITE_ROW)
             stored = st.integer(0);
         else if (rc != SQLITE_DONE)
-            return setError(error, lastError()), false;
+            return setError(error, c.lastError()), false;
     }
     if (score > stored) {
         // A rising counter orders equal scores by when they were reached.
-        Statement bump(_db, "UPDATE counters SET value = value + 1 WHERE name = 'score_seq' RETURNING value");
-        if (bump.step() != SQLITE_ROW) return setError(error, lastError()), false;
-        std::int64_t seq = bump.integer(0);
-        while (bump.step() == SQLITE_ROW) {
+        std::int64_t seq = 0;
+        {
+            Statement bump(c, "UPDATE counters SET value = value + 1 WHERE name = 'score_seq' RETURNING value");
+            if (bump.step() != SQLITE_ROW) return setError(error, c.lastError()), false;
+            seq = bump.integer(0);
+            while (bump.step() == SQLITE_ROW) {
+            }
         }
-        Statement st(_db,
+        Statement st(c,
                      "INSERT INTO scores(game_id, user_id, best, seq) VALUES(?1, ?2, ?3, ?4) "
                      "ON CONFLICT(game_id, user_id) DO UPDATE SET best = excluded.best, seq = excluded.seq");
         st.bind(1, gameId).bind(2, userId).bind(3, score).bind(4, seq);
-        if (!st.run()) return setError(error, lastError()), false;
+        if (!st.run()) return setError(error, c.lastError()), false;
         stored = score;
     }
-    if (!tx.commit()) return setError(error, lastError()), false;
+    if (!tx.commit()) return setError(error, c.lastError()), false;
     *best = stored;
     return true;
 }
 
+namespace {
+
+// Players with a score in the game, as the triggers count them.
+bool playersOf(Connection& c, const std::string& gameId, std::int64_t* players) {
+    Statement st(c, "SELECT players FROM score_counts WHERE game_id = ?1");
+    st.bind(1, gameId);
+    int rc = st.step();
+    *players = rc == SQLITE_ROW ? st.integer(0) : 0;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+}  // namespace
+
 bool SqliteServiceStore::leaderboard(const std::string& gameId, std::int64_t offset, std::int64_t limit,
-                               std::vector<Row>* rows, std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
+                                     std::vector<Row>* rows, std::string* error) {
     rows->clear();
-    Statement st(_db,
-                 "SELECT u.user_name, s.best, s.user_id FROM scores s JOIN users u ON u.id = s.user_id WHERE s.game_id = ?1 "
-                 "ORDER BY s.best DESC, s.seq ASC LIMIT ?2 OFFSET ?3");
-    st.bind(1, gameId).bind(2, limit).bind(3, offset);
+    ReadLease lease(*this);
+    if (!lease) return setError(error, kNotOpen), false;
+    Connection& c = *lease;
+    Transaction snapshot(c, false);
+    if (!snapshot.began()) return setError(error, c.lastError()), false;
+    std::int64_t players = 0;
+    if (!playersOf(c, gameId, &players)) return setError(error, c.lastError()), false;
+    if (offset >= players || limit <= 0) return true;
+    const std::int64_t end = std::min(players, offset + std::min(limit, players - offset));
+    // A page walks the index from the nearer end of the order, so no page
+    // costs more than half the players.
+    const bool fromTop = offset <= players - end;
+    Statement st(c, fromTop ? "SELECT u.user_name, s.best, s.user_id FROM (SELECT user_id, best, seq FROM scores "
+                              "WHERE game_id = ?1 ORDER BY best DESC, seq ASC LIMIT ?2 OFFSET ?3) s "
+                              "JOIN users u ON u.id = s.user_id ORDER BY s.best DESC, s.seq ASC"
+                            : "SELECT u.user_name, s.best, s.user_id FROM (SELECT user_id, best, seq FROM scores "
+                              "WHERE game_id = ?1 ORDER BY best ASC, seq DESC LIMIT ?2 OFFSET ?3) s "
+                              "JOIN users u ON u.id = s.user_id ORDER BY s.best ASC, s.seq DESC");
+    st.bind(1, gameId).bind(2, end - offset).bind(3, fromTop ? offset : players - end);
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) rows->push_back(Row{st.text(0), st.integer(1), st.text(2)});
-    if (rc == SQLITE_DONE) return true;
-    setError(error, lastError());
-    return false;
+    if (rc != SQLITE_DONE) {
+        rows->clear();
+        return setError(error, c.lastError()), false;
+    }
+    if (!fromTop) std::reverse(rows->begin(), rows->end());
+    return true;
+}
+
+bool SqliteServiceStore::middleOf(Connection& c, const std::string& gameId, std::int64_t players, std::int64_t* best,
+                                  std::int64_t* seq, std::string* error) {
+    const auto at = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> lock(_middleMutex);
+        auto it = _middles.find(gameId);
+        if (it != _middles.end() && at - it->second.at < kMiddleLifetime) {
+            *best = it->second.best;
+            *seq = it->second.seq;
+            return true;
+        }
+    }
+    Statement st(c, "SELECT best, seq FROM scores WHERE game_id = ?1 ORDER BY best DESC, seq ASC LIMIT 1 OFFSET ?2");
+    st.bind(1, gameId).bind(2, players / 2);
+    int rc = st.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return setError(error, c.lastError()), false;
+    *best = rc == SQLITE_ROW ? st.integer(0) : 0;
+    *seq = rc == SQLITE_ROW ? st.integer(1) : 0;
+    std::lock_guard<std::mutex> lock(_middleMutex);
+    _middles[gameId] = Middle{players, *best, *seq, at};
+    return true;
 }
 
 bool SqliteServiceStore::rankOf(const std::string& gameId, const std::string& userId, std::int64_t* rank,
-                          std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
-    Statement st(_db,
-                 "SELECT (SELECT count(*) FROM scores o WHERE o.game_id = s.game_id AND "
-                 "(o.best > s.best OR (o.best = s.best AND o.seq < s.seq))) + 1 "
-                 "FROM scores s WHERE s.game_id = ?1 AND s.user_id = ?2");
-    st.bind(1, gameId).bind(2, userId);
-    int rc = st.step();
-    if (rc == SQLITE_ROW) {
-        *rank = st.integer(0);
-        return true;
+                                std::string* error) {
+    ReadLease lease(*this);
+    if (!lease) return setError(error, kNotOpen), false;
+    Connection& c = *lease;
+    Transaction snapshot(c, false);
+    if (!snapshot.began()) return setError(error, c.lastError()), false;
+    std::int64_t best = 0, seq = 0;
+    {
+        Statement st(c, "SELECT best, seq FROM scores WHERE game_id = ?1 AND user_id = ?2");
+        st.bind(1, gameId).bind(2, userId);
+        int rc = st.step();
+        if (rc == SQLITE_DONE) {
+            *rank = 0;
+            return true;
+        }
+        if (rc != SQLITE_ROW) return setError(error, c.lastError()), false;
+        best = st.integer(0);
+        seq = st.integer(1);
     }
-    if (rc == SQLITE_DONE) {
-        *rank = 0;
-        return true;
+    std::int64_t players = 0;
+    if (!playersOf(c, gameId, &players)) return setError(error, c.lastError()), false;
+    // Count the scores ahead of the player, or, from the lower half of the
+    // order, those behind: only index entries on the shorter side are read.
+    bool ahead = true;
+    if (players >= kCountFromEitherEnd) {
+        std::int64_t midBest = 0, midSeq = 0;
+        if (!middleOf(c, gameId, players, &midBest, &midSeq, error)) return false;
+        ahead = best > midBest || (best == midBest && seq <= midSeq);
     }
-    setError(error, lastError());
-    return false;
-}
-
-std::string SqliteServiceStore::location() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _path;
-}
-
-bool SqliteServiceStore::check(std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
-    Statement st(_db, "SELECT count(*) FROM counters");
-    if (st.step() == SQLITE_ROW) return true;
-    return setError(error, lastError()), false;
+    Statement st(c, ahead ? "SELECT (SELECT count(*) FROM scores WHERE game_id = ?1 AND best > ?2) + "
+                            "(SELECT count(*) FROM scores WHERE game_id = ?1 AND best = ?2 AND seq < ?3)"
+                          : "SELECT (SELECT count(*) FROM scores WHERE game_id = ?1 AND best < ?2) + "
+                            "(SELECT count(*) FROM scores WHERE game_id = ?1 AND best = ?2 AND seq > ?3)");
+    st.bind(1, gameId).bind(2, best).bind(3, seq);
+    if (st.step() != SQLITE_ROW) return setError(error, c.lastError()), false;
+    *rank = ahead ? st.integer(0) + 1 : players - st.integer(0);
+    return true;
 }
 
 bool SqliteServiceStore::scoresOf(const std::string& userId, std::vector<ScoreEntry>* entries, std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
     entries->clear();
-    if (!_db) return setError(error, lastError()), false;
-    Statement st(_db, "SELECT game_id, user_id, best, seq FROM scores WHERE user_id = ?1 ORDER BY game_id");
+    ReadLease c(*this);
+    if (!c) return setError(error, kNotOpen), false;
+    Statement st(*c, "SELECT game_id, user_id, best, seq FROM scores WHERE user_id = ?1 ORDER BY game_id");
     st.bind(1, userId);
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) entries->push_back(ScoreEntry{st.text(0), st.text(1), st.integer(2), st.integer(3)});
+    while ((rc = st.step()) == SQLITE_ROW)
+        entries->push_back(ScoreEntry{st.text(0), st.text(1), st.integer(2), st.integer(3)});
     if (rc == SQLITE_DONE) return true;
-    return setError(error, lastError()), false;
+    return setError(error, (*c).lastError()), false;
 }
 
 bool SqliteServiceStore::scanScores(std::int64_t afterSeq, std::size_t limit, std::vector<ScoreEntry>* entries,
                                     std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
     entries->clear();
-    if (!_db) return setError(error, lastError()), false;
-    Statement st(_db, "SELECT game_id, user_id, best, seq FROM scores WHERE seq > ?1 ORDER BY seq LIMIT ?2");
-    st.bind(1, afterSeq).bind(2, static_cast<std::int64_t>(limit));
+    ReadLease c(*this);
+    if (!c) return setError(error, kNotOpen), false;
+    Statement st(*c, "SELECT game_id, user_id, best, seq FROM scores WHERE seq > ?1 ORDER BY seq LIMIT ?2");
+    st.bind(1, afterSeq).bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit, INT64_MAX)));
     int rc;
-    while ((rc = st.step()) == SQLITE_ROW) entries->push_back(ScoreEntry{st.text(0), st.text(1), st.integer(2), st.integer(3)});
+    while ((rc = st.step()) == SQLITE_ROW)
+        entries->push_back(ScoreEntry{st.text(0), st.text(1), st.integer(2), st.integer(3)});
     if (rc == SQLITE_DONE) return true;
-    return setError(error, lastError()), false;
+    return setError(error, (*c).lastError()), false;
 }
 
 bool SqliteServiceStore::userNames(const std::vector<std::string>& ids, std::vector<std::string>* names,
                                    std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
     names->clear();
-    if (!_db) return setError(error, lastError()), false;
-    Statement st(_db, "SELECT user_name FROM users WHERE id = ?1");
-    if (!st.ok()) return setError(error, lastError()), false;
+    ReadLease c(*this);
+    if (!c) return setError(error, kNotOpen), false;
+    Transaction snapshot(*c, false);
+    if (!snapshot.began()) return setError(error, (*c).lastError()), false;
+    Statement st(*c, "SELECT user_name FROM users WHERE id = ?1");
+    if (!st.ok()) return setError(error, (*c).lastError()), false;
     for (const std::string& id : ids) {
         st.reset();
         st.bind(1, id);
@@ -486,45 +733,43 @@ bool SqliteServiceStore::userNames(const std::vector<std::string>& ids, std::vec
         else if (rc == SQLITE_DONE)
             names->emplace_back();
         else
-            return setError(error, lastError()), false;
+            return setError(error, (*c).lastError()), false;
     }
     return true;
 }
 
 bool SqliteServiceStore::bulkLoad(const std::string& gameId, const std::vector<BulkPlayer>& players,
                                   std::string* error) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (!_db) return setError(error, lastError()), false;
-    constexpr std::size_t kBatch = 20000;
-    for (std::size_t first = 0; first < players.size(); first += kBatch) {
-        const std::size_t last = std::min(players.size(), first + kBatch);
-        Transaction tx(_db);
-        if (!tx.began()) return setError(error, lastError()), false;
-        std::int64_t seq = 0;
-        {
-            Statement bump(_db, "UPDATE counters SET value = value + ?1 WHERE name = 'score_seq' RETURNING value");
-            bump.bind(1, static_cast<std::int64_t>(last - first));
-            if (bump.step() != SQLITE_ROW) return setError(error, lastError()), false;
-            seq = bump.integer(0) - static_cast<std::int64_t>(last - first);
-            while (bump.step() == SQLITE_ROW) {
-            }
+    std::lock_guard<std::mutex> lock(_writeMutex);
+    if (!_writer) return setError(error, kNotOpen), false;
+    Connection& c = *_writer;
+    const auto count = static_cast<std::int64_t>(players.size());
+    // One transaction: a load that fails leaves nothing of itself behind.
+    Transaction tx(c, true);
+    if (!tx.began()) return setError(error, c.lastError()), false;
+    std::int64_t seq = 0;
+    {
+        Statement bump(c, "UPDATE counters SET value = value + ?1 WHERE name = 'score_seq' RETURNING value");
+        bump.bind(1, count);
+        if (bump.step() != SQLITE_ROW) return setError(error, c.lastError()), false;
+        seq = bump.integer(0) - count;
+        while (bump.step() == SQLITE_ROW) {
         }
-        Statement user(_db,
-                       "INSERT INTO users(id, user_name, publisher_id, first_game_id, created_at, updated_at) "
-                       "VALUES(?1, ?2, 'bulk', ?3, ?4, ?4)");
-        Statement score(_db, "INSERT INTO scores(game_id, user_id, best, seq) VALUES(?1, ?2, ?3, ?4)");
-        const std::int64_t at = now();
-        for (std::size_t i = first; i < last; ++i) {
-            const BulkPlayer& p = players[i];
-            user.reset();
-            if (!user.bind(1, p.id).bind(2, p.userName).bind(3, gameId).bind(4, at).run())
-                return setError(error, "player " + p.id + ": " + lastError()), false;
-            score.reset();
-            if (!score.bind(1, gameId).bind(2, p.id).bind(3, p.score).bind(4, ++seq).run())
-                return setError(error, "player " + p.id + ": " + lastError()), false;
-        }
-        if (!tx.commit()) return setError(error, lastError()), false;
     }
+    Statement user(c,
+                   "INSERT INTO users(id, user_name, publisher_id, first_game_id, created_at, updated_at) "
+                   "VALUES(?1, ?2, 'bulk', ?3, ?4, ?4)");
+    Statement score(c, "INSERT INTO scores(game_id, user_id, best, seq) VALUES(?1, ?2, ?3, ?4)");
+    const std::int64_t at = now();
+    for (const BulkPlayer& p : players) {
+        user.reset();
+        if (!user.bind(1, p.id).bind(2, p.userName).bind(3, gameId).bind(4, at).run())
+            return setError(error, "player " + p.id + ": " + c.lastError()), false;
+        score.reset();
+        if (!score.bind(1, gameId).bind(2, p.id).bind(3, p.score).bind(4, ++seq).run())
+            return setError(error, "player " + p.id + ": " + c.lastError()), false;
+    }
+    if (!tx.commit()) return setError(error, c.lastError()), false;
     return true;
 }
 

@@ -1,22 +1,25 @@
 #pragma once
 // The service's data in one SQLite file (WAL journal, full sync): the
-// embedded default for play and tests. Every value reaches SQL as a bound
-// parameter.
+// embedded default for play and tests. Writes go through one connection, one
+// at a time; reads take one of a few read connections, so a slow read never
+// holds up the others. Every value reaches SQL as a bound parameter.
 #include "server/service/ServiceStore.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
-
-struct sqlite3;
+#include <unordered_map>
 
 namespace zk::server {
 
 class SqliteServiceStore final : public ServiceStore {
 public:
-    SqliteServiceStore() = default;
+    explicit SqliteServiceStore(std::size_t readers = 8);
     ~SqliteServiceStore() override;
 
-    // Opens or creates the database. A file that is not a healthy database
-    // of this service is left untouched and refused with a reason.
+    // Opens or creates the database, bringing an older schema up to date. A
+    // file that is not a healthy database of this service, or one that cannot
+    // be written, is left untouched and refused with a reason.
     bool open(const std::string& path, std::string* error);
 
     std::string location() const override;
@@ -47,13 +50,39 @@ public:
     std::size_t sessionCount() override;
     bool bulkLoad(const std::string& gameId, const std::vector<BulkPlayer>& players, std::string* error) override;
 
-private:
-    bool exec(const char* sql, std::string* error);
-    std::string lastError() const;
+    // The schema version this build writes (PRAGMA user_version).
+    static int schemaVersion();
 
-    mutable std::mutex _mutex;
-    sqlite3* _db = nullptr;
+    struct Connection;
+
+private:
+    class ReadLease;
+    Connection* acquireReader();
+    void releaseReader(Connection* reader);
+    // The score at the middle of the game's order, cached for a moment: a
+    // rank is counted from the nearer end of the order.
+    bool middleOf(Connection& c, const std::string& gameId, std::int64_t players, std::int64_t* best,
+                  std::int64_t* seq, std::string* error);
+
+    const std::size_t _readerCount;
+    mutable std::mutex _poolMutex;
+    std::condition_variable _poolChanged;
+    std::vector<std::unique_ptr<Connection>> _readers;
+    std::vector<Connection*> _idle;
+    bool _open = false;
     std::string _path;
+
+    std::mutex _writeMutex;
+    std::unique_ptr<Connection> _writer;
+
+    struct Middle {
+        std::int64_t players = -1;
+        std::int64_t best = 0;
+        std::int64_t seq = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::mutex _middleMutex;
+    std::unordered_map<std::string, Middle> _middles;
 };
 
 }  // namespace zk::server

@@ -35,8 +35,8 @@ std::string lineWith(const std::string& text, const std::string& start) {
     return text.substr(at + 1, end - at - 1);
 }
 
-TEST_F(ServiceTest, LoadRunPassesAndEveryKindIsPlayed) {
-    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + dir.file("service.db") +
+TEST_P(ServiceTest, LoadRunPassesAndEveryKindIsPlayed) {
+    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + location +
                         "' --fill 300 --seed 5 --clients 12 --threads 2 --requests 1500 --seconds 60 --quiet");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("filled 300 players"), std::string::npos) << r.output;
@@ -60,7 +60,7 @@ TEST_F(ServiceTest, LoadRunPassesAndEveryKindIsPlayed) {
     EXPECT_GE(counted, sent);  // the checks read more after the run
 }
 
-TEST_F(ServiceTest, LoadChecksNoticeAStoreThatIsNotTheServices) {
+TEST_P(ServiceTest, LoadChecksNoticeAStoreThatIsNotTheServices) {
     // Scores go to the service's file; the recomputation reads another one.
     TempDir other("zk-load-other");
     LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + other.file("elsewhere.db") +

@@ -32,12 +32,14 @@ ProgramRun run(const std::string& args) {
 TEST(ZarketaServiceProgram, HelpDescribesTheOptions) {
     ProgramRun r = run("--help");
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--port", "--db", "--workers", "--drain-grace", "/health", "/metrics", "SIGTERM", "--help"}) EXPECT_NE(r.output.find(option), std::string::npos) << option;
+    for (const char* option : {"--port", "--db", "--store", "--workers", "--drain-grace", "/health", "/metrics",
+                               "SIGTERM", "--help"})
+        EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
 TEST(ZarketaServiceProgram, BadArgumentsAreRefusedWithAMessage) {
-    for (const char* args : {"--port", "--port abc", "--port 70000", "--db ''", "--bogus", "--workers 0",
-                             "--workers many", "--drain-grace -1", "--drain-grace soon"}) {
+    for (const char* args : {"--port", "--port abc", "--port 70000", "--db ''", "--store", "--store ''", "--bogus",
+                             "--workers 0", "--workers many", "--drain-grace -1", "--drain-grace soon"}) {
         ProgramRun r = run(args);
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_NE(r.output.find("zarketa-service:"), std::string::npos) << args << ": " << r.output;
@@ -77,6 +79,16 @@ TEST(ZarketaServiceProgram, SigtermDrainsAndEndsWithStatusZero) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
     EXPECT_NE(text.find("draining"), std::string::npos) << text;
     EXPECT_NE(text.find("zarketa-service: stopped"), std::string::npos) << text;
+}
+
+// A store that cannot be reached ends the program with the reason, and the
+// password of its URL is not in it.
+TEST(ZarketaServiceProgram, AStoreThatCannotBeReachedIsNamedWithoutItsPassword) {
+    ProgramRun r = run("--port 0 --store postgresql://zk:Hunter2Secret@127.0.0.1:1/none");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("zarketa-service: cannot connect to postgresql://zk@127.0.0.1:1/none"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Hunter2Secret"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace zk::server::testing {
 namespace {
 
-TEST_F(ServiceTest, StartAnswersOnTheLoopbackPortItReports) {
+TEST_P(ServiceTest, StartAnswersOnTheLoopbackPortItReports) {
     EXPECT_GT(port, 0);
     EXPECT_EQ(service.baseUrl(), "http://127.0.0.1:" + std::to_string(port) + "/");
     EXPECT_TRUE(service.isRunning());
@@ -21,7 +21,7 @@ TEST_F(ServiceTest, StartAnswersOnTheLoopbackPortItReports) {
     EXPECT_EQ(p.page(0, 8).status, 200);
 }
 
-TEST_F(ServiceTest, AnonymousProfilesGetDistinctUnguessableIdsAndANameEach) {
+TEST_P(ServiceTest, AnonymousProfilesGetDistinctUnguessableIdsAndANameEach) {
     std::set<std::string> ids;
     for (int i = 0; i < 20; ++i) {
         Player p(port);
@@ -37,7 +37,7 @@ TEST_F(ServiceTest, AnonymousProfilesGetDistinctUnguessableIdsAndANameEach) {
     EXPECT_EQ(ids.size(), 20u);
 }
 
-TEST_F(ServiceTest, LoginSetsAnHttpOnlySessionCookieForTheWholeSite) {
+TEST_P(ServiceTest, LoginSetsAnHttpOnlySessionCookieForTheWholeSite) {
     Player p(port);
     p.signUp();
     Reply r = p.login();
@@ -49,7 +49,7 @@ TEST_F(ServiceTest, LoginSetsAnHttpOnlySessionCookieForTheWholeSite) {
     EXPECT_NE(r.setCookie.find("Max-Age="), std::string::npos);
 }
 
-TEST_F(ServiceTest, TheBestScoreIsKept) {
+TEST_P(ServiceTest, TheBestScoreIsKept) {
     Player p(port);
     p.signUp();
     struct Step {
@@ -68,7 +68,7 @@ TEST_F(ServiceTest, TheBestScoreIsKept) {
     EXPECT_EQ(rankOf(board), 1);
 }
 
-TEST_F(ServiceTest, LeaderboardPagesAreOrderedAndTheRankMatchesTheRowNumber) {
+TEST_P(ServiceTest, LeaderboardPagesAreOrderedAndTheRankMatchesTheRowNumber) {
     // Scores with ties: equal scores rank in the order they were reached.
     const std::vector<std::pair<std::string, int>> players = {
         {"ann", 50}, {"bob", 70}, {"cyd", 50}, {"dee", 90}, {"eve", 10}, {"fay", 70}, {"gus", 50}, {"hal", 30},
@@ -110,7 +110,7 @@ TEST_F(ServiceTest, LeaderboardPagesAreOrderedAndTheRankMatchesTheRowNumber) {
     EXPECT_EQ(rankOf(late.page(0, 1)), 1);
 }
 
-TEST_F(ServiceTest, RankIsZeroWithoutASessionOrWithoutAScore) {
+TEST_P(ServiceTest, RankIsZeroWithoutASessionOrWithoutAScore) {
     Player scorer(port);
     scorer.signUp();
     scorer.score(5);
@@ -126,7 +126,7 @@ TEST_F(ServiceTest, RankIsZeroWithoutASessionOrWithoutAScore) {
     EXPECT_EQ(fresh.get("/apps/score/" + kGame).status, 200);
 }
 
-TEST_F(ServiceTest, ScoresAreKeptPerGame) {
+TEST_P(ServiceTest, ScoresAreKeptPerGame) {
     const std::string other = "ffffffffffffffffffffffff";
     Player p(port);
     p.signUp();
@@ -138,7 +138,7 @@ TEST_F(ServiceTest, ScoresAreKeptPerGame) {
     EXPECT_EQ(rows(r)[0].second, "3");
 }
 
-TEST_F(ServiceTest, BadRequestsAreRefusedWithAClearJsonErrorAndChangeNothing) {
+TEST_P(ServiceTest, BadRequestsAreRefusedWithAClearJsonErrorAndChangeNothing) {
     Player p(port);
     p.signUp();
     ASSERT_EQ(p.score(77).status, 200);
@@ -197,7 +197,7 @@ TEST_F(ServiceTest, BadRequestsAreRefusedWithAClearJsonErrorAndChangeNothing) {
     EXPECT_EQ(rankOf(board), 1);
 }
 
-TEST_F(ServiceTest, FieldValuesAreStoredAsTextNeverAsSql) {
+TEST_P(ServiceTest, FieldValuesAreStoredAsTextNeverAsSql) {
     const std::vector<std::string> names = {
         "Robert'); DROP TABLE users;--",
         "a&b=c%d+e f",
@@ -216,7 +216,7 @@ TEST_F(ServiceTest, FieldValuesAreStoredAsTextNeverAsSql) {
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(got[i].first, names[i]);
 }
 
-TEST_F(ServiceTest, ProfileUpdateLinksTheSocialIdOnceAndLeavesAnotherProfilesIdAlone) {
+TEST_P(ServiceTest, ProfileUpdateLinksTheSocialIdOnceAndLeavesAnotherProfilesIdAlone) {
     Player first(port), second(port);
     first.signUp();
     second.signUp();
@@ -244,7 +244,7 @@ TEST_F(ServiceTest, ProfileUpdateLinksTheSocialIdOnceAndLeavesAnotherProfilesIdA
     EXPECT_EQ(rows(first.page(0, 8))[0].first, "First");
 }
 
-TEST_F(ServiceTest, MergeOnSocialIdAnswersTheOwnersIdAndMovesTheBestScores) {
+TEST_P(ServiceTest, MergeOnSocialIdAnswersTheOwnersIdAndMovesTheBestScores) {
     service.stop();
     ServiceOptions options;
     options.mergeOnSocialId = true;
@@ -272,7 +272,7 @@ TEST_F(ServiceTest, MergeOnSocialIdAnswersTheOwnersIdAndMovesTheBestScores) {
     EXPECT_EQ(rankOf(board), 1);
 }
 
-TEST_F(ServiceTest, ProfileUpdateSetsOnlyTheFieldsSentAndAcceptsTheGooglePlayForm) {
+TEST_P(ServiceTest, ProfileUpdateSetsOnlyTheFieldsSentAndAcceptsTheGooglePlayForm) {
     Player p(port);
     p.signUp();
     ASSERT_EQ(p.rename("Kept").status, 200);
@@ -284,7 +284,7 @@ TEST_F(ServiceTest, ProfileUpdateSetsOnlyTheFieldsSentAndAcceptsTheGooglePlayFor
     EXPECT_EQ(rows(p.page(0, 8))[0].first, "Kept");
 }
 
-TEST_F(ServiceTest, ProfilesAndScoresSurviveARestartOfTheService) {
+TEST_P(ServiceTest, ProfilesAndScoresSurviveARestartOfTheService) {
     Player p(port);
     std::string id = p.signUp();
     p.rename("Persistent");
@@ -304,7 +304,7 @@ TEST_F(ServiceTest, ProfilesAndScoresSurviveARestartOfTheService) {
 
 // Sessions live in the database: a restart keeps every player logged in
 // until the session expires; the token itself is not stored.
-TEST_F(ServiceTest, SessionsSurviveARestartAndEndAtTheirExpiry) {
+TEST_P(ServiceTest, SessionsSurviveARestartAndEndAtTheirExpiry) {
     // The same player's cookie, on the port the restarted service answers.
     auto again = [this](const Player& before) {
         auto p = std::make_unique<Player>(port);
@@ -320,10 +320,8 @@ TEST_F(ServiceTest, SessionsSurviveARestartAndEndAtTheirExpiry) {
     EXPECT_EQ(again(first)->score(77).status, 200) << "the restart logged the player out";
     const std::string token = first.cookie.substr(first.cookie.find('=') + 1);
     {
-        std::ifstream in(dir.file("service.db"), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ifstream wal(dir.file("service.db-wal"), std::ios::binary);
-        bytes.append((std::istreambuf_iterator<char>(wal)), std::istreambuf_iterator<char>());
+        const std::string bytes = GetParam().contents(location);
+        EXPECT_NE(bytes.find(first.id), std::string::npos) << "the store's contents were not read";
         EXPECT_EQ(bytes.find(token), std::string::npos) << "the session token is stored in the clear";
     }
 
@@ -346,7 +344,7 @@ TEST_F(ServiceTest, SessionsSurviveARestartAndEndAtTheirExpiry) {
 }
 
 // A request may carry a stale session cookie before the valid one.
-TEST_F(ServiceTest, TheFirstValidSessionCookieCounts) {
+TEST_P(ServiceTest, TheFirstValidSessionCookieCounts) {
     Player p(port);
     p.signUp();
     const std::string valid = p.cookie;
@@ -357,6 +355,79 @@ TEST_F(ServiceTest, TheFirstValidSessionCookieCounts) {
     p.cookie = stale;
     EXPECT_EQ(p.score(13).status, 401);
 }
+
+// One session of several players, reply by reply: every store must answer
+// with exactly these bytes (ids and drawn names put in where they stand).
+TEST_P(ServiceTest, EveryStoreAnswersASessionWithTheSameBytes) {
+    service.stop();
+    ServiceOptions options;
+    options.mergeOnSocialId = true;
+    startService(options);
+    const std::string score = "/apps/score/" + kGame;
+    Player ann(port), bob(port), cyd(port), nobody(port);
+
+    auto created = [&](Player& p) {
+        Reply r = p.post("/apps/" + kGame + "/user", form({{"gameId", kGame}, {"pushId", "p"}, {"publisherId", "tolvex"}}));
+        p.id = r.text("userId");
+        const std::string name = r.text("userName");
+        EXPECT_TRUE(std::regex_match(name, std::regex("Recruit [0-9]{4}"))) << name;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, R"j({"status":"success","userId":")j" + p.id + R"j(","userName":")j" + name + R"j("})j");
+        Reply in = p.login();
+        EXPECT_EQ(in.body, R"j({"status":"success","userName":")j" + name + R"j("})j");
+    };
+    created(ann);
+    created(bob);
+    created(cyd);
+
+    struct Step {
+        Player* who;
+        bool isGet;
+        std::string path, body;
+        int status;
+        std::string reply;
+    };
+    const std::vector<Step> steps = {
+        {&ann, false, "/apps/user", form({{"userName", "Ann \"Q\" Zoë 🎯"}, {"email", "a@b.c"}}), 200,
+         R"j({"status":"success"})j"},
+        {&bob, false, "/apps/user", form({{"userName", "Bob\\Tab\t"}, {"fb_id", "fb-b"}}), 200, R"j({"status":"success"})j"},
+        {&cyd, false, "/apps/user", form({{"userName", "Cyd"}}), 200, R"j({"status":"success"})j"},
+        {&nobody, true, score + "?offset=0&limit=8", "", 200, R"j({"status":"success","rank":0,"leaderboard":[]})j"},
+        {&ann, false, score, "score=50", 200, R"j({"status":"success","best":50})j"},
+        {&ann, false, score, "score=40", 200, R"j({"status":"success","best":50})j"},
+        {&bob, false, score, "score=50", 200, R"j({"status":"success","best":50})j"},
+        {&cyd, false, score, "score=2147483647", 200, R"j({"status":"success","best":2147483647})j"},
+        {&bob, true, score + "?offset=0&limit=8", "", 200,
+         R"j({"status":"success","rank":3,"leaderboard":[["Cyd","2147483647"],["Ann \"Q\" Zoë 🎯","50"],["Bob\\Tab\t","50"]]})j"},
+        {&ann, true, score + "?offset=1&limit=1", "", 200,
+         R"j({"status":"success","rank":2,"leaderboard":[["Ann \"Q\" Zoë 🎯","50"]]})j"},
+        {&ann, true, score + "?offset=3&limit=8", "", 200, R"j({"status":"success","rank":2,"leaderboard":[]})j"},
+        {&ann, true, score, "", 200,
+         R"j({"status":"success","rank":2,"leaderboard":[["Cyd","2147483647"],["Ann \"Q\" Zoë 🎯","50"],["Bob\\Tab\t","50"]]})j"},
+        {&nobody, false, score, "score=5", 401, R"j({"status":"error","message":"not logged in (no valid session cookie)"})j"},
+        {&ann, false, score, "score=-1", 400,
+         R"j({"status":"error","message":"the score must be a whole number from 0 to 2147483647"})j"},
+        {&ann, true, score + "?limit=0", "", 400,
+         R"j({"status":"error","message":"the limit must be a whole number from 1 to 100"})j"},
+        {&nobody, false, "/apps/user/login", "userId=000000000000000000000000", 404,
+         R"j({"status":"error","message":"no such user"})j"},
+        // Ann takes Bob's social id: the update and her best go to Bob's profile.
+        {&ann, false, "/apps/user", form({{"userName", "Ann B"}, {"fb_id", "fb-b"}}), 200,
+         R"j({"status":"success","newUserId":")j" + bob.id + R"j("})j"},
+        {&bob, true, score + "?offset=0&limit=8", "", 200,
+         R"j({"status":"success","rank":2,"leaderboard":[["Cyd","2147483647"],["Ann B","50"]]})j"},
+        {&ann, true, score + "?offset=0&limit=8", "", 200,
+         R"j({"status":"success","rank":0,"leaderboard":[["Cyd","2147483647"],["Ann B","50"]]})j"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        Reply r = s.isGet ? s.who->get(s.path) : s.who->post(s.path, s.body);
+        EXPECT_EQ(r.status, s.status) << "step " << i << ": " << s.path;
+        EXPECT_EQ(r.body, s.reply) << "step " << i << ": " << s.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServiceTest, ::testing::ValuesIn(storeKinds()), storeKindName);
 
 TEST(ReferenceServiceStart, RefusesAFileThatIsNotItsDatabaseAndLeavesItAlone) {
     TempDir dir{"zk-server"};

@@ -4,6 +4,7 @@
 
 #include "server/service/ServiceMetrics.h"
 #include "server/service/ServiceStore.h"
+#include "server/testing/LocalPostgres.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -80,7 +81,7 @@ int statusOf(const std::string& reply) {
     return std::stoi(reply.substr(9, 3));
 }
 
-TEST_F(ServiceTest, FiftySlowClientsLeaveRoomForANormalRequest) {
+TEST_P(ServiceTest, FiftySlowClientsLeaveRoomForANormalRequest) {
     // Each slow client sends one header line at a time and never finishes.
     std::vector<std::unique_ptr<RawConnection>> slow;
     for (int i = 0; i < 50; ++i) {
@@ -110,7 +111,7 @@ TEST_F(ServiceTest, FiftySlowClientsLeaveRoomForANormalRequest) {
     EXPECT_LT(elapsed, 2s) << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 
-TEST_F(ServiceTest, ARequestThatDoesNotArriveWithinTheDeadlineIsCutOff) {
+TEST_P(ServiceTest, ARequestThatDoesNotArriveWithinTheDeadlineIsCutOff) {
     service.stop();
     ServiceOptions options;
     options.requestTimeout = 600ms;
@@ -135,7 +136,7 @@ TEST_F(ServiceTest, ARequestThatDoesNotArriveWithinTheDeadlineIsCutOff) {
     EXPECT_EQ(statusOf(prompt.receive(2000ms)), 200);
 }
 
-TEST_F(ServiceTest, HealthAnswers503OnceTheStoreIsLost) {
+TEST_P(ServiceTest, HealthAnswers503OnceTheStoreIsLost) {
     Player p(port);
     Reply ok = p.get("/health");
     EXPECT_EQ(ok.status, 200) << ok.body;
@@ -150,7 +151,41 @@ TEST_F(ServiceTest, HealthAnswers503OnceTheStoreIsLost) {
     EXPECT_EQ(p.post("/apps/" + kGame + "/user", "gameId=" + kGame).status, 500);
 }
 
-TEST_F(ServiceTest, MetricsCountEveryRouteByStatusWithItsLatency) {
+// A fleet's processes lose their store when its server goes: the health
+// route says so while it is gone, and is well again once it is back.
+TEST(ServiceHealth, FollowsThePostgresqlServerDownAndUpAgain) {
+    LocalPostgres postgres;
+    std::string error;
+    ASSERT_TRUE(postgres.start(&error)) << error;
+    std::string location = postgres.freshDatabase(&error);
+    ASSERT_FALSE(location.empty()) << error;
+    ReferenceService service;
+    ASSERT_FALSE(service.start(location).empty()) << service.lastError();
+    Player p(service.port());
+    p.signUp();
+    ASSERT_EQ(p.score(42).status, 200);
+    EXPECT_EQ(p.get("/health").status, 200);
+
+    postgres.stop();
+    Reply down = p.get("/health");
+    EXPECT_EQ(down.status, 503) << down.body;
+    EXPECT_EQ(down.text("message"), "the store does not answer");
+    EXPECT_EQ(down.body.find(postgres.password()), std::string::npos);
+
+    ASSERT_TRUE(postgres.restart(&error)) << error;
+    int status = 0;
+    for (int i = 0; i < 100 && status != 200; ++i) {
+        status = p.get("/health").status;
+        if (status != 200) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(status, 200) << "the health route did not recover once the store was back";
+    // The session and the score stayed where they were.
+    Reply page = p.page(0, 8);
+    EXPECT_EQ(page.status, 200) << page.body;
+    EXPECT_EQ(rankOf(page), 1);
+}
+
+TEST_P(ServiceTest, MetricsCountEveryRouteByStatusWithItsLatency) {
     Player p(port);
     p.signUp();  // one new profile, one login
     p.score(10);
@@ -220,7 +255,7 @@ TEST(ServiceMetricsRoutes, PathsAreCountedUnderTheirPattern) {
         EXPECT_EQ(ServiceMetrics::routeOf(c.method, c.path), c.route) << c.method << " " << c.path;
 }
 
-TEST_F(ServiceTest, ADrainFinishesTheExchangeInFlightAndThenRefusesConnections) {
+TEST_P(ServiceTest, ADrainFinishesTheExchangeInFlightAndThenRefusesConnections) {
     // A kept-alive connection that has been served once.
     RawConnection kept(port);
     ASSERT_TRUE(kept.send(getRequest("/health", false)));

@@ -9,6 +9,9 @@
 #include <rapidjson/document.h>
 
 #include <cctype>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,15 +127,51 @@ inline long rankOf(const Reply& r) {
                                                                                 : -1;
 }
 
-class ServiceTest : public ::testing::Test {
+// A kind of store the shared suite runs against.
+struct StoreKind {
+    std::string name;
+    // The location of a fresh, empty store of this kind; folder is the test's
+    // own temporary folder. "" (with a failure recorded) when none can be had.
+    std::function<std::string(const TempDir& folder)> fresh;
+    // Every byte the store keeps for that location, for tests that look for
+    // what must never be stored.
+    std::function<std::string(const std::string& location)> contents;
+    // The password its locations carry ("" for none): never to be shown.
+    std::string secret;
+};
+
+inline std::string fileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline StoreKind sqliteKind() {
+    return {"Sqlite", [](const TempDir& folder) { return folder.file("service.db"); },
+            [](const std::string& path) { return fileContents(path) + fileContents(path + "-wal"); }, ""};
+}
+
+// Every kind of store, each named for the test names.
+std::vector<StoreKind> storeKinds();
+
+inline void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
+
+inline std::string storeKindName(const ::testing::TestParamInfo<StoreKind>& info) { return info.param.name; }
+
+// The service on a fresh store of the kind the test runs with.
+class ServiceTest : public ::testing::TestWithParam<StoreKind> {
 protected:
-    void SetUp() override { startService(); }
+    void SetUp() override {
+        location = GetParam().fresh(dir);
+        ASSERT_FALSE(location.empty());
+        startService();
+    }
     void startService(ServiceOptions options = {}) {
-        std::string url = service.start(dir.file("service.db"), options);
+        std::string url = service.start(location, options);
         ASSERT_FALSE(url.empty()) << service.lastError();
         port = service.port();
     }
     TempDir dir{"zk-server"};
+    std::string location;
     ReferenceService service;
     int port = 0;
 };
