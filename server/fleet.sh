@@ -198,7 +198,7 @@ start_service() {  # index, port (0: any)
     sleep 0.1
   done
   if [[ $port == 0 ]]; then
-    port=$(grep "listening on" "$log" | tail -1 | sed -n 's/.*127\.0\.0\.1:\([0-9]*\)\/.*/\1/p')
+    port=$(grep "listening on" "$log" | tail -1 | sed -n 's/.*listening on http:\/\/127\.0\.0\.1:\([0-9]*\)\/.*/\1/p')
   fi
   service_ports[i]=$port
   save_env

@@ -32,7 +32,8 @@ void usage(std::FILE* out) {
                  "  --drain-grace SECONDS on SIGTERM, how long the health route answers 503\n"
                  "                        before the listener closes (default 1; at least the\n"
                  "                        balancer's check interval times its fall count)\n"
-                 "  --quiet               no line per request\n"
+                 "  --quiet               no line per request (storage errors, health changes\n"
+                 "                        and the drain are still logged)\n"
                  "  --help                this text\n"
                  "\n"
                  "Routes for operators: GET /health (200, or 503 when the store does not\n"
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!quiet) options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    options.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    options.logExchanges = !quiet;
 
     // The signals are taken by sigwait below, in this thread only: block them
     // before the service starts its threads, which inherit the mask.

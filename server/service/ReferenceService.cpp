@@ -441,7 +441,7 @@ struct ReferenceService::Impl {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - ServiceHttpServer::exchangeStart())
                     .count();
             metrics.record(ServiceMetrics::routeOf(q.method, q.path), r.status, seconds);
-            if (options.log) options.log(q.method + " " + q.path + " " + std::to_string(r.status));
+            if (options.log && options.logExchanges) options.log(q.method + " " + q.path + " " + std::to_string(r.status));
         });
         // Address reuse for a quick restart, but never a second listener on
         // a port in use (the library's default would share it silently).

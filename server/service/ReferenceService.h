@@ -42,6 +42,8 @@ struct ServiceOptions {
     std::chrono::seconds sessionLifetime = std::chrono::hours(24 * 30);
     // One line per exchange (method, path, status); never bodies or cookies.
     std::function<void(const std::string& line)> log;
+    // Off: log only what is not an exchange (storage errors, health changes, the drain).
+    bool logExchanges = true;
 
     // Connections served at once: each kept-alive connection holds a worker
     // while it lives, so a few slow clients must not use them all.

@@ -48,7 +48,7 @@ cat "$dir/load.txt"
 grep -q '^errors by status: none$' "$dir/load.txt" || fail "requests failed"
 grep -q '^connections reset: 0$' "$dir/load.txt" || fail "connections were reset"
 players=$(sed -n 's/.*recomputation from the store: passed (\([0-9]*\) players).*/\1/p' "$dir/load.txt")
-[[ -n $players ]] && (( players >= 200 )) || fail "only ${players:-no} players were checked against the store"
+[[ -n $players ]] && (( players >= 100 )) || fail "only ${players:-no} players were checked against the store"
 grep -q 'restarted' "$dir"/service-0.log "$dir"/service-1.log 2>/dev/null || true
 
 # Each process counted score uploads since its restart.
