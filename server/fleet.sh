@@ -289,7 +289,9 @@ cmd_start() {
     sqlite) store_location=$dir/service.db ;;
     *) die "--store wants postgresql or sqlite, not $store" ;;
   esac
-  if "$service_bin" --help | grep -q -- '--leaderboard'; then start_redis; fi
+  local help
+  help=$("$service_bin" --help)
+  if [[ $help == *--leaderboard* ]]; then start_redis; fi
   # The first process makes the schema; the others then start side by side.
   start_service 0 0
   local i

@@ -10,7 +10,13 @@
 set -euo pipefail
 fleet=$1 service=$2 load=$3 store=$4
 
-fail() { echo "FAILED: $*"; exit 1; }
+fail() {
+  echo "FAILED: $*"
+  for log in "$dir"/haproxy.log "$dir"/service-*.log; do
+    [[ -f $log ]] && { echo "--- $log"; tail -n 20 "$log"; }
+  done
+  exit 1
+}
 
 dir=$(mktemp -d /tmp/zk-fleet-test.XXXXXX)
 stopped=0
@@ -32,28 +38,35 @@ rc=$?
 set -e
 [[ $rc == 3 && $out == *"certificate"* ]] || fail "TLS without the test authority: status $rc: $out"
 
-# Players play for a while; both processes restart one after the other meanwhile.
+# Players play for a while; both processes restart one after the other meanwhile
+# (the run outlasts the restart, which the test checks).
 "$load" --url "$ZK_FLEET_URL" --ca "$ZK_FLEET_CA" --store "$ZK_FLEET_STORE" --fill 400 --seed 11 \
-  --clients 24 --threads 2 --mix page=50,rank=20,score=20,login=4,new=6 --requests 400000 --seconds 12 \
+  --clients 24 --threads 2 --mix page=50,rank=20,score=20,login=4,new=6 --requests 400000 --seconds 20 \
   >"$dir/load.txt" 2>&1 &
 load_pid=$!
 sleep 2
 "$fleet" roll --dir "$dir"
 set +e
+kill -0 "$load_pid" 2>/dev/null
+playing=$?
 wait "$load_pid"
 rc=$?
 set -e
+(( playing == 0 )) || fail "the players stopped before the rolling restart ended: make --seconds longer"
 cat "$dir/load.txt"
 [[ $rc == 0 ]] || fail "the load program reported a problem (status $rc)"
 grep -q '^errors by status: none$' "$dir/load.txt" || fail "requests failed"
 grep -q '^connections reset: 0$' "$dir/load.txt" || fail "connections were reset"
 players=$(sed -n 's/.*recomputation from the store: passed (\([0-9]*\) players).*/\1/p' "$dir/load.txt")
 [[ -n $players ]] && (( players >= 100 )) || fail "only ${players:-no} players were checked against the store"
-grep -q 'restarted' "$dir"/service-0.log "$dir"/service-1.log 2>/dev/null || true
 
-# Each process counted score uploads since its restart.
+# A second, short run after the restart; then each process must have counted
+# score uploads since it restarted.
+"$load" --url "$ZK_FLEET_URL" --ca "$ZK_FLEET_CA" --store "$ZK_FLEET_STORE" --seed 12 --clients 8 --threads 1 \
+  --requests 800 --seconds 60 --quiet >"$dir/load2.txt" 2>&1 || { cat "$dir/load2.txt"; fail "the run after the restart failed"; }
 for port in $service_ports; do
-  curl -s "http://127.0.0.1:$port/metrics" | grep -q 'zarketa_request_duration_seconds_count{route="/apps/score/{gameId}",method="POST"} [1-9]' \
+  metrics=$(curl -s "http://127.0.0.1:$port/metrics")
+  grep -q 'zarketa_request_duration_seconds_count{route="/apps/score/{gameId}",method="POST"} [1-9]' <<<"$metrics" \
     || fail "the process on port $port served no score upload after its restart"
 done
 # The balancer keeps the metrics page away from players.
