@@ -41,6 +41,8 @@ these variables, set for COMMAND:
   ZK_FLEET_CA     the test authority's certificate (zarketa-load --ca)
   ZK_FLEET_STORE  the store's location for zarketa-load --store (no password:
                   PostgreSQL's is in the password file PGPASSFILE names)
+  ZK_FLEET_LEADERBOARD  the Redis index's address, "" without one (zarketa-load
+                  --leaderboard, so that a --fill reaches the index too)
   ZK_FLEET_DIR    the fleet's folder
   ZK_FLEET_PLAIN_URL  http://127.0.0.1:Q/ with --plain
   PGPASSFILE      the password file for the store
@@ -102,6 +104,7 @@ save_env() {
     printf 'ZK_FLEET_CA=%q\n' "$dir/tls/ca.pem"
     printf 'ZK_FLEET_PLAIN_URL=%q\n' "${plain_url:-}"
     printf 'ZK_FLEET_STORE=%q\n' "$store_location"
+    printf 'ZK_FLEET_LEADERBOARD=%q\n' "${leaderboard_url:-}"
     printf 'PGPASSFILE=%q\n' "$dir/pgpass"
     printf 'service_bin=%q\n' "$service_bin"
     printf 'service_args=%q\n' "$service_args"
@@ -182,7 +185,8 @@ start_redis() {
     sleep 0.1
   done
   port_free "$redis_port" && die "redis-server did not start (see $dir/redis/redis.log)"
-  service_args+=" --leaderboard redis://127.0.0.1:$redis_port"
+  leaderboard_url=redis://127.0.0.1:$redis_port
+  service_args+=" --leaderboard $leaderboard_url"
 }
 
 start_service() {  # index, port (0: any)
@@ -281,7 +285,7 @@ cmd_start() {
   local grace=1.5
   service_args="--quiet --workers $workers --drain-grace $grace"
   service_ports=()
-  url="" store_location="" haproxy_pid="" redis_pid="" pg_bin=""
+  url="" store_location="" haproxy_pid="" redis_pid="" pg_bin="" leaderboard_url=""
   save_env
   make_certificates
   case $store in
@@ -414,7 +418,7 @@ case $command in
     trap cleanup EXIT
     cmd_start
     export ZK_FLEET_DIR=$dir ZK_FLEET_URL=$url ZK_FLEET_CA=$dir/tls/ca.pem ZK_FLEET_STORE=$store_location
-    export ZK_FLEET_PLAIN_URL=$plain_url
+    export ZK_FLEET_PLAIN_URL=$plain_url ZK_FLEET_LEADERBOARD=${leaderboard_url:-}
     export PGPASSFILE=$dir/pgpass
     set +e
     "${run_command[@]}"

@@ -3,6 +3,7 @@
 // best score the service acknowledged is stored and that the ranks it gives
 // agree with the scores. It can first fill a store with many players straight
 // through the store interface, so the figures hold at a given size.
+#include "server/redis/RedisLeaderboardStore.h"
 #include "server/service/ServiceStore.h"
 
 #include <curl/curl.h>
@@ -63,6 +64,8 @@ void usage(std::FILE* out) {
                  "                     (the default)\n"
                  "  --store LOCATION   the service's store (an SQLite file or a postgresql:// URL),\n"
                  "                     read directly for the final recomputation and for --fill\n"
+                 "  --leaderboard URL  the service's Redis index (its --leaderboard): a fill goes\n"
+                 "                     through it, so the index holds the players it adds\n"
                  "  --fill P           first add P players with a best score each to the store,\n"
                  "                     in bulk (not through HTTP); their ids follow from the seed\n"
                  "  --filled P         the store already holds the P players a fill with this\n"
@@ -81,6 +84,7 @@ enum Kind { kNew, kLogin, kScore, kPage, kRank, kKindCount };
 const char* kKindNames[kKindCount] = {"new", "login", "score", "page", "rank"};
 
 struct Options {
+    std::string leaderboard;
     std::string url;
     std::string ca;
     std::string game = kDefaultGame;
@@ -176,6 +180,11 @@ Options parseOptions(int argc, char** argv) {
             o.seed = static_cast<std::uint64_t>(parseLong(arg, value(), 0, 0x7fffffffffffffffL));
         } else if (arg == "--mix") {
             parseMix(value(), o.mix);
+        } else if (arg == "--leaderboard") {
+            o.leaderboard = value();
+            zk::server::RedisAddress address;
+            std::string why;
+            if (!zk::server::parseRedisAddress(o.leaderboard, &address, &why)) usageError("--leaderboard: " + why);
         } else if (arg == "--store") {
             o.store = value();
             if (o.store.empty()) usageError("--store wants a file name or a postgresql:// URL");
@@ -190,6 +199,7 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     if (o.fill && o.store.empty()) usageError("--fill needs --store");
+    if (!o.leaderboard.empty() && o.store.empty()) usageError("--leaderboard goes with --store");
     if (o.fill && o.filled) usageError("--fill and --filled exclude each other");
     if (o.fill && !sawRequests && o.url.empty()) o.requests = 0;
     if (o.requests > 0 && o.url.empty()) usageError("--url is needed to run players");
@@ -820,6 +830,8 @@ int main(int argc, char** argv) {
     if (!o.store.empty()) {
         std::string why;
         store = zk::server::openServiceStore(o.store, &why);
+        if (store && !o.leaderboard.empty())
+            store = zk::server::RedisLeaderboardStore::open(std::move(store), o.leaderboard, {}, &why);
         if (!store) {
             std::fprintf(stderr, "zarketa-load: %s\n", why.c_str());
             return 3;

@@ -36,8 +36,9 @@ std::string lineWith(const std::string& text, const std::string& start) {
 }
 
 TEST_P(ServiceTest, LoadRunPassesAndEveryKindIsPlayed) {
-    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + location +
-                        "' --fill 300 --seed 5 --clients 12 --threads 2 --requests 1500 --seconds 60 --quiet");
+    const std::string extra = GetParam().extraArgs ? GetParam().extraArgs() : "";
+    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + location + "'" + extra +
+                        " --fill 300 --seed 5 --clients 12 --threads 2 --requests 1500 --seconds 60 --quiet");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("filled 300 players"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\nerrors by status: none\n"), std::string::npos) << r.output;

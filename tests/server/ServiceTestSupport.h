@@ -143,6 +143,10 @@ struct StoreKind {
     // Opens the store at a location of this kind (empty: openServiceStore).
     std::function<std::unique_ptr<ServiceStore>(const std::string& location, std::string* error)> open;
 
+    // What a program given this store's location also needs (zarketa-load's
+    // --leaderboard for an index kept beside the store).
+    std::function<std::string()> extraArgs;
+
     std::unique_ptr<ServiceStore> openAt(const std::string& where, std::string* error) const {
         return open ? open(where, error) : openServiceStore(where, error);
     }
@@ -155,7 +159,7 @@ inline std::string fileContents(const std::string& path) {
 
 inline StoreKind sqliteKind() {
     return {"Sqlite", [](const TempDir& folder) { return folder.file("service.db"); },
-            [](const std::string& path) { return fileContents(path) + fileContents(path + "-wal"); }, "", nullptr};
+            [](const std::string& path) { return fileContents(path) + fileContents(path + "-wal"); }, "", nullptr, nullptr};
 }
 
 // Every kind of store, each named for the test names.

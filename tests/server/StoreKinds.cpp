@@ -54,9 +54,10 @@ std::unique_ptr<ServiceStore> openIndexed(const std::string& location, std::stri
 std::vector<StoreKind> storeKinds() {
     return {sqliteKind(),
             {"Postgresql", [](const TempDir&) { return freshPostgresDatabase(); },
-             [](const std::string&) { return postgres().contents(); }, postgres().password(), nullptr},
+             [](const std::string&) { return postgres().contents(); }, postgres().password(), nullptr, nullptr},
             {"PostgresqlWithRedis", [](const TempDir&) { return freshIndexedDatabase(); },
-             [](const std::string&) { return postgres().contents(); }, postgres().password(), openIndexed}};
+             [](const std::string&) { return postgres().contents(); }, postgres().password(), openIndexed,
+             [] { return " --leaderboard " + redis().url(); }}};
 }
 
 }  // namespace zk::server::testing

@@ -40,7 +40,8 @@ set -e
 
 # Players play for a while; both processes restart one after the other meanwhile
 # (the run outlasts the restart, which the test checks).
-"$load" --url "$ZK_FLEET_URL" --ca "$ZK_FLEET_CA" --store "$ZK_FLEET_STORE" --fill 400 --seed 11 \
+"$load" --url "$ZK_FLEET_URL" --ca "$ZK_FLEET_CA" --store "$ZK_FLEET_STORE" \
+  ${ZK_FLEET_LEADERBOARD:+--leaderboard "$ZK_FLEET_LEADERBOARD"} --fill 400 --seed 11 \
   --clients 24 --threads 2 --mix page=50,rank=20,score=20,login=4,new=6 --requests 400000 --seconds 20 \
   >"$dir/load.txt" 2>&1 &
 load_pid=$!
