@@ -15,6 +15,21 @@ Usage: server/fleet.sh start [options]      start a fleet, print where it answer
        server/fleet.sh roll --dir DIR       restart each service process in turn (a
                                             rolling restart: drain, start, wait healthy)
        server/fleet.sh status --dir DIR     what runs, and each process's health
+       server/fleet.sh kill-service N --dir DIR
+                                            kill service process N (SIGKILL: no drain)
+       server/fleet.sh start-service N --dir DIR
+                                            start service process N again on its port
+                                            and wait until it is healthy
+       server/fleet.sh restart-redis --dir DIR
+                                            stop Redis and start it again on its port;
+                                            it keeps nothing, so it comes back empty
+       server/fleet.sh restart-postgres --dir DIR
+                                            stop PostgreSQL at once (no clean shutdown:
+                                            as after a crash) and start it again
+       server/fleet.sh balance --dir DIR --use K
+                                            the balancer sends players to the first K
+                                            service processes only (the others keep
+                                            running); a new balancer takes the port over
        server/fleet.sh run [options] -- COMMAND [ARGS...]
                                             start, run COMMAND, stop; exits with
                                             COMMAND's status
@@ -122,6 +137,7 @@ load_env() {
   source "$dir/fleet.env"
   read -r -a service_ports <<<"$service_ports"
   store_location=$ZK_FLEET_STORE url=$ZK_FLEET_URL
+  leaderboard_url=$ZK_FLEET_LEADERBOARD plain_url=$ZK_FLEET_PLAIN_URL
   export PGPASSFILE
 }
 
@@ -147,6 +163,10 @@ make_certificates() {
   ) || die "openssl could not make the test certificates"
 }
 
+pg_options() {  # port
+  echo "-c listen_addresses=127.0.0.1 -p $1 -k $dir/pg -c max_connections=200"
+}
+
 start_postgres() {
   pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
   [[ -x $pg_bin/initdb ]] || die "PostgreSQL is not installed (Debian package postgresql)"
@@ -162,7 +182,7 @@ start_postgres() {
   rm -f "$dir/pg/pwfile"
   save_env
   as_pg "$pg_bin/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/postgres.log" -w -t 60 \
-    -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $dir/pg -c max_connections=200" start >/dev/null \
+    -o "$(pg_options "$pg_port")" start >/dev/null \
     || { cat "$dir/pg/postgres.log" >&2; die "PostgreSQL did not start"; }
   (umask 077; printf '127.0.0.1:%s:*:zarketa:%s\n' "$pg_port" "$password" >"$dir/pgpass")
   export PGPASSFILE=$dir/pgpass
@@ -171,22 +191,25 @@ start_postgres() {
   save_env
 }
 
-start_redis() {
+start_redis() {  # port (default: a free one)
   command -v redis-server >/dev/null || die "redis-server is not installed (Debian package redis-server)"
-  local redis_port
-  redis_port=$(free_port)
+  local redis_port=${1:-}
+  [[ -n $redis_port ]] || redis_port=$(free_port)
   mkdir -p "$dir/redis"
   redis-server --bind 127.0.0.1 --port "$redis_port" --save '' --appendonly no --dir "$dir/redis" \
     --logfile "$dir/redis/redis.log" --daemonize no </dev/null >/dev/null 2>&1 &
   redis_pid=$!
   save_env
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     port_free "$redis_port" || break
+    kill -0 "$redis_pid" 2>/dev/null || break
     sleep 0.1
   done
   port_free "$redis_port" && die "redis-server did not start (see $dir/redis/redis.log)"
+  [[ -n ${1:-} ]] && return
   leaderboard_url=redis://127.0.0.1:$redis_port
   service_args+=" --leaderboard $leaderboard_url"
+  save_env
 }
 
 start_service() {  # index, port (0: any)
@@ -208,7 +231,8 @@ start_service() {  # index, port (0: any)
   save_env
 }
 
-write_haproxy_config() {
+write_haproxy_config() {  # the first K service processes (default: all)
+  local use=${1:-${#service_ports[@]}}
   {
     cat <<EOF
 global
@@ -246,7 +270,7 @@ backend services
 EOF
     local i
     for i in "${!service_ports[@]}"; do
-      echo "  server s$i 127.0.0.1:${service_ports[i]}"
+      (( i < use )) && echo "  server s$i 127.0.0.1:${service_ports[i]}"
     done
   } >"$dir/haproxy.cfg"
 }
@@ -355,6 +379,82 @@ cmd_roll() {
   done
 }
 
+service_index() {
+  load_env
+  [[ -n ${target:-} ]] || die "$command needs the number of a service process"
+  [[ -n ${service_ports[target]:-} ]] || die "the fleet has no service process $target (0 to $(( ${#service_ports[@]} - 1 )))"
+}
+
+cmd_kill_service() {
+  service_index
+  local pid
+  pid=$(cat "$dir/service-$target.pid")
+  kill -KILL "$pid" 2>/dev/null || true
+  wait_gone "$pid" 5
+  echo "fleet: service $target (pid $pid) killed"
+}
+
+cmd_start_service() {
+  service_index
+  local pid
+  pid=$(cat "$dir/service-$target.pid")
+  kill -0 "$pid" 2>/dev/null && die "service $target still runs (pid $pid)"
+  start_service "$target" "${service_ports[target]}"
+  wait_healthy "${service_ports[target]}" 20 || die "service $target is not healthy after its start"
+  echo "fleet: service $target started again on port ${service_ports[target]}"
+}
+
+cmd_restart_redis() {
+  load_env
+  [[ -n ${redis_pid:-} && -n ${ZK_FLEET_LEADERBOARD:-} ]] || die "this fleet runs no Redis"
+  local port=${ZK_FLEET_LEADERBOARD##*:}
+  kill -TERM "$redis_pid" 2>/dev/null || true
+  wait_gone "$redis_pid" 10
+  start_redis "$port"
+  echo "fleet: Redis restarted on port $port (empty)"
+}
+
+cmd_restart_postgres() {
+  load_env
+  [[ -n ${pg_bin:-} && -d $dir/pg/data ]] || die "this fleet runs no PostgreSQL"
+  local port=${ZK_FLEET_STORE##*:}
+  port=${port%%/*}
+  as_pg "$pg_bin/pg_ctl" -D "$dir/pg/data" -m immediate -w -t 30 stop >/dev/null \
+    || die "PostgreSQL did not stop (see $dir/pg/postgres.log)"
+  as_pg "$pg_bin/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/postgres.log" -w -t 60 -o "$(pg_options "$port")" start >/dev/null \
+    || { tail -n 20 "$dir/pg/postgres.log" >&2; die "PostgreSQL did not start again"; }
+  echo "fleet: PostgreSQL restarted on port $port"
+}
+
+cmd_balance() {
+  load_env
+  [[ -n ${use:-} ]] || die "balance needs --use K"
+  (( use <= ${#service_ports[@]} )) || die "the fleet has only ${#service_ports[@]} service processes"
+  local old=$haproxy_pid balancer_port
+  balancer_port=${url##*:}
+  balancer_port=${balancer_port%/}
+  if [[ -n ${ZK_FLEET_PLAIN_URL:-} ]]; then
+    plain_port=${ZK_FLEET_PLAIN_URL##*:}
+    plain_port=${plain_port%/}
+  fi
+  write_haproxy_config "$use"
+  haproxy -c -q -f "$dir/haproxy.cfg" || die "the balancer's configuration is refused (see $dir/haproxy.cfg)"
+  # The new balancer binds beside the old one, which then finishes its connections and ends.
+  haproxy -db -f "$dir/haproxy.cfg" -sf "$old" </dev/null >>"$dir/haproxy.log" 2>&1 &
+  haproxy_pid=$!
+  plain_url=${ZK_FLEET_PLAIN_URL:-}
+  save_env
+  wait_gone "$old" 15
+  local n=100
+  until [[ $(curl -s -o /dev/null -w '%{http_code}' --cacert "$ZK_FLEET_CA" --max-time 2 "${url}health") == 200 ]]; do
+    (( n-- > 0 )) || die "no service is healthy behind the new balancer"
+    sleep 0.1
+  done
+  # Until two checks pass (rise 2) a process gets no players: wait for all K.
+  sleep 1.2
+  echo "fleet: the balancer sends players to $use of ${#service_ports[@]} service processes"
+}
+
 cmd_status() {
   load_env
   echo "balancer $ZK_FLEET_URL (pid $haproxy_pid): $(kill -0 "$haproxy_pid" 2>/dev/null && echo running || echo gone)"
@@ -379,6 +479,12 @@ workers=256
 program=""
 plain=0
 run_command=()
+target=""
+use=""
+if [[ $command == kill-service || $command == start-service ]] && [[ ${1:-} =~ ^[0-9]+$ ]]; then
+  target=$1
+  shift
+fi
 while (( $# )); do
   case $1 in
     -h|--help) usage; exit 0 ;;
@@ -389,6 +495,7 @@ while (( $# )); do
     --build) build=${2:?}; shift 2 ;;
     --program) program=${2:?}; shift 2 ;;
     --plain) plain=1; shift ;;
+    --use) use=${2:?}; shift 2; [[ $use =~ ^[1-9][0-9]?$ ]] || { echo "fleet: --use wants 1 to 99" >&2; exit 2; } ;;
     --workers) workers=${2:?}; shift 2; [[ $workers =~ ^[1-9][0-9]*$ ]] || { echo "fleet: --workers wants a number" >&2; exit 2; } ;;
     --) shift; run_command=("$@"); break ;;
     *) echo "fleet: unknown argument \"$1\" (see --help)" >&2; exit 2 ;;
@@ -412,6 +519,11 @@ case $command in
   stop) cmd_stop ;;
   roll) cmd_roll ;;
   status) cmd_status ;;
+  kill-service) cmd_kill_service ;;
+  start-service) cmd_start_service ;;
+  restart-redis) cmd_restart_redis ;;
+  restart-postgres) cmd_restart_postgres ;;
+  balance) cmd_balance ;;
   run)
     (( ${#run_command[@]} )) || { echo "fleet: run needs -- COMMAND" >&2; exit 2; }
     if [[ -z $dir ]]; then dir=$(mktemp -d /tmp/zk-fleet.XXXXXX); own_dir=$dir; fi

@@ -70,11 +70,14 @@ void usage(std::FILE* out) {
                  "                     in bulk (not through HTTP); their ids follow from the seed\n"
                  "  --filled P         the store already holds the P players a fill with this\n"
                  "                     seed made: logins may pick them\n"
+                 "  --allow-errors     failed requests (a part of the fleet down for a moment)\n"
+                 "                     are counted and reported, each second they came in, but\n"
+                 "                     do not fail the run; a lost or wrong score still does\n"
                  "  --quiet            no progress lines\n"
                  "  --help             this text\n"
                  "\n"
-                 "Exit status: 0 when every request succeeded and every check passed, 1 when\n"
-                 "not, 2 for a usage error, 3 when the run could not start.\n",
+                 "Exit status: 0 when every request succeeded (or --allow-errors) and every\n"
+                 "check passed, 1 when not, 2 for a usage error, 3 when the run could not start.\n",
                  kDefaultGame);
 }
 
@@ -98,6 +101,7 @@ struct Options {
     long fill = 0;
     long filled = 0;
     bool quiet = false;
+    bool allowErrors = false;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -194,6 +198,8 @@ Options parseOptions(int argc, char** argv) {
             o.filled = parseLong(arg, value(), 1, 100000000);
         } else if (arg == "--quiet") {
             o.quiet = true;
+        } else if (arg == "--allow-errors") {
+            o.allowErrors = true;
         } else {
             usageError("unknown argument \"" + arg + "\"");
         }
@@ -254,7 +260,9 @@ struct Stats {
     std::vector<std::uint32_t> micros[kKindCount];
     std::map<std::string, long> errors[kKindCount];  // by status ("503", "reset", ...)
     long count[kKindCount] = {0, 0, 0, 0, 0};
+    std::map<long, long> errorsBySecond;  // whole seconds since the run began -> failed requests
     void merge(const Stats& o) {
+        for (const auto& [second, n] : o.errorsBySecond) errorsBySecond[second] += n;
         for (int k = 0; k < kKindCount; ++k) {
             micros[k].insert(micros[k].end(), o.micros[k].begin(), o.micros[k].end());
             for (const auto& [what, n] : o.errors[k]) errors[k][what] += n;
@@ -390,7 +398,7 @@ struct Shared {
     std::atomic<long> finished{0};
     std::atomic<long> failed{0};
     std::atomic<bool> stop{false};
-    Clock::time_point end;
+    Clock::time_point start, end;
     std::atomic<long> knownRows{0};  // players with a score, roughly (for page offsets)
     explicit Shared(const Options& o) : options(o) {}
 
@@ -556,6 +564,7 @@ private:
 
     void fail(Client& c, const std::string& what) {
         stats.errors[c.kind][what] += 1;
+        stats.errorsBySecond[static_cast<long>(std::chrono::duration<double>(c.started - _s.start).count())] += 1;
         _s.failed++;
     }
 
@@ -750,7 +759,14 @@ CheckResult checkAgainstStore(const Options& o, ServiceStore& store, const std::
     std::int64_t after = 0;
     std::string why;
     for (;;) {
-        if (!store.scanScores(after, 50000, &chunk, &why)) {
+        // A connection the store opened before a database restart fails once;
+        // the store then connects again, so a read is tried a few times.
+        bool read = false;
+        for (int attempt = 0; attempt < 5 && !read; ++attempt) {
+            if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            read = store.scanScores(after, 50000, &chunk, &why);
+        }
+        if (!read) {
             result.problem("reading the store failed: " + why);
             return result;
         }
@@ -854,6 +870,7 @@ int main(int argc, char** argv) {
     Shared shared(o);
     shared.knownRows = o.fill + o.filled;
     const auto start = Clock::now();
+    shared.start = start;
     shared.end = start + std::chrono::microseconds(static_cast<long long>(o.seconds * 1e6));
     std::vector<std::unique_ptr<Worker>> workers;
     for (int t = 0; t < o.threads; ++t) {
@@ -922,13 +939,17 @@ int main(int argc, char** argv) {
     std::printf("errors by status: %s\n", statusLine.empty() ? "none" : statusLine.c_str());
     long resets = byStatus.count("reset") ? byStatus["reset"] : 0;
     std::printf("connections reset: %ld\n", resets);
+    std::string seconds;
+    for (const auto& [second, n] : all.errorsBySecond)
+        seconds += (seconds.empty() ? "" : ", ") + std::to_string(second) + ": " + std::to_string(n);
+    std::printf("errors by second of the run: %s\n", seconds.empty() ? "none" : seconds.c_str());
 
     // With no failed request every acknowledged best must be stored exactly;
     // after failures an unanswered upload may have been stored too.
     const bool exact = errors == 0;
     CheckResult service = checkThroughService(o, players, exact);
     printCheck("every acknowledged best score is stored and its rank agrees with the scores (read back through the service)", service);
-    bool passed = errors == 0 && service.problems == 0;
+    bool passed = (errors == 0 || o.allowErrors) && service.problems == 0;
     if (store) {
         CheckResult fromStore = checkAgainstStore(o, *store, players, exact);
         printCheck("stored best scores and ranks agree with a recomputation from the store", fromStore);

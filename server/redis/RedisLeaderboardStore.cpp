@@ -507,7 +507,13 @@ bool RedisLeaderboardStore::updateProfile(const std::string& id, const ProfileUp
 
 bool RedisLeaderboardStore::submitScore(const std::string& gameId, const std::string& userId, std::int64_t score,
                                         std::int64_t* best, std::string* error) {
-    if (!_truth->submitScore(gameId, userId, score, best, error)) return false;
+    if (!_truth->submitScore(gameId, userId, score, best, error)) {
+        // The truth may have committed it and lost only the answer (a database
+        // that went away at that moment): its seq is above every one indexed
+        // before, so the walk over the recent scores takes it in if it is there.
+        remember(_highestIndexed.load() + 1);
+        return false;
+    }
     replayMissed();
     // A lower score changed nothing; an equal one may be the new best.
     if (*best > score) return true;

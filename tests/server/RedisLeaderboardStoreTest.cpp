@@ -146,6 +146,96 @@ TEST_F(RedisIndexTest, AMergedProfileTakesItsScoresAlongInTheIndex) {
     EXPECT_EQ(redis.command("HEXISTS zk:lb:{" + kGame + "}:m " + other.id), ":0");
 }
 
+// A truth that stores a score and then loses the answer, as a database does
+// when it goes away between the commit and the reply.
+class AnswerLostStore final : public ServiceStore {
+public:
+    explicit AnswerLostStore(std::unique_ptr<ServiceStore> inner) : _in(std::move(inner)) {}
+    bool loseNextAnswer = false;
+
+    std::string location() const override { return _in->location(); }
+    void close() override { _in->close(); }
+    bool check(std::string* e) override { return _in->check(e); }
+    bool createUser(const std::string& g, const std::string& p, const std::string& r, const std::string& pub, User* u,
+                    std::string* e) override {
+        return _in->createUser(g, p, r, pub, u, e);
+    }
+    bool findUser(const std::string& id, User* u, std::string* e) override { return _in->findUser(id, u, e); }
+    bool updatePushIds(const std::string& id, const std::string& p, const std::string& r, std::string* e) override {
+        return _in->updatePushIds(id, p, r, e);
+    }
+    bool updateProfile(const std::string& id, const ProfileUpdate& u, bool m, SocialLink* l, std::string* n,
+                       std::string* e) override {
+        return _in->updateProfile(id, u, m, l, n, e);
+    }
+    bool submitScore(const std::string& g, const std::string& u, std::int64_t s, std::int64_t* best,
+                     std::string* e) override {
+        bool ok = _in->submitScore(g, u, s, best, e);
+        if (ok && loseNextAnswer) {
+            loseNextAnswer = false;
+            *e = "server closed the connection unexpectedly";
+            return false;
+        }
+        return ok;
+    }
+    bool leaderboard(const std::string& g, std::int64_t o, std::int64_t l, std::vector<Row>* r, std::string* e) override {
+        return _in->leaderboard(g, o, l, r, e);
+    }
+    bool rankOf(const std::string& g, const std::string& u, std::int64_t* r, std::string* e) override {
+        return _in->rankOf(g, u, r, e);
+    }
+    bool scoresOf(const std::string& u, std::vector<ScoreEntry>* r, std::string* e) override { return _in->scoresOf(u, r, e); }
+    bool scanScores(std::int64_t a, std::size_t l, std::vector<ScoreEntry>* r, std::string* e) override {
+        return _in->scanScores(a, l, r, e);
+    }
+    bool userNames(const std::vector<std::string>& i, std::vector<std::string>* n, std::string* e) override {
+        return _in->userNames(i, n, e);
+    }
+    bool openSession(const std::string& t, const std::string& u, std::int64_t x, std::size_t c, std::string* e) override {
+        return _in->openSession(t, u, x, c, e);
+    }
+    bool findSession(const std::string& t, std::string* u, std::string* e) override { return _in->findSession(t, u, e); }
+    std::size_t sessionCount() override { return _in->sessionCount(); }
+    bool bulkLoad(const std::string& g, const std::vector<BulkPlayer>& p, std::string* e) override {
+        return _in->bulkLoad(g, p, e);
+    }
+
+private:
+    std::unique_ptr<ServiceStore> _in;
+};
+
+TEST_F(RedisIndexTest, AScoreStoredWhoseAnswerWasLostStillReachesTheIndex) {
+    std::string why;
+    auto sqlite = openServiceStore(dir.file("service.db"), &why);
+    ASSERT_TRUE(sqlite) << why;
+    auto lossy = std::make_unique<AnswerLostStore>(std::move(sqlite));
+    AnswerLostStore* truth = lossy.get();
+    auto store = RedisLeaderboardStore::open(std::move(lossy), redis.url(), {}, &why);
+    ASSERT_TRUE(store) << why;
+    ServiceStore::User a, b;
+    ASSERT_TRUE(store->createUser(kGame, "", "", "tolvex", &a, &why)) << why;
+    ASSERT_TRUE(store->createUser(kGame, "", "", "tolvex", &b, &why)) << why;
+    std::int64_t best = 0;
+    ASSERT_TRUE(store->submitScore(kGame, a.id, 10, &best, &why)) << why;
+    ASSERT_TRUE(store->submitScore(kGame, b.id, 20, &best, &why)) << why;
+
+    // The raise is stored, but the caller only hears of a failure.
+    truth->loseNextAnswer = true;
+    EXPECT_FALSE(store->submitScore(kGame, a.id, 50, &best, &why));
+    // A lower score later is acknowledged with the stored best: the index must agree with it.
+    ASSERT_TRUE(store->submitScore(kGame, a.id, 5, &best, &why)) << why;
+    EXPECT_EQ(best, 50);
+    std::int64_t rank = 0;
+    ASSERT_TRUE(store->rankOf(kGame, a.id, &rank, &why)) << why;
+    EXPECT_EQ(rank, 1);
+    std::vector<ServiceStore::Row> rows;
+    ASSERT_TRUE(store->leaderboard(kGame, 0, 8, &rows, &why)) << why;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].score, 50);
+    EXPECT_TRUE(store->indexReady());
+    store->close();
+}
+
 TEST(RedisAddress, ParsesWhatTheOptionTakesAndNeverShowsThePassword) {
     struct Case {
         const char* url;
