@@ -212,16 +212,22 @@ start_redis() {  # port (default: a free one)
   save_env
 }
 
+listening_lines() {  # log -> how many times the process said where it listens (0 before the log exists)
+  local n
+  n=$(grep -c "listening on" "$1" 2>/dev/null) || true
+  echo "${n:-0}"
+}
+
 start_service() {  # index, port (0: any)
   local i=$1 port=$2 log="$dir/service-$1.log" before
-  before=$(grep -c "listening on" "$log" 2>/dev/null || true)
+  before=$(listening_lines "$log")
   # shellcheck disable=SC2086
   "$service_bin" --port "$port" --store "$store_location" $service_args >>"$log" 2>&1 </dev/null &
   echo $! >"$dir/service-$i.pid"
-  local n=100
-  while (( $(grep -c "listening on" "$log" 2>/dev/null || true) <= ${before:-0} )); do
+  local n=300
+  while (( $(listening_lines "$log") <= before )); do
     kill -0 "$(cat "$dir/service-$i.pid")" 2>/dev/null || { cat "$log" >&2; die "service $i did not start"; }
-    (( n-- > 0 )) || die "service $i did not start in 10 s"
+    (( n-- > 0 )) || die "service $i did not start in 30 s"
     sleep 0.1
   done
   if [[ $port == 0 ]]; then
@@ -270,7 +276,7 @@ backend services
 EOF
     local i
     for i in "${!service_ports[@]}"; do
-      (( i < use )) && echo "  server s$i 127.0.0.1:${service_ports[i]}"
+      if (( i < use )); then echo "  server s$i 127.0.0.1:${service_ports[i]}"; fi
     done
   } >"$dir/haproxy.cfg"
 }
