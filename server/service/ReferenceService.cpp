@@ -1,5 +1,7 @@
 #include "server/service/ReferenceService.h"
 
+#include "server/service/ServiceHttpServer.h"
+#include "server/service/ServiceMetrics.h"
 #include "server/service/ServiceStore.h"
 #include "server/service/SessionTable.h"
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace zk::server {
@@ -125,7 +128,11 @@ struct ReferenceService::Impl {
     ServiceOptions options;
     std::unique_ptr<ServiceStore> store;
     std::unique_ptr<SessionTable> sessions;
-    std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<ServiceHttpServer> http;
+    ServiceMetrics metrics;
+    // The last health answer, so a change is logged once rather than every check.
+    std::mutex healthMutex;
+    std::string lastHealthProblem;
     std::thread thread;
     std::atomic<bool> running{false};
     std::atomic<bool> listenEnded{false};
@@ -358,8 +365,51 @@ struct ReferenceService::Impl {
         sendJson(res, 200, buffer);
     }
 
+    // "" while the process can serve, else why not.
+    std::string healthProblem() {
+        if (http && http->draining()) return "the service is stopping";
+        std::string why;
+        if (!store || !store->check(&why)) return "the store does not answer" + (why.empty() ? "" : ": " + why);
+        return {};
+    }
+
+    void health(const httplib::Request&, httplib::Response& res) {
+        std::string problem = healthProblem();
+        {
+            std::lock_guard<std::mutex> lock(healthMutex);
+            if (problem != lastHealthProblem && options.log)
+                options.log(problem.empty() ? "health: serving again" : "health: unhealthy: " + problem);
+            lastHealthProblem = problem;
+        }
+        // The reason goes to the log only: it may name the store's host.
+        if (!problem.empty())
+            return sendError(res, 503, http && http->draining() ? "the service is stopping" : "the store does not answer");
+        rapidjson::StringBuffer buffer;
+        Writer w(buffer);
+        w.StartObject();
+        w.Key("status");
+        w.String("success");
+        w.EndObject();
+        sendJson(res, 200, buffer);
+    }
+
+    void metricsPage(const httplib::Request&, httplib::Response& res) {
+        std::vector<ServiceMetrics::Gauge> gauges = {
+            {"zarketa_store_up", "1 while the store answers a trivial query.", healthProblem().empty() ? 1.0 : 0.0},
+            {"zarketa_draining", "1 once a drain has begun.", http->draining() ? 1.0 : 0.0},
+            {"zarketa_connections_open", "Connections being served.", static_cast<double>(http->openConnections())},
+            {"zarketa_connections_waiting", "Accepted connections waiting for a worker.",
+             static_cast<double>(http->waitingConnections())},
+            {"zarketa_workers", "Connections that can be served at once.", static_cast<double>(http->workers())},
+        };
+        res.status = 200;
+        res.set_content(metrics.render(gauges), "text/plain; version=0.0.4; charset=utf-8");
+    }
+
     void routes() {
-        httplib::Server& s = *http;
+        ServiceHttpServer& s = *http;
+        s.Get("/health", [this](const httplib::Request& q, httplib::Response& r) { health(q, r); });
+        s.Get("/metrics", [this](const httplib::Request& q, httplib::Response& r) { metricsPage(q, r); });
         // The login path is matched before the per-game profile path.
         s.Post("/apps/user/login", [this](const httplib::Request& q, httplib::Response& r) { login(q, r); });
         s.Post("/apps/user", [this](const httplib::Request& q, httplib::Response& r) { updateProfile(q, r); });
@@ -385,11 +435,14 @@ struct ReferenceService::Impl {
             if (options.log) options.log("internal error: " + what);
             sendError(res, 500, "internal error");
         });
-        if (options.log) {
-            s.set_logger([this](const httplib::Request& q, const httplib::Response& r) {
-                options.log(q.method + " " + q.path + " " + std::to_string(r.status));
-            });
-        }
+        // Called once the reply is written: count it, time it, log it.
+        s.set_logger([this](const httplib::Request& q, const httplib::Response& r) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - ServiceHttpServer::exchangeStart())
+                    .count();
+            metrics.record(ServiceMetrics::routeOf(q.method, q.path), r.status, seconds);
+            if (options.log && options.logExchanges) options.log(q.method + " " + q.path + " " + std::to_string(r.status));
+        });
         // Address reuse for a quick restart, but never a second listener on
         // a port in use (the library's default would share it silently).
         s.set_socket_options([](int sock) {
@@ -397,11 +450,6 @@ struct ReferenceService::Impl {
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
         s.set_payload_max_length(kMaxBody);
-        s.set_read_timeout(5, 0);
-        s.set_write_timeout(5, 0);
-        s.set_keep_alive_max_count(100);
-        // An idle kept-alive connection holds stop() up to this long.
-        s.set_keep_alive_timeout(2);
         // Replies go out at once rather than waiting for the client's ACK.
         s.set_tcp_nodelay(true);
     }
@@ -433,7 +481,13 @@ std::string ReferenceService::start(std::unique_ptr<ServiceStore> store, const S
     }
     m.store = std::move(store);
     m.sessions = std::make_unique<SessionTable>(*m.store, options.sessionLifetime);
-    m.http = std::make_unique<httplib::Server>();
+    HttpLimits limits;
+    limits.workers = options.workers;
+    limits.requestTimeout = options.requestTimeout;
+    limits.ioTimeout = options.ioTimeout;
+    limits.idleTimeout = options.idleTimeout;
+    m.http = std::make_unique<ServiceHttpServer>(limits);
+    m.lastHealthProblem.clear();
     m.routes();
     int port = 0;
     if (options.port == 0) {
@@ -441,6 +495,7 @@ std::string ReferenceService::start(std::unique_ptr<ServiceStore> store, const S
     } else if (options.port > 0 && options.port < 65536 && m.http->bind_to_port(options.host, options.port)) {
         port = options.port;
     }
+    if (port > 0 && !m.http->applyBacklog()) port = 0;
     if (port <= 0) {
         m.error = "cannot listen on " + options.host + " port " + std::to_string(options.port);
         m.http.reset();
@@ -478,6 +533,19 @@ void ReferenceService::stop() {
     m.port = 0;
     m.baseUrl.clear();
 }
+
+void ReferenceService::drain(std::chrono::milliseconds grace) {
+    Impl& m = *_impl;
+    if (!m.http) return;
+    m.http->beginDrain();
+    if (m.options.log) m.options.log("draining: refusing new connections in " + std::to_string(grace.count()) + " ms");
+    std::this_thread::sleep_for(grace);
+    stop();
+}
+
+bool ReferenceService::isDraining() const { return _impl->http && _impl->http->draining(); }
+
+const ServiceMetrics& ReferenceService::metrics() const { return _impl->metrics; }
 
 bool ReferenceService::isRunning() const { return _impl->running; }
 int ReferenceService::port() const { return _impl->port; }

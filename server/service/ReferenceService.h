@@ -9,10 +9,15 @@
 //   POST apps/score/<game id>    score=<n>: the session's player keeps the best
 //   GET  apps/score/<game id>?offset=&limit=   "rank" of the session's player (0: none)
 //                                and "leaderboard": [[name, score], ...], both texts
+//   GET  health                  200 while the store answers; 503 when it does not
+//                                or the service is draining (for a load balancer)
+//   GET  metrics                 request counts and latency histograms per route
+//                                (Prometheus text format)
 //
 // Every reply is a JSON object with "status": "success", or "status": "error"
 // with a "message" and a 4xx/5xx status code.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +25,7 @@
 namespace zk::server {
 
 class ServiceStore;
+class ServiceMetrics;
 
 struct ServiceOptions {
     // Loopback unless told otherwise: the service speaks plain HTTP.
@@ -36,6 +42,18 @@ struct ServiceOptions {
     std::chrono::seconds sessionLifetime = std::chrono::hours(24 * 30);
     // One line per exchange (method, path, status); never bodies or cookies.
     std::function<void(const std::string& line)> log;
+    // Off: log only what is not an exchange (storage errors, health changes, the drain).
+    bool logExchanges = true;
+
+    // Connections served at once: each kept-alive connection holds a worker
+    // while it lives, so a few slow clients must not use them all.
+    std::size_t workers = 256;
+    // A request must arrive whole within this time (slow senders are cut off).
+    std::chrono::milliseconds requestTimeout{10000};
+    // Each read and write of a connection waits this long at most.
+    std::chrono::milliseconds ioTimeout{5000};
+    // A kept-alive connection closes after this long without a request.
+    std::chrono::milliseconds idleTimeout{2000};
 };
 
 class ReferenceService {
@@ -55,6 +73,12 @@ public:
     std::string start(std::unique_ptr<ServiceStore> store, const ServiceOptions& options = {});
     // Stops answering and closes the database; waits for exchanges in progress.
     void stop();
+    // A clean stop for a rolling restart: at once the health route answers
+    // 503 (so a balancer takes this process out of rotation) and every reply
+    // closes its connection; after grace the listener closes, so new
+    // connections are refused; the exchanges in flight finish; then stop().
+    void drain(std::chrono::milliseconds grace);
+    bool isDraining() const;
 
     bool isRunning() const;
     int port() const;
@@ -62,6 +86,8 @@ public:
     const std::string& lastError() const;
     // The store being served from (nullptr while stopped).
     ServiceStore* store() const;
+    // Requests answered so far, by route and status, with their latencies.
+    const ServiceMetrics& metrics() const;
 
     struct Impl;
 

@@ -23,7 +23,7 @@ protected:
         location = GetParam().fresh(dir);
         ASSERT_FALSE(location.empty());
         std::string error;
-        store = openServiceStore(location, &error);
+        store = GetParam().openAt(location, &error);
         ASSERT_TRUE(store) << error;
     }
 

@@ -3,6 +3,7 @@
 // temporary folder, and a plain HTTP client that keeps the session cookie.
 #include "engine/testing/TempDir.h"
 #include "server/service/ReferenceService.h"
+#include "server/service/ServiceStore.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +140,16 @@ struct StoreKind {
     std::function<std::string(const std::string& location)> contents;
     // The password its locations carry ("" for none): never to be shown.
     std::string secret;
+    // Opens the store at a location of this kind (empty: openServiceStore).
+    std::function<std::unique_ptr<ServiceStore>(const std::string& location, std::string* error)> open;
+
+    // What a program given this store's location also needs (zarketa-load's
+    // --leaderboard for an index kept beside the store).
+    std::function<std::string()> extraArgs;
+
+    std::unique_ptr<ServiceStore> openAt(const std::string& where, std::string* error) const {
+        return open ? open(where, error) : openServiceStore(where, error);
+    }
 };
 
 inline std::string fileContents(const std::string& path) {
@@ -147,7 +159,7 @@ inline std::string fileContents(const std::string& path) {
 
 inline StoreKind sqliteKind() {
     return {"Sqlite", [](const TempDir& folder) { return folder.file("service.db"); },
-            [](const std::string& path) { return fileContents(path) + fileContents(path + "-wal"); }, ""};
+            [](const std::string& path) { return fileContents(path) + fileContents(path + "-wal"); }, "", nullptr, nullptr};
 }
 
 // Every kind of store, each named for the test names.
@@ -166,7 +178,10 @@ protected:
         startService();
     }
     void startService(ServiceOptions options = {}) {
-        std::string url = service.start(location, options);
+        std::string why;
+        auto store = GetParam().openAt(location, &why);
+        ASSERT_TRUE(store) << why;
+        std::string url = service.start(std::move(store), options);
         ASSERT_FALSE(url.empty()) << service.lastError();
         port = service.port();
     }

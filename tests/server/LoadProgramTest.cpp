@@ -1,0 +1,97 @@
+// zarketa-load against a service started here: a run that passes, checks
+// that notice a store other than the service's, and its command line.
+#include "ServiceTestSupport.h"
+
+#include "server/service/ServiceMetrics.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace zk::server::testing {
+namespace {
+
+struct LoadRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+LoadRun runLoad(const std::string& args) {
+    LoadRun r;
+    std::string command = std::string("'") + ZK_LOAD_PROGRAM + "' " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) r.output += buffer;
+    int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string lineWith(const std::string& text, const std::string& start) {
+    std::size_t at = text.find("\n" + start);
+    if (at == std::string::npos) return {};
+    std::size_t end = text.find('\n', at + 1);
+    return text.substr(at + 1, end - at - 1);
+}
+
+TEST_P(ServiceTest, LoadRunPassesAndEveryKindIsPlayed) {
+    const std::string extra = GetParam().extraArgs ? GetParam().extraArgs() : "";
+    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + location + "'" + extra +
+                        " --fill 300 --seed 5 --clients 12 --threads 2 --requests 1500 --seconds 60 --quiet");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("filled 300 players"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nerrors by status: none\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nconnections reset: 0\n"), std::string::npos) << r.output;
+    for (const char* kind : {"new ", "login ", "score ", "page ", "rank ", "all "}) {
+        std::string row = lineWith(r.output, kind);
+        ASSERT_FALSE(row.empty()) << kind << "\n" << r.output;
+        long count = std::stol(row.substr(6));
+        EXPECT_GT(count, 0) << row;
+    }
+    EXPECT_NE(r.output.find("read back through the service): passed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("recomputation from the store: passed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("zarketa-load: passed"), std::string::npos) << r.output;
+    // What the service counted agrees with what the players sent.
+    std::string all = lineWith(r.output, "all ");
+    long sent = std::stol(all.substr(6));
+    long counted = 0;
+    for (int route = 0; route < ServiceMetrics::kRouteCount; ++route)
+        counted += static_cast<long>(service.metrics().count(static_cast<ServiceMetrics::Route>(route)));
+    EXPECT_GE(counted, sent);  // the checks read more after the run
+}
+
+TEST_P(ServiceTest, LoadChecksNoticeAStoreThatIsNotTheServices) {
+    // Scores go to the service's file; the recomputation reads another one.
+    TempDir other("zk-load-other");
+    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + other.file("elsewhere.db") +
+                        "' --seed 3 --clients 4 --threads 1 --requests 300 --quiet");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("recomputation from the store: FAILED"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("is not in the store"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("zarketa-load: FAILED"), std::string::npos) << r.output;
+}
+
+TEST(ZarketaLoadProgram, HelpAndBadArguments) {
+    LoadRun help = runLoad("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--url", "--ca", "--clients", "--requests", "--seconds", "--seed", "--mix", "--store",
+                               "--fill", "p50/p99/p999"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    for (const char* args : {"", "--url", "--url ftp://x/", "--clients 0", "--requests -1", "--seconds 0",
+                             "--mix page=1,jump=2", "--mix page=0", "--fill 10", "--game xyz", "--bogus"}) {
+        LoadRun r = runLoad(args);
+        EXPECT_EQ(r.exitCode, 2) << args << ": " << r.output;
+        EXPECT_NE(r.output.find("zarketa-load:"), std::string::npos) << args << ": " << r.output;
+    }
+}
+
+TEST(ZarketaLoadProgram, AServiceThatDoesNotAnswerIsNamed) {
+    // Port 9 on loopback: nothing listens there in a test machine.
+    LoadRun r = runLoad("--url http://127.0.0.1:9/ --requests 10 --quiet");
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    EXPECT_NE(r.output.find("cannot reach http://127.0.0.1:9/"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace zk::server::testing
