@@ -1,5 +1,6 @@
 // zarketa-service: the reference profile and score service on loopback, for
 // playing and testing by hand.
+#include "server/service/PostgresServiceStore.h"
 #include "server/service/ReferenceService.h"
 #include "server/service/ServiceStore.h"
 #include "server/service/SqliteServiceStore.h"
@@ -47,6 +48,7 @@ bool parsePort(const char* text, int* port) {
 
 int main(int argc, char** argv) {
     zk::server::SqliteServiceStore::configureProcess();
+    zk::server::installPostgresStore();
     zk::server::ServiceOptions options;
     options.port = 3000;
     std::string db = "zarketa-service.db";

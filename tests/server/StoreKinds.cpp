@@ -2,6 +2,7 @@
 // test's folder, and a database of a PostgreSQL server this test program
 // starts on loopback the first time one is asked for (and stops at its end).
 #include "ServiceTestSupport.h"
+#include "server/service/PostgresServiceStore.h"
 #include "server/testing/LocalPostgres.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ LocalPostgres& postgres() {
 }
 
 std::string freshPostgresDatabase() {
+    installPostgresStore();
     LocalPostgres& server = postgres();
     std::string error;
     if (!server.running() && !server.start(&error)) {
