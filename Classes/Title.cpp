@@ -358,7 +358,8 @@ void Title::applySound(bool on) {
     auto* audio = engine::AudioEngine::getInstance();
     audio->setEffectsVolume(on ? kEffectsVolume : 0);
     audio->setBackgroundMusicVolume(on ? kMusicVolume : 0);
-    const char* frame = on ? kSoundOnFrame : kSoundOffFrame;
+    // A run the host muted shows the sound as off, whatever is stored.
+    const char* frame = on && !audio->isMutedForRun() ? kSoundOnFrame : kSoundOffFrame;
     if (snd) snd->setSpriteFrame(std::string(frame));
     if (pressedsound) pressedsound->setSpriteFrame(std::string(frame));
 }

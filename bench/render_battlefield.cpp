@@ -58,12 +58,15 @@ struct Battlefield {
     }
 };
 
+bool booted(benchmark::State& state, Battlefield& field) {
+    if (field.boot()) return true;
+    state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
+    return false;
+}
+
 void BM_BattlefieldFrameOffscreen(benchmark::State& state) {
     Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
+    if (!booted(state, field)) return;
     for (auto _ : state) field.offscreen->draw(field.scene);
     const auto& stats = field.offscreen->getLastFrameStats();
     state.counters["quads"] = stats.quads;
@@ -119,12 +122,31 @@ void fairSdlFrame(SDL_Renderer* r, const std::vector<engine::SdlRenderer::SdlCal
     engine::SdlRenderer::replayCalls(r, calls);
 }
 
+// The engine frame and a floor in turn, in one loop on one target, so that
+// a drift in the machine's speed moves both: "ratio" is engine / floor.
+template <class Floor>
+void engineAgainst(benchmark::State& state, Battlefield& field, Floor floor) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration engineTime{}, floorTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        field.offscreen->draw(field.scene);
+        auto t1 = Clock::now();
+        floor();
+        auto t2 = Clock::now();
+        engineTime += t1 - t0;
+        floorTime += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = std::chrono::duration<double, std::milli>(engineTime).count() / n;
+    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floorTime).count() / n;
+    state.counters["ratio"] = std::chrono::duration<double>(engineTime).count() /
+                              std::chrono::duration<double>(floorTime).count();
+}
+
 void BM_FairSdlFloor(benchmark::State& state) {
     Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
+    if (!booted(state, field)) return;
     const auto calls = logFrame(field);
     SDL_Renderer* r = field.offscreen->getSdlRenderer();
     for (auto _ : state) fairSdlFrame(r, calls);
@@ -134,38 +156,17 @@ BENCHMARK(BM_FairSdlFloor)->Unit(benchmark::kMillisecond);
 
 void BM_EngineVsFairFloor(benchmark::State& state) {
     Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
+    if (!booted(state, field)) return;
     const auto calls = logFrame(field);
     SDL_Renderer* r = field.offscreen->getSdlRenderer();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration engineTime{}, floorTime{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        field.offscreen->draw(field.scene);
-        auto t1 = Clock::now();
-        fairSdlFrame(r, calls);
-        auto t2 = Clock::now();
-        engineTime += t1 - t0;
-        floorTime += t2 - t1;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = std::chrono::duration<double, std::milli>(engineTime).count() / n;
-    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floorTime).count() / n;
-    state.counters["ratio"] = std::chrono::duration<double>(engineTime).count() /
-                              std::chrono::duration<double>(floorTime).count();
+    engineAgainst(state, field, [&] { fairSdlFrame(r, calls); });
     state.counters["calls"] = static_cast<double>(calls.size());
 }
 BENCHMARK(BM_EngineVsFairFloor)->Unit(benchmark::kMillisecond);
 
 void BM_PlainSdlFloor(benchmark::State& state) {
     Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
+    if (!booted(state, field)) return;
     const auto records = recordFrame(field);
     SDL_Renderer* r = field.offscreen->getSdlRenderer();
     for (auto _ : state) plainSdlFrame(r, records);
@@ -173,42 +174,19 @@ void BM_PlainSdlFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSdlFloor)->Unit(benchmark::kMillisecond);
 
-// The engine frame and the floor in turn, in one loop on one target, so that
-// a drift in the machine's speed moves both: "ratio" is engine / floor.
 void BM_EngineVsFloor(benchmark::State& state) {
     Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
+    if (!booted(state, field)) return;
     const auto records = recordFrame(field);
     SDL_Renderer* r = field.offscreen->getSdlRenderer();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration engineTime{}, floorTime{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        field.offscreen->draw(field.scene);
-        auto t1 = Clock::now();
-        plainSdlFrame(r, records);
-        auto t2 = Clock::now();
-        engineTime += t1 - t0;
-        floorTime += t2 - t1;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = std::chrono::duration<double, std::milli>(engineTime).count() / n;
-    state.counters["floor_ms"] = std::chrono::duration<double, std::milli>(floorTime).count() / n;
-    state.counters["ratio"] = std::chrono::duration<double>(engineTime).count() /
-                              std::chrono::duration<double>(floorTime).count();
+    engineAgainst(state, field, [&] { plainSdlFrame(r, records); });
 }
 BENCHMARK(BM_EngineVsFloor)->Unit(benchmark::kMillisecond);
 
 // The frame through the director (updates, actions and the draw), for scale.
 void BM_BattlefieldMainLoopOffscreen(benchmark::State& state) {
     Battlefield field;
-    if (!field.boot()) {
-        state.SkipWithError("the battlefield could not be set up (build the zk_assets target)");
-        return;
-    }
+    if (!booted(state, field)) return;
     engine::Director* director = field.driver->director();
     for (auto _ : state) director->mainLoop(engine::TestDriver::kFrameTime);
 }

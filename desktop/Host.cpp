@@ -85,6 +85,8 @@ void installStopSignals() {
 
 int stopSignal() { return static_cast<int>(s_stopSignal); }
 
+int stoppedStatus() { return 128 + stopSignal(); }
+
 std::string signalName(int signal) {
     if (signal == SIGTERM) return "SIGTERM";
     if (signal == SIGINT) return "SIGINT";
@@ -310,7 +312,7 @@ void updateHost(float dt) {
     if (s_phone) s_phone->update(dt);
 }
 
-void shutdownHost() {
+void shutdownHost(const std::string& finalLine) {
     // The phone first: it leaves the bridge, the network and the director.
     s_phone.reset();
     stopOnlineServices();
@@ -322,7 +324,7 @@ void shutdownHost() {
     engine::AudioEngine::destroyInstance();
     engine::UserDefault::destroyInstance();
     engine::FileUtils::destroyInstance();
-    stopLogging();
+    stopLogging(finalLine);
 }
 
 }  // namespace desktop

@@ -66,15 +66,22 @@ services::SimulatedPhone* phone();
 // host loop calls it once per pass, also while the game is in the background.
 void updateHost(float dt);
 
-// Ends the director, drops every engine and service singleton and closes the log file.
-void shutdownHost();
+// Ends the director, drops every engine and service singleton and closes the
+// log file. A final line (a stop signal's), when given, is the log file's last
+// line, written after the stores have closed.
+void shutdownHost(const std::string& finalLine = {});
 
-// SIGTERM and SIGINT ask every mode to stop cleanly: the handler (installed by
-// startHost) only notes the signal; each mode's loop checks stopSignal(), ends
-// the director, shuts the host down (stores closed) and prints its final line.
+// SIGTERM and SIGINT ask every mode to stop cleanly at any moment: the handler
+// (installed first thing by main, again by startHost) only notes the signal;
+// the replay's reading and each mode's loop check stopSignal(), end the
+// director, shut the host down (stores closed, the final line written to the
+// log) and print that final line.
 void installStopSignals();
 // The signal that asked for a stop, or 0.
 int stopSignal();
+// The exit status of a run a stop signal ended: 128 + the signal's number,
+// as a shell reports a program the signal ended (130 for SIGINT, 143 for SIGTERM).
+int stoppedStatus();
 // "SIGTERM", "SIGINT" or the number.
 std::string signalName(int signal);
 

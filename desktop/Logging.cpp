@@ -206,12 +206,18 @@ void flushLogIfDue() {
     if (!s.pending.empty() && std::chrono::steady_clock::now() - s.oldest >= kFlushAge) flushLocked(s);
 }
 
-void stopLogging() {
+void stopLogging(const std::string& finalLine) {
     LogFileState& s = state();
     if (s.sinkId >= 0) engine::removeLogSink(s.sinkId);
     s.sinkId = -1;
     removeCrashHandlers(s);
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (!finalLine.empty() && s.fd.load() >= 0) {
+        std::string text;
+        stamp(text, engine::LogLevel::Info, finalLine);
+        s.pending.append(text);
+        s.pending.push_back('\n');
+    }
     flushLocked(s);
     const int fd = s.fd.exchange(-1);
     if (fd >= 0) ::close(fd);

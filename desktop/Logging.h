@@ -21,7 +21,8 @@ void openLogFile(const std::string& folder);
 // Writes the pending lines when the oldest is due; the window calls it each
 // frame, so a quiet game still gets its last lines into the file soon.
 void flushLogIfDue();
-// Flushes and closes the file and removes the sink.
-void stopLogging();
+// Flushes and closes the file and removes the sink; finalLine, when given, is
+// written to the file last (the terminal has it from the caller).
+void stopLogging(const std::string& finalLine = {});
 
 }  // namespace desktop

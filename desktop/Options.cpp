@@ -3,10 +3,13 @@
 #include "desktop/Host.h"
 #include "desktop/Screens.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace desktop {
 
@@ -35,7 +38,7 @@ bool parseSeed(const std::string& text, unsigned& out) {
     return true;
 }
 
-// "WxH" with both sides from 64 to 16384 pixels.
+// "WxH" with both sides from kMinFrameSide to kMaxFrameSide pixels.
 bool parseWindowSize(const std::string& text, int& w, int& h) {
     auto x = text.find('x');
     if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
@@ -44,7 +47,7 @@ bool parseWindowSize(const std::string& text, int& w, int& h) {
         for (char c : part)
             if (c < '0' || c > '9') return false;
         int v = std::atoi(part.c_str());
-        if (v < 64 || v > 16384) return false;
+        if (v < kMinFrameSide || v > kMaxFrameSide) return false;
         out = v;
         return true;
     };
@@ -222,6 +225,10 @@ const OptionRow kOptions[] = {
     {"--window", "WxH", window, "window size in pixels (default 1280x720; resizable)", nullptr},
     {"--fullscreen", nullptr, flag<&Options::fullscreen>, "fill the screen", nullptr},
     {"--mute", nullptr, flag<&Options::mute>, "no sound", nullptr},
+    {"--stretch", nullptr, flag<&Options::stretch>,
+     "stretch the picture over the whole window, as a phone\n"
+     "does (default: keep its proportions, with bars beside\n"
+     "or above it when the window has another shape)", nullptr},
     {"--screenshot", "FILE", fileName<&Options::screenshot>,
      "render offscreen (no display needed), write the frame\n"
      "as a PNG after --after seconds and exit", nullptr},
@@ -237,13 +244,30 @@ const OptionRow kOptions[] = {
      nullptr},
     {"--record", "FILE", fileName<&Options::record>,
      "write the seed, the options, every input and every frame's\n"
-     "time step to FILE", nullptr},
+     "time step to FILE (owner-only: it holds the options given,\n"
+     "the --social values such as names and e-mail among them)", nullptr},
     {"--replay", "FILE", fileName<&Options::replay>,
      "play FILE again (in the window, or with --headless or\n"
      "--screenshot OUT for the last frame); the player data is\n"
-     "--data-dir DIR, else a fresh temporary folder", nullptr},
+     "--data-dir DIR, else a fresh temporary folder; a file past\n"
+     "64 MiB or with a line past 4096 bytes is refused", nullptr},
     {nullptr, nullptr, nullptr, "\n", nullptr},
     {"-h, --help", nullptr, flag<&Options::help>, "this text", nullptr},
+    {nullptr, nullptr, nullptr,
+     "\n"
+     "Exit status:\n"
+     "  0    the run did what it was asked: its seconds or games played, the\n"
+     "       window closed or the game ended, the screenshot written\n"
+     "  1    the run failed: a replay refused, no display, a data folder that\n"
+     "       cannot be made, a screenshot or a recording not written whole\n"
+     "  2    a usage error: an unknown option, a bad value, options that do\n"
+     "       not go together, a data folder that is a file, a file to write\n"
+     "       in a folder that does not exist (nothing is made on disk)\n"
+     "  130  stopped by SIGINT, and\n"
+     "  143  stopped by SIGTERM (128 + the signal's number): the run stops\n"
+     "       cleanly at any moment, the stores closed and a recording ended\n"
+     "       whole; its last line, also the log file's, says what stopped it\n",
+     nullptr},
 };
 
 // The row that `name` ("--seed", "-h") is written as, or null.
@@ -297,7 +321,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     options.args = args;
     if (!options.replay.empty()) {
         // What shapes the game comes from the file.
-        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--record"}) {
+        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--stretch", "--seconds", "--games", "--record"}) {
             for (const std::string& arg : args) {
                 if (arg == taken || arg.rfind(std::string(taken) + "=", 0) == 0) {
                     error = std::string(taken) + " does not go with --replay: the replay takes the seed, the options "
@@ -328,6 +352,50 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The folder a file of `path` goes into.
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file the run writes (named by `option`): its folder must exist, and it must not be a folder itself.
+bool checkOutputFile(const char* option, const std::string& path, std::string& error) {
+    if (path.empty()) return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = std::string(option) + " wants a file name, and \"" + path + "\" is a folder";
+        return false;
+    }
+    const std::string folder = folderOf(path);
+    const int found = ::stat(folder.c_str(), &st);
+    const int why = errno;
+    if (found == 0 && S_ISDIR(st.st_mode)) return true;
+    error = std::string(option) + " " + path + ": the folder \"" + folder + "\" ";
+    if (found == 0) error += "is not a folder";
+    else if (why == ENOENT || why == ENOTDIR) error += "does not exist";
+    else error += std::string("cannot be used (") + std::strerror(why) + ")";
+    return false;
+}
+
+}  // namespace
+
+bool checkOptionPaths(const Options& options, std::string& error) {
+    if (!options.dataDir.empty()) {
+        struct stat st {};
+        const int found = ::stat(options.dataDir.c_str(), &st);
+        if ((found == 0 && !S_ISDIR(st.st_mode)) || (found != 0 && errno == ENOTDIR)) {
+            error = "--data-dir wants a folder, and \"" + options.dataDir + "\" is " +
+                    (found == 0 ? "not one" : "below a file");
+            return false;
+        }
+    }
+    return checkOutputFile("--record", options.record, error) &&
+           checkOutputFile("--screenshot", options.screenshot, error);
 }
 
 std::string usageText(const std::string& program) {

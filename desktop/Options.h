@@ -8,6 +8,10 @@
 
 namespace desktop {
 
+// The sides of a frame, in pixels, that --window takes (and a replay's frame sizes must keep to).
+constexpr int kMinFrameSide = 64;
+constexpr int kMaxFrameSide = 16384;
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -30,6 +34,9 @@ struct Options {
     int windowHeight = 720;
     bool fullscreen = false;
     bool mute = false;
+    // The picture stretched over the whole frame, as on a phone (default:
+    // its proportions kept, with bars where the frame has another shape).
+    bool stretch = false;
     // Offscreen mode: the PNG to write after `after` simulated seconds.
     std::string screenshot;
     double after = 5;
@@ -53,6 +60,12 @@ struct Options {
 
 // Fills options from argv; on a bad argument returns false with a message.
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+// Checks the paths the options name before anything is made on disk: the data
+// folder, when it exists, must be a folder (not a file, /dev/null or below a
+// file), and the files --record and --screenshot write must go into a folder
+// that exists and must not be folders. False with a message (a usage error)
+// otherwise.
+bool checkOptionPaths(const Options& options, std::string& error);
 // The --help text.
 std::string usageText(const std::string& program);
 

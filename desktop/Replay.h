@@ -24,6 +24,7 @@
 #include "desktop/Options.h"
 #include "engine/app/GLView.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,8 +38,14 @@ namespace desktop {
 constexpr int kReplayFormat = 3;
 constexpr int kOldestReplayFormat = 1;
 
+// The most of a replay file read, and the longest line: far more than a
+// recording holds (a frame's step line is some 20 bytes, so 64 MiB is about
+// fifteen hours of frames), so a larger file is refused, never read whole.
+constexpr std::uint64_t kMaxReplayBytes = 64u << 20;
+constexpr std::size_t kMaxReplayLine = 4096;
+
 struct ReplayRecord {
-    enum class Kind { STEP, TOUCH, KEY, SIZE, APPLICATION, PASS, ADVERT, NET, REPLY };
+    enum class Kind : std::uint8_t { STEP, TOUCH, KEY, SIZE, APPLICATION, PASS, ADVERT, NET, REPLY };
     Kind kind = Kind::STEP;
     double seconds = 0;  // STEP, PASS
     std::uint64_t request = 0;  // NET, REPLY
@@ -57,9 +64,13 @@ struct Replay {
     long steps = 0;
 };
 
-// Reads and checks a whole replay file. False with a message naming the
-// file when it cannot be read, is not a replay, comes from another format or
-// is cut short.
+// Reads and checks a whole replay file, a line at a time. False with a
+// message naming the file when it cannot be read, is a folder, is larger than
+// kMaxReplayBytes or has a line past kMaxReplayLine (found while reading), is
+// not a replay, comes from another format, holds a number out of range (a
+// touch point past the float range, a frame side outside what --window takes;
+// the message names the line) or is cut short. A stop signal ends the reading
+// (false; stopSignal() tells).
 bool loadReplay(const std::string& path, Replay& replay, std::string& error);
 
 // The options of the command line that a recording keeps (and a replay
@@ -71,7 +82,9 @@ std::vector<std::string> recordedOptions(const std::vector<std::string>& args);
 class SessionRecorder : public engine::InputObserver {
 public:
     ~SessionRecorder() override;
-    // Starts the file (replacing one there). False with a message on failure.
+    // Starts the file (replacing one there), owner-only: it holds the options,
+    // the social network's names and e-mail among them. False with a message
+    // on failure.
     bool open(const std::string& path, unsigned seed, const std::vector<std::string>& options, float frameWidth,
               float frameHeight, std::string& error);
     void step(double seconds);
@@ -95,6 +108,7 @@ private:
     std::string _path;
     long _steps = 0;
     long _records = 0;
+    std::uint64_t _bytes = 0;
     bool _failed = false;
 };
 

@@ -3,6 +3,7 @@
 #include "desktop/Host.h"
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/network/HttpClient.h"
 #include "services/phone/SimulatedPhone.h"
 
@@ -60,10 +61,16 @@ bool HostSession::start(const Options& options) { return startHost(options, _see
 bool HostSession::launch(const Options& options, const std::string& screen, engine::GLView* view) {
     std::string error;
     _app.emplace();
-    if (!_app->applicationDidFinishLaunching()) error = "the game did not launch";
-    else if (openFirstScreen(screen, error) &&
-             _frames.begin(options, _seed, view ? view : engine::Director::getInstance()->getOpenGLView(), error))
-        return true;
+    engine::AudioEngine::getInstance()->setMutedForRun(options.mute);
+    if (_app->applicationDidFinishLaunching()) {
+        engine::GLView* frame = view ? view : engine::Director::getInstance()->getOpenGLView();
+        // The phone stretches the design area over its screen; on the desktop
+        // the picture keeps its proportions unless --stretch asks otherwise.
+        if (frame && !options.stretch) frame->forceResolutionPolicy(engine::ResolutionPolicy::SHOW_ALL);
+        if (openFirstScreen(screen, error) && _frames.begin(options, _seed, frame, error)) return true;
+    } else {
+        error = "the game did not launch";
+    }
     std::fprintf(stderr, "zarketa: %s\n", error.c_str());
     return false;
 }
@@ -75,6 +82,6 @@ bool HostSession::endRecording() {
     return false;
 }
 
-void HostSession::shutdown() { shutdownHost(); }
+void HostSession::shutdown(const std::string& finalLine) { shutdownHost(finalLine); }
 
 }  // namespace desktop

@@ -61,8 +61,9 @@ public:
     // Ends the recording; false, with "zarketa: <why>" printed, when it was
     // not written whole.
     bool endRecording();
-    // Ends the director and drops every singleton (stores closed, log file shut).
-    void shutdown();
+    // Ends the director and drops every singleton (stores closed, log file
+    // shut, finalLine its last line when given).
+    void shutdown(const std::string& finalLine = {});
 
 private:
     unsigned _seed = 0;

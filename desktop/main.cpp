@@ -1,4 +1,5 @@
 // The zarketa program: parses the options and starts the mode they ask for.
+#include "desktop/Host.h"
 #include "desktop/Options.h"
 #include "desktop/modes/Modes.h"
 
@@ -8,6 +9,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before anything that takes time (a replay read, the host's start): a
+    // stop signal from now on ends every mode cleanly.
+    desktop::installStopSignals();
     // Scripts that start the program (./play.sh) give their own name, so
     // that messages show the command the player typed.
     const char* started = std::getenv("ZARKETA_PROGRAM_NAME");
@@ -15,7 +19,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     desktop::Options options;
     std::string error;
-    if (!desktop::parseOptions(args, options, error)) {
+    // A usage error ends with status 2, before anything is made on disk.
+    if (!desktop::parseOptions(args, options, error) ||
+        (!options.help && !desktop::checkOptionPaths(options, error))) {
         std::fprintf(stderr, "zarketa: %s\nTry '%s --help'.\n", error.c_str(), program.c_str());
         return 2;
     }

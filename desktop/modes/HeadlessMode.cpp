@@ -156,10 +156,11 @@ int runHeadless(const Options& options, const Replay* replay) {
             if (!host.endRecording()) status = 1;
             if (stopSignal()) {
                 char line[200];
-                std::snprintf(line, sizeof line, "zarketa: stopped by %s: %d games, %.0f s simulated in %.3f s, %d taps\n",
+                std::snprintf(line, sizeof line, "zarketa: stopped by %s: %d games, %.0f s simulated in %.3f s, %d taps",
                               signalName(stopSignal()).c_str(), tally.games(), simulated, wall,
                               player ? player->taps() : bot.taps());
                 stoppedLine = line;
+                if (status == 0) status = stoppedStatus();
             } else {
                 std::printf("zarketa: done: %s; %d purchases (%d refused); %.0f s simulated in %.3f s (%.0f times real "
                             "time), %d taps\n",
@@ -167,9 +168,9 @@ int runHeadless(const Options& options, const Replay* replay) {
                             player ? player->taps() : bot.taps());
             }
         }
-        host.shutdown();
+        host.shutdown(stoppedLine);
     }
-    if (!stoppedLine.empty()) std::fputs(stoppedLine.c_str(), stdout);
+    if (!stoppedLine.empty()) std::printf("%s\n", stoppedLine.c_str());
     return status;
 }
 
@@ -180,6 +181,7 @@ int runHeadlessApp(const Options& options) {
     engine::Director* director = engine::Director::getInstance();
 
     int status = 0;
+    std::string stoppedLine;  // printed once the stores are closed
     {
         // The whole app starts as on a phone, from the splash; it is never recorded.
         if (!host.launch(options, "")) {
@@ -220,12 +222,19 @@ int runHeadlessApp(const Options& options) {
             for (const auto& [what, count] : bot.visits())
                 seen += (seen.empty() ? "" : ", ") + what + " " + std::to_string(count);
             std::printf("zarketa: visited: %s\n", seen.c_str());
-            if (stopSignal()) std::printf("zarketa: stopped by %s\n", signalName(stopSignal()).c_str());
-            std::printf("zarketa: done: %s; %d purchases (%d refused); %.0f s simulated in %.2f s, %d taps\n",
-                        tally.totals().c_str(), bot.purchases(), bot.refusals(), simulated, wall, bot.taps());
+            char summary[400];
+            std::snprintf(summary, sizeof summary, "%s; %d purchases (%d refused); %.0f s simulated in %.2f s, %d taps",
+                          tally.totals().c_str(), bot.purchases(), bot.refusals(), simulated, wall, bot.taps());
+            if (stopSignal()) {
+                stoppedLine = "zarketa: stopped by " + signalName(stopSignal()) + ": " + summary;
+                status = stoppedStatus();
+            } else {
+                std::printf("zarketa: done: %s\n", summary);
+            }
         }
-        host.shutdown();
+        host.shutdown(stoppedLine);
     }
+    if (!stoppedLine.empty()) std::printf("%s\n", stoppedLine.c_str());
     return status;
 }
 

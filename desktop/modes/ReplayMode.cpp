@@ -1,9 +1,10 @@
 // A recorded session played again: the file is read and checked whole before
-// anything else happens, its seed, options and frame size replace this run's,
-// and the mode the other options ask for plays its records instead of a
-// player or a bot.
+// anything else happens (a stop signal meanwhile ends the reading), its seed,
+// options and frame size replace this run's, and the mode the other options
+// ask for plays its records instead of a player or a bot.
 #include "desktop/modes/Modes.h"
 
+#include "desktop/Host.h"
 #include "desktop/Replay.h"
 
 #include <cstdio>
@@ -15,6 +16,12 @@ int runReplay(Options options) {
     Replay replay;
     std::string error;
     if (!loadReplay(options.replay, replay, error)) {
+        // A stop signal while the file is read ends the reading.
+        if (stopSignal()) {
+            std::printf("zarketa: stopped by %s while reading the replay; nothing was played\n",
+                        signalName(stopSignal()).c_str());
+            return stoppedStatus();
+        }
         std::fprintf(stderr, "zarketa: %s; nothing was played\n", error.c_str());
         return 1;
     }

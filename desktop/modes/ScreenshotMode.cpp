@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace desktop {
@@ -58,11 +59,8 @@ int shootReplay(const Options& options, HostSession& host, const Replay& replay,
         if (atMoment || lastFrame) draw();
     }
     player.finish(director->getOpenGLView());
-    if (stopSignal()) {
-        std::fprintf(stderr, "zarketa: stopped by %s before the screenshot; nothing written\n",
-                     signalName(stopSignal()).c_str());
-        return 1;
-    }
+    // A stop: the caller ends the director and says so.
+    if (stopSignal()) return stoppedStatus();
     if (!drawn) {
         std::fprintf(stderr, "zarketa: the replay lasts %.2f s, less than --after %.2f s; nothing written\n",
                      player.simulated(), options.after);
@@ -92,6 +90,7 @@ int runScreenshot(const Options& options, const Replay* replay) {
     if (replay) player.emplace(*replay);
 
     int status = 0;
+    std::string stoppedLine;  // printed once the stores are closed
     {
         SessionDriver& session = host.frames();
         if (!host.launch(options, options.screen, director->getOpenGLView())) {
@@ -115,16 +114,11 @@ int runScreenshot(const Options& options, const Replay* replay) {
                 simulated += static_cast<double>(kStep);
             };
             for (long frame = 1; frame < frames && !director->hasEnded() && !stopSignal(); ++frame) runFrame();
+            auto offscreen = stopSignal() ? nullptr
+                                          : engine::OffscreenRenderer::create(options.windowWidth, options.windowHeight);
             if (stopSignal()) {
-                director->end();
-                director->mainLoop(kStep);
-                std::fprintf(stderr, "zarketa: stopped by %s before the screenshot; nothing written\n",
-                             signalName(stopSignal()).c_str());
-                host.shutdown();
-                return 1;
-            }
-            auto offscreen = engine::OffscreenRenderer::create(options.windowWidth, options.windowHeight);
-            if (!offscreen) {
+                status = stoppedStatus();
+            } else if (!offscreen) {
                 std::fprintf(stderr, "zarketa: cannot render offscreen\n");
                 status = 1;
             } else {
@@ -145,8 +139,15 @@ int runScreenshot(const Options& options, const Replay* replay) {
             }
             if (!host.endRecording()) status = 1;
         }
-        host.shutdown();
+        if (stopSignal() && status == stoppedStatus()) {
+            // The director's end runs on its next frame.
+            director->end();
+            director->mainLoop(0.0f);
+            stoppedLine = "zarketa: stopped by " + signalName(stopSignal()) + " before the screenshot; nothing written";
+        }
+        host.shutdown(stoppedLine);
     }
+    if (!stoppedLine.empty()) std::fprintf(stderr, "%s\n", stoppedLine.c_str());
     return status;
 }
 

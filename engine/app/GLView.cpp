@@ -35,6 +35,12 @@ void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy
     if (width <= 0 || height <= 0) return;
     _designSize = Size(width, height);
     _designSet = true;
+    if (!_policyForced) _policy = policy;
+    updateScale();
+}
+
+void GLView::forceResolutionPolicy(ResolutionPolicy policy) {
+    _policyForced = true;
     _policy = policy;
     updateScale();
 }

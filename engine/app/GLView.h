@@ -50,6 +50,10 @@ public:
     virtual void setFrameSize(float width, float height);
     const Size& getFrameSize() const { return _frameSize; }
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    // A host that knows better than the game how its frame is to be filled
+    // (a desktop window keeps the picture's proportions) fixes the policy
+    // here; the game's own calls then change the design size only.
+    void forceResolutionPolicy(ResolutionPolicy policy);
     // The frame size until a design resolution is set.
     const Size& getDesignResolutionSize() const;
     ResolutionPolicy getResolutionPolicy() const { return _policy; }
@@ -102,6 +106,7 @@ protected:
     Size _designSize;
     bool _designSet = false;
     ResolutionPolicy _policy = ResolutionPolicy::EXACT_FIT;
+    bool _policyForced = false;
     float _scaleX = 1, _scaleY = 1;
     Rect _viewPort{0, 0, 1920, 1080};
     // The touches down, by id in increasing order (a few at most, so a

@@ -19,6 +19,10 @@ public:
     // silent backend back.
     void setBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend* getBackend() const { return _backend.get(); }
+    // The host's "no sound for this run" (a desktop's --mute): nothing is
+    // stored, and a screen showing the sound setting shows it as off.
+    void setMutedForRun(bool muted) { _mutedForRun = muted; }
+    bool isMutedForRun() const { return _mutedForRun; }
 
     void preloadBackgroundMusic(const std::string& file);
     void playBackgroundMusic(const std::string& file, bool loop = false);
@@ -46,6 +50,7 @@ public:
 private:
     friend class Singleton<AudioEngine>;
     AudioEngine();
+    bool _mutedForRun = false;
 
     std::unique_ptr<AudioBackend> _backend;
     float _musicVolume = 1.0f;

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,24 @@ int pitchKey(float pitch) {
 
 int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
+// ALSA reports every device it fails to open on stderr (eight lines on a
+// machine without a sound card) before SDL sees the failure. Its handler is
+// replaced with one that says nothing, in the copy of the library SDL loads;
+// the failure itself is logged once below.
+void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    if (SDL_getenv("SDL_AUDIODRIVER")) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!alsa) alsa = dlopen("libasound.so.2", RTLD_NOW);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&sayNothing);
+    // Kept loaded: the handler must stay in place while SDL uses the library.
+}
+
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -107,6 +126,7 @@ SdlAudioBackend::SdlAudioBackend() {
         logWarning("SdlAudioBackend: cannot load SDL_mixer (%s); sound is off", mix().error.c_str());
         return;
     }
+    quietAlsa();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             logWarning("SdlAudioBackend: no audio (%s); sound is off", SDL_GetError());
@@ -116,7 +136,7 @@ SdlAudioBackend::SdlAudioBackend() {
     }
     mix().Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if (mix().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        logWarning("SdlAudioBackend: cannot open an audio device (%s); sound is off", Mix_GetError());
+        logWarning("SdlAudioBackend: no sound device could be opened (%s); playing without sound", Mix_GetError());
         return;
     }
     _open = true;

@@ -119,16 +119,31 @@ Size SdlRenderer::getOutputSize() const {
     return Size(static_cast<float>(w), static_cast<float>(h));
 }
 
+void SdlRenderer::useTextureFormat(Uint32 format) {
+    // Only the byte order of the two kinds of 32-bit pixels is known here.
+    if (format == SDL_PIXELFORMAT_RGBA32 || format == SDL_PIXELFORMAT_BGRA32) _softwareFormat = format;
+}
+
+void SdlRenderer::toTextureFormat(void* pixels, int pitch, int w, int h) const {
+    if (_softwareFormat == SDL_PIXELFORMAT_RGBA32) return;
+    // R, G, B, A bytes become B, G, R, A.
+    for (int y = 0; y < h; ++y) {
+        auto* p = static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < w; ++x, p += 4) std::swap(p[0], p[2]);
+    }
+}
+
 SDL_Texture* SdlRenderer::uploadStreaming(Texture2D* texture) {
     // Streaming, so that its pixels can be read back for scaled copies; the
     // image is decoded straight into it.
     const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
     if (w <= 0 || h <= 0) return nullptr;
-    SDL_Texture* sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+    SDL_Texture* sdl = SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
     void* pixels = nullptr;
     int pitch = 0;
     if (sdl && SDL_LockTexture(sdl, nullptr, &pixels, &pitch) == 0) {
         bool ok = texture->copyPixelsTo(pixels, pitch);
+        if (ok) toTextureFormat(pixels, pitch, w, h);
         SDL_UnlockTexture(sdl);
         if (!ok) {
             SDL_DestroyTexture(sdl);
@@ -163,7 +178,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
     if (_software) {
         const long pixels = static_cast<long>(texture->getPixelsWide()) * texture->getPixelsHigh();
         if (texture->canDecodeAgain() && !texture->hasSurface() && pixels >= kDeferredOriginalPixels) {
-            standIn = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+            standIn = SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
             if (standIn) SDL_SetTextureBlendMode(standIn, SDL_BLENDMODE_BLEND);
         }
         if (!standIn) {
@@ -240,13 +255,14 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
         if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return nullptr;
         int tw = 0, th = 0;
         SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        whole = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+        whole = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, _softwareFormat);
     } else {
         // Decoded as an upload would decode it, so the copy is the same.
         Texture2D* source = data->source;
         whole = SDL_CreateRGBSurfaceWithFormat(0, source->getPixelsWide(), source->getPixelsHigh(), 32,
-                                               SDL_PIXELFORMAT_RGBA32);
+                                               _softwareFormat);
         const bool decoded = whole && source->copyPixelsTo(whole->pixels, whole->pitch);
+        if (decoded) toTextureFormat(whole->pixels, whole->pitch, whole->w, whole->h);
         source->releaseSurface();
         if (whole && !decoded) {
             SDL_FreeSurface(whole);
@@ -254,13 +270,13 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
         }
     }
     // Scaled straight into the copy's own pixels: no third buffer.
-    SDL_Texture* copy = whole ? SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, dw, dh)
+    SDL_Texture* copy = whole ? SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STREAMING, dw, dh)
                               : nullptr;
     void* copyPixels = nullptr;
     int copyPitch = 0;
     SDL_Surface* scaled = nullptr;
     if (copy && SDL_LockTexture(copy, nullptr, &copyPixels, &copyPitch) == 0) {
-        scaled = SDL_CreateRGBSurfaceWithFormatFrom(copyPixels, dw, dh, 32, copyPitch, SDL_PIXELFORMAT_RGBA32);
+        scaled = SDL_CreateRGBSurfaceWithFormatFrom(copyPixels, dw, dh, 32, copyPitch, _softwareFormat);
         if (!scaled) SDL_UnlockTexture(copy);
     }
     bool allOpaque = false;
@@ -338,6 +354,15 @@ void SdlRenderer::updateMapping() {
         ++_scaleGeneration;  // scaled copies are remade at the new scale
     _outputSize = out;
     _pixelScale = Vec2(sx, sy);
+    // A picture that keeps its proportions leaves bars on two sides: nothing
+    // is drawn there (every drawing is clipped to the picture).
+    const float left = viewport.origin.x * kx, top = viewport.origin.y * ky;
+    const float right = left + viewport.size.width * kx, bottom = top + viewport.size.height * ky;
+    _framed = left > 0.5f || top > 0.5f || right < out.width - 0.5f || bottom < out.height - 0.5f;
+    if (_framed) {
+        const int x0 = static_cast<int>(std::lround(left)), y0 = static_cast<int>(std::lround(top));
+        _frameClip = SDL_Rect{x0, y0, static_cast<int>(std::lround(right)) - x0, static_cast<int>(std::lround(bottom)) - y0};
+    }
     // x' = vx + sx * x;  y' = vy + sy * (designH - y)
     _designToPixels = AffineTransform{sx, 0, 0, -sy, viewport.origin.x * kx, viewport.origin.y * ky + sy * design.height};
 }
@@ -380,9 +405,12 @@ void SdlRenderer::render(Scene* scene, Node* overlay) {
 void SdlRenderer::draw(Scene* scene, Node* overlay) {
     _stats = Stats{};
     updateMapping();
-    SDL_RenderSetClipRect(_renderer, nullptr);
-    if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Clip, nullptr, SDL_BLENDMODE_NONE, {}, {}, {}, false, {}, {}});
-    _clipOn = false;
+    _clipOn = _framed;
+    _clip = _frameClip;
+    SDL_RenderSetClipRect(_renderer, _framed ? &_clip : nullptr);
+    if (_callLog)
+        _callLog->push_back(SdlCall{SdlCall::Kind::Clip, nullptr, SDL_BLENDMODE_NONE, {},
+                                    _framed ? _clip : SDL_Rect{0, 0, 0, 0}, {}, _framed, {}, {}});
     _clipParent = nullptr;
     ++_frame;
     _lastData = nullptr;
@@ -469,18 +497,21 @@ void SdlRenderer::setClip(const RenderItem& item) {
         _clipParent = parent;
         _clipParentHas = clippingRectForNode(item.node, &_clipParentRect);
     }
-    SDL_Rect wanted{0, 0, 0, 0};
+    SDL_Rect wanted = _framed ? _frameClip : SDL_Rect{0, 0, 0, 0};
     if (_clipParentHas) {
         Rect px = _designToPixels.applyToRect(_clipParentRect);
         int x0 = static_cast<int>(std::lround(px.getMinX())), y0 = static_cast<int>(std::lround(px.getMinY()));
         int x1 = static_cast<int>(std::lround(px.getMaxX())), y1 = static_cast<int>(std::lround(px.getMaxY()));
-        wanted = SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        const SDL_Rect node{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        if (!_framed) wanted = node;
+        else if (!SDL_IntersectRect(&node, &_frameClip, &wanted)) wanted = SDL_Rect{0, 0, 0, 0};
     }
-    bool same = _clipOn == _clipParentHas &&
+    const bool on = _clipParentHas || _framed;
+    bool same = _clipOn == on &&
                 (!_clipOn || (wanted.x == _clip.x && wanted.y == _clip.y && wanted.w == _clip.w && wanted.h == _clip.h));
     if (same) return;
     flush();
-    _clipOn = _clipParentHas;
+    _clipOn = on;
     _clip = wanted;
     if (_clipOn && (_clip.w == 0 || _clip.h == 0)) {
         // Clipped to nothing: SDL treats an empty rectangle as "no clipping".

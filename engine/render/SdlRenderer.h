@@ -13,7 +13,8 @@
 //
 // The design area is mapped onto the output through the director's view:
 // with the exact-fit policy it is stretched over the whole output in both
-// directions. Textures are uploaded once per image (kept with the Texture2D)
+// directions; with show-all it keeps its proportions, and the bars beside it
+// stay the clear colour. Textures are uploaded once per image (kept with the Texture2D)
 // and labels render their text only when it changes, so a steady frame
 // decodes and uploads nothing.
 #include "engine/base/RefPtr.h"
@@ -117,6 +118,11 @@ protected:
     // Frees what this renderer made on the GPU side and forgets every upload;
     // owners of the SDL renderer call it before destroying that renderer.
     void releaseDeviceResources();
+    // On SDL's software renderer: the pixel format of the textures, for a
+    // target whose own format differs from RGBA bytes (blending between two
+    // different orders takes SDL's slow general path). SDL_PIXELFORMAT_RGBA32
+    // (the default) or SDL_PIXELFORMAT_BGRA32. Set before the first frame.
+    void useTextureFormat(Uint32 format);
 
 private:
     struct TextureData;
@@ -137,6 +143,8 @@ private:
     // The software renderer's streaming copy of an image (its pixels can be
     // read back for scaled copies); null, logged, on failure.
     SDL_Texture* uploadStreaming(Texture2D* texture);
+    // Turns RGBA bytes into the software textures' format, in place.
+    void toTextureFormat(void* pixels, int pitch, int w, int h) const;
     void clearIfPending();
     // An opaque drawing over dst: when it is the frame's first and covers the
     // whole output, the clear is skipped.
@@ -169,12 +177,16 @@ private:
     Color4B _clearColor{0, 0, 0, 255};
     bool _batching = true;
     bool _software = false;  // SDL's software renderer (offscreen, or a window without acceleration)
+    Uint32 _softwareFormat = SDL_PIXELFORMAT_RGBA32;
     std::unordered_map<std::type_index, Kind> _kinds;
 
     // Design -> output pixels.
     AffineTransform _designToPixels;
     Vec2 _pixelScale{1, 1};
     Size _outputSize;
+    // The picture's place on the output when it leaves bars beside it.
+    bool _framed = false;
+    SDL_Rect _frameClip{0, 0, 0, 0};
     unsigned _scaleGeneration = 0;
     long _frame = 0;
     bool _clearPending = false;

@@ -4,7 +4,55 @@
 #include "engine/base/Create.h"
 #include "engine/base/Log.h"
 
+#include <cstring>
+#include <filesystem>
+
 namespace engine {
+
+namespace {
+
+// With an X display named and no Wayland one, SDL is told to use X11: its
+// Wayland probe would print its own complaint about the session to stderr.
+// True when it was.
+bool chooseVideoDriver() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return false;
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (!(display && *display) || (wayland && *wayland)) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return true;
+}
+
+// True when the machine has no GPU device node: OpenGL there can only be a
+// software rasteriser.
+bool noGpuDevice() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("render", 0) == 0 || name.rfind("card", 0) == 0) return false;
+    }
+    return true;
+}
+
+// The OpenGL implementation behind an SDL OpenGL renderer, by the name it
+// gives itself ("" for another kind of renderer).
+std::string glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool isSoftwareGl(const std::string& name) {
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
 
 // ---- SdlWindowView ----------------------------------------------------------
 
@@ -18,9 +66,10 @@ bool SdlWindowView::isDisplayAvailable(std::string* why) {
         return false;
     }
     bool started = false;
+    const bool x11 = chooseVideoDriver();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (why) *why = SDL_GetError();
+            if (why) *why = x11 ? "cannot open the X display \"" + std::string(display) + "\"" : SDL_GetError();
             return false;
         }
         started = true;
@@ -56,6 +105,7 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
         return false;
     };
     _name = config.title;
+    chooseVideoDriver();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display (" + std::string(SDL_GetError()) + ")");
         _startedVideo = true;
@@ -74,14 +124,38 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
         w = screen.w;
         h = screen.h;
     }
-    _window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
-    if (!_window) return fail("cannot open a window (" + std::string(SDL_GetError()) + ")");
-    Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    _renderer = SDL_CreateRenderer(_window, -1, rendererFlags);
-    if (!_renderer) {
-        logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
-        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    // OpenGL done by the CPU (llvmpipe on a machine without a GPU, or a
+    // virtual display) costs several cores a frame, and a window framebuffer
+    // it backs as much again: there SDL's software renderer draws straight
+    // into the window's X11 image instead. A driver asked for by name
+    // (SDL_RENDER_DRIVER) is left alone.
+    const bool driverAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    bool software = !driverAsked && noGpuDevice();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        _window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
+        if (!_window) return fail("cannot open a window (" + std::string(SDL_GetError()) + ")");
+        if (!software) {
+            Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+            _renderer = SDL_CreateRenderer(_window, -1, rendererFlags);
+            if (!_renderer) logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
+        }
+        if (_renderer && !driverAsked) {
+            const std::string gl = glRendererName(_renderer);
+            if (isSoftwareGl(gl)) {
+                logDebug("SdlWindowView: OpenGL is the software rasteriser \"%s\"; drawing with SDL's software "
+                         "renderer instead", gl.c_str());
+                SDL_DestroyRenderer(_renderer);
+                _renderer = nullptr;
+                SDL_DestroyWindow(_window);
+                _window = nullptr;
+                software = true;
+                continue;
+            }
+        }
+        break;
     }
+    if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     if (!_renderer) return fail("cannot draw into the window (" + std::string(SDL_GetError()) + ")");
     SDL_SetWindowMinimumSize(_window, kMinimumWidth, kMinimumHeight);
     // A switch to full screen takes effect once the window system has
@@ -170,6 +244,12 @@ void SdlWindowView::handleEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && !_mouseDown && !_background) {
+            // A press on a bar beside the picture touches nothing, as a
+            // finger beside a phone's screen would not.
+            const Rect& picture = _viewPort;
+            const float px = static_cast<float>(event.button.x), py = static_cast<float>(event.button.y);
+            if (px < picture.getMinX() || px >= picture.getMaxX() || py < picture.getMinY() || py >= picture.getMaxY())
+                break;
             _mouseDown = true;
             handleTouchBegan(0, Vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
         }
@@ -239,11 +319,22 @@ WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRe
         if (info.name) _driverName = info.name;
         // SDL's software renderer takes the flag but does not wait for the display.
         _vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+        // Drawing in software: textures in the window's own byte order blend
+        // into it on SDL's fast path.
+        const Uint32 window = SDL_GetWindowPixelFormat(view->getWindow());
+        if ((info.flags & SDL_RENDERER_SOFTWARE) && SDL_BYTEORDER == SDL_LIL_ENDIAN &&
+            (window == SDL_PIXELFORMAT_RGB888 || window == SDL_PIXELFORMAT_ARGB8888))
+            useTextureFormat(SDL_PIXELFORMAT_BGRA32);
     }
 }
 
 WindowRenderer::~WindowRenderer() {
     releaseDeviceResources();  // while the view's SDL renderer lives; the view goes after
+}
+
+void WindowRenderer::stopVsync() {
+    if (_vsync) SDL_RenderSetVSync(getSdlRenderer(), 0);
+    _vsync = false;
 }
 
 void WindowRenderer::present() { SDL_RenderPresent(getSdlRenderer()); }

@@ -9,7 +9,9 @@
 // Minimising or hiding the window sends the application to the background
 // (applicationDidEnterBackground, after cancelling any touch in progress);
 // restoring or showing it brings it back (applicationWillEnterForeground).
-// Resizing changes the frame size; the design area keeps filling it.
+// Resizing changes the frame size; the design area fills it as the view's
+// policy says (a picture that keeps its proportions leaves bars, and a press
+// on a bar is no touch).
 #include "engine/app/GLView.h"
 #include "engine/base/RefPtr.h"
 #include "engine/render/SdlRenderer.h"
@@ -103,6 +105,8 @@ public:
     const std::string& getDriverName() const { return _driverName; }
     // True when presenting waits for the display (vsync the driver honours).
     bool hasVsync() const { return _vsync; }
+    // Presents without waiting for the display from now on.
+    void stopVsync();
 
 protected:
     void present() override;

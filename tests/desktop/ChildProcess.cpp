@@ -5,18 +5,23 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
 namespace zktest {
 
-ChildResult runZarketa(const std::vector<std::string>& args) {
+namespace {
+
+ChildResult spawnZarketa(const std::vector<std::string>& args, double seconds, const std::vector<std::string>& env) {
     ChildResult result;
     char outName[] = "/tmp/zk-child-XXXXXX";
     int out = mkstemp(outName);
@@ -31,8 +36,17 @@ ChildResult runZarketa(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment(env);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, ZK_ZARKETA, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, ZK_ZARKETA, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (seconds > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            kill(pid, SIGTERM);
+        }
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid) {
@@ -45,6 +59,14 @@ ChildResult runZarketa(const std::vector<std::string>& args) {
     result.output = readFile(outName);
     std::remove(outName);
     return result;
+}
+
+}  // namespace
+
+ChildResult runZarketa(const std::vector<std::string>& args) { return spawnZarketa(args, 0, {}); }
+
+ChildResult runZarketaFor(const std::vector<std::string>& args, double seconds, const std::vector<std::string>& env) {
+    return spawnZarketa(args, seconds, env);
 }
 
 std::string freshFolder(const std::string& stem) {

@@ -13,6 +13,10 @@ struct ChildResult {
 };
 
 ChildResult runZarketa(const std::vector<std::string>& args);
+// The same for a run that goes on until stopped: `env` ("NAME=value") is
+// added to the environment, and SIGTERM ends the run after `seconds`.
+ChildResult runZarketaFor(const std::vector<std::string>& args, double seconds,
+                          const std::vector<std::string>& env);
 
 // Runs a shell command line (environment settings may lead it); its standard
 // output, and in status its exit code (-1 when it did not exit normally).

@@ -44,4 +44,27 @@ TEST(Help, ADataFolderThatCannotBeWrittenIsSaidSoAndTheGameStillPlays) {
     EXPECT_NE(run.output.find("game 1: score"), std::string::npos) << run.output;
 }
 
+// Every exit status the program ends with is listed in --help and in the
+// README, and --help says that a recording holds the options given.
+TEST(Help, ListsEveryExitStatusAndWhatARecordingHolds) {
+    auto help = zktest::runZarketa({"--help"});
+    ASSERT_EQ(help.exitCode, 0) << help.output;
+    const std::string readme = zktest::readFile(ZK_SOURCE_DIR "/README.md");
+    const auto helpStatuses = help.output.find("\nExit status:\n");
+    ASSERT_NE(helpStatuses, std::string::npos) << help.output;
+    const auto readmeStatuses = readme.find("| exit status | means |");
+    ASSERT_NE(readmeStatuses, std::string::npos);
+    for (const char* status : {"0", "1", "2", "130", "143"}) {
+        SCOPED_TRACE(status);
+        EXPECT_TRUE(std::regex_search(help.output.substr(helpStatuses), std::regex(std::string("\n  ") + status + "\\b")))
+            << help.output.substr(helpStatuses);
+        EXPECT_NE(readme.find(std::string("| ") + status + " |", readmeStatuses), std::string::npos);
+    }
+    const auto record = help.output.find("  --record FILE");
+    ASSERT_NE(record, std::string::npos);
+    const std::string recordText = help.output.substr(record, help.output.find("  --replay", record) - record);
+    EXPECT_NE(recordText.find("holds the options"), std::string::npos) << recordText;
+    EXPECT_NE(recordText.find("owner-only"), std::string::npos) << recordText;
+}
+
 }  // namespace

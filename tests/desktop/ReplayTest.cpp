@@ -7,9 +7,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -184,6 +191,134 @@ TEST_F(ReplayTest, TheAdvertisementKeyPlaysBackAndOlderFilesStillPlay) {
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("Advertisement:") != std::string::npos, c.advert) << run.output;
         EXPECT_EQ(run.output.find("Ad was clicked...") != std::string::npos, c.advert) << run.output;
+    }
+}
+
+// The recording holds the options given, the --social values (names,
+// e-mail) among them: owner-only, also when it replaces a file open to others.
+TEST_F(ReplayTest, RecordingsAreOwnerOnly) {
+    for (bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing a file of mode 0644" : "a new file");
+        const std::string file = root + (replacing ? "/old.zkr" : "/new.zkr");
+        if (replacing) {
+            std::ofstream(file) << "an older recording\n";
+            ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        }
+        const mode_t previous = ::umask(022);
+        auto run = zktest::runZarketa({"--headless", "--seconds", "1", "--seed", "2", "--quiet", "--social",
+                                       "email=ada@example.org", "--data-dir", root + "/data", "--record", file});
+        ::umask(previous);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_NE(zktest::readFile(file).find("option --social email=ada@example.org\n"), std::string::npos);
+    }
+}
+
+// A path that is no replay file, or one far larger than any recording, is
+// refused while it is read (never read whole first), with a message, and
+// touches no player data.
+TEST_F(ReplayTest, FoldersDevicesAndOversizedFilesAreRefusedWhileReading) {
+    const std::string header = "zarketa-replay 3\nseed 1\noption --screen game\nframe 0x1.ep+10 0x1.0ep+10\n";
+    // Past the size limit on disk (sparse: no time spent writing it).
+    const std::string large = root + "/large.zkr";
+    std::ofstream(large, std::ios::binary) << header;
+    fs::resize_file(large, (64u << 20) + 1);
+    // Past the size limit through a pipe, where no size is known beforehand:
+    // valid lines without end, until the reader goes.
+    const std::string pipe = root + "/endless.zkr";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto ignorePipe = std::signal(SIGPIPE, SIG_IGN);  // the reader leaves first
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        std::string steps;
+        while (steps.size() < (1u << 20)) steps += "step 0x1.111112p-6\n";
+        bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+        for (long long written = 0; ok && written < (256ll << 20); written += static_cast<long long>(steps.size()))
+            ok = ::write(fd, steps.data(), steps.size()) == static_cast<ssize_t>(steps.size());
+        ::close(fd);
+    });
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* says;
+        long maxKilobytes;  // 0: the lines up to the limit are kept, as a replay's are
+    } cases[] = {
+        {"a folder", root, "is a folder", 200 * 1024},
+        {"a device without end", "/dev/zero", "line 1 is longer than", 200 * 1024},
+        {"a file past the size limit", large, "larger than 64 MiB", 200 * 1024},
+        {"a pipe past the size limit", pipe, "larger than 64 MiB", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = root + "/untouched";
+        fs::remove_all(data);
+        auto run = zktest::runZarketa({"--replay", c.path, "--headless", "--data-dir", data});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output.substr(0, 2000);
+        EXPECT_NE(run.output.find("nothing was played"), std::string::npos) << run.output.substr(0, 2000);
+        EXPECT_FALSE(fs::exists(data)) << "the player data folder was made";
+        if (c.maxKilobytes) {
+            EXPECT_LT(run.peakKilobytes, c.maxKilobytes) << "read whole before it was refused";
+        }
+    }
+    // A writer still waiting for a reader is let go.
+    if (const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    writer.join();
+    std::signal(SIGPIPE, ignorePipe);
+}
+
+// Numbers a replay hands the engine must fit it: touch points within the
+// float range, frame sizes within what --window takes (64 to 16384 pixels).
+// Anything else is refused with the line it stands on.
+TEST_F(ReplayTest, NumbersOutOfRangeAreRefusedWithTheirLine) {
+    auto recorded = zktest::runZarketa({"--headless", "--seconds", "3", "--seed", "7", "--quiet", "--data-dir",
+                                        root + "/recorded", "--record", recording});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(zktest::readFile(recording));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    ASSERT_EQ(lines[3].rfind("frame ", 0), 0u) << lines[3];
+    std::size_t touch = 0;
+    while (touch < lines.size() && lines[touch].rfind("touch began ", 0) != 0) ++touch;
+    ASSERT_LT(touch, lines.size()) << "the bot tapped nothing";
+    const std::string touchStart = lines[touch].substr(0, lines[touch].find(' ', 12) + 1);  // "touch began ID "
+
+    struct Case {
+        const char* name;
+        std::size_t line;  // index of the line replaced (or, with insert, added before)
+        std::string text;
+        bool insert;
+    } cases[] = {
+        {"a frame width past the float range", 3, "frame 0x1p+1023 0x1.0ep+10", false},
+        {"a frame height past the float range", 3, "frame 0x1.ep+10 1e308", false},
+        {"a frame wider than --window takes", 3, "frame 0x1.388p+14 0x1.0ep+10", false},
+        {"a frame narrower than --window takes", 3, "frame 0x1p+5 0x1.0ep+10", false},
+        {"a touch x past the float range", touch, touchStart + "0x1p+1023 0x1p+8", false},
+        {"a touch y past the float range", touch, touchStart + "0x1p+8 -1e308", false},
+        {"a resize past the float range", 5, "size 1e308 0x1.0ep+10", true},
+        {"a resize taller than --window takes", 5, "size 0x1.ep+10 100000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> edited = lines;
+        if (c.insert) edited.insert(edited.begin() + static_cast<long>(c.line), c.text);
+        else edited[c.line] = c.text;
+        std::string bytes;
+        for (const std::string& line : edited) bytes += line + "\n";
+        const std::string bad = root + "/bad.zkr";
+        std::ofstream(bad, std::ios::binary) << bytes;
+        const std::string data = root + "/untouched";
+        fs::remove_all(data);
+        auto run = zktest::runZarketa({"--replay", bad, "--headless", "--data-dir", data});
+        EXPECT_EQ(run.exitCode, 1) << run.output.substr(0, 2000);
+        EXPECT_NE(run.output.find("damaged at line " + std::to_string(c.line + 1) + ":"), std::string::npos)
+            << run.output.substr(0, 2000);
+        EXPECT_FALSE(fs::exists(data)) << "the player data folder was made";
     }
 }
 

@@ -2,6 +2,7 @@
 // again the same way headless, offscreen and in the window: the same player
 // data, the same games.
 #include "ChildProcess.h"
+#include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -17,39 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Xvfb on a display number it picks itself.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        _pid = fork();
-        if (_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(fds[0]);
-        if (!number.empty()) _name = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return _name; }
-
-private:
-    pid_t _pid = -1;
-    std::string _name;
-};
+using zktest::VirtualDisplay;
 
 std::string table(const std::string& db, const std::string& query) {
     sqlite3* h = nullptr;

@@ -81,6 +81,26 @@ TEST_F(TitleTest, StoredSoundOffIsShownAndSilentWhenBuilt) {
     EXPECT_FLOAT_EQ(engine::AudioEngine::getInstance()->getBackgroundMusicVolume(), 0);
 }
 
+// A run the host muted (the desktop's --mute) shows the sound as off, stored
+// on or not, and a tap still stores the player's choice, as a setting for
+// later runs, without the button claiming sound for this one.
+TEST_F(TitleTest, AMutedRunShowsTheSoundOffAndStoresNothingOfIt) {
+    auto* settings = engine::UserDefault::getInstance();
+    settings->setBoolForKey("sound", true);
+    engine::AudioEngine::getInstance()->setMutedForRun(true);
+    Title* title = runTitle();
+    EXPECT_TRUE(shows(snd, "nosound_startpage.png"));
+    EXPECT_TRUE(shows(pressedsound, "nosound_startpage.png"));
+    EXPECT_TRUE(settings->getBoolForKey("sound", false)) << "the stored setting is left as it was";
+    title->soundSettings(nullptr);
+    EXPECT_FALSE(settings->getBoolForKey("sound", true));
+    EXPECT_TRUE(shows(snd, "nosound_startpage.png"));
+    title->soundSettings(nullptr);
+    EXPECT_TRUE(settings->getBoolForKey("sound", false));
+    EXPECT_TRUE(shows(snd, "nosound_startpage.png"));
+    engine::AudioEngine::getInstance()->setMutedForRun(false);
+}
+
 TEST_F(TitleTest, PanelDropsAndRisesAndTheCreditsReopenFromTheBottom) {
     Title* title = runTitle();
     ASSERT_NE(title->getDropDown(), nullptr);

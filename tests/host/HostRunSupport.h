@@ -64,6 +64,7 @@ public:
             if (r == _pid) {
                 _done = true;
                 _code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                _killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             } else if (std::chrono::steady_clock::now() > until) {
                 ::kill(_pid, SIGKILL);
             } else {
@@ -73,6 +74,8 @@ public:
         drain();
         return _code;
     }
+    // The signal that ended the program without its own exit, or 0.
+    int killedBy() const { return _killedBy; }
     const std::string& output() {
         drain();
         return _output;
@@ -89,6 +92,7 @@ private:
     int _out = -1;
     bool _done = false;
     int _code = -1;
+    int _killedBy = 0;
     std::string _output;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,8 @@ size_t countLines(const std::string& text, const std::string& part) {
 
 // SIGTERM and SIGINT stop every mode cleanly: the director ends, the stores
 // are closed (SQLite removes a database's journal when its last connection
-// closes), and the host's final line says what stopped it.
+// closes), the host's final line says what stopped it, on the terminal and
+// as the log file's last line, and the status is 128 + the signal's number.
 TEST(HostSignals, TermAndIntStopEveryModeCleanly) {
     struct Mode {
         const char* name;
@@ -48,20 +50,31 @@ TEST(HostSignals, TermAndIntStopEveryModeCleanly) {
         std::vector<std::string> env;
         const char* running;  // output that shows the mode is under way
         const char* finalLine;
-        int code;
     };
+    // The GL driver SDL loads for the window keeps allocations in modules it
+    // unloads again, which a leak check would count against the game.
+    const std::vector<std::string> windowEnv{"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                             "ASAN_OPTIONS=detect_leaks=0"};
+    engine::TempDir shared{"zk-host-signal-recording"};
+    // Ten minutes of frames, which the window plays in real time.
+    const std::string recording = shared.file("long.zkr");
+    {
+        hosttest::Run record({"--headless", "--seconds", "600", "--seed", "4", "--quiet", "--data-dir",
+                              shared.file("data"), "--record", recording});
+        ASSERT_EQ(record.wait(), 0) << record.output().substr(0, 2000);
+    }
     for (int sig : {SIGTERM, SIGINT}) {
         const std::string sigName = sig == SIGTERM ? "SIGTERM" : "SIGINT";
         engine::TempDir dir{"zk-host-signal"};
         const Mode modes[] = {
             {"headless", {"--headless", "--seconds", "604800", "--seed", "3"}, {}, "zarketa: start:",
-             "zarketa: stopped by ", 0},
+             "zarketa: stopped by "},
+            {"app", {"--headless", "--app", "--seconds", "604800", "--seed", "3"}, {}, "zarketa: start:",
+             "zarketa: stopped by "},
             {"screenshot", {"--screenshot", dir.file("shot.png"), "--after", "604800", "--verbose"}, {},
-             "profile service running in-process", "before the screenshot; nothing written", 1},
-            // The GL driver SDL loads for the window keeps allocations in modules it
-            // unloads again, which a leak check would count against the game.
-            {"window", {"--mute"}, {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
-             "window (", "zarketa: stopped by ", 0},
+             "profile service running in-process", "before the screenshot; nothing written"},
+            {"window", {"--mute"}, windowEnv, "window (", "zarketa: stopped by "},
+            {"window replay", {"--replay", recording, "--mute"}, windowEnv, "window (", "zarketa: stopped by "},
         };
         for (const Mode& m : modes) {
             SCOPED_TRACE(std::string(m.name) + " " + sigName);
@@ -75,16 +88,51 @@ TEST(HostSignals, TermAndIntStopEveryModeCleanly) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             run.signal(sig);
-            EXPECT_EQ(run.wait(), m.code) << lastLine(run.output());
+            EXPECT_EQ(run.wait(), 128 + sig) << lastLine(run.output());
+            EXPECT_EQ(run.killedBy(), 0) << "ended by the signal itself";
             const std::string last = lastLine(run.output());
             EXPECT_NE(last.find(m.finalLine), std::string::npos) << last;
             EXPECT_NE(last.find(sigName), std::string::npos) << last;
+            const std::string logLast = lastLine(readFile(data + "/zarketa.log"));
+            EXPECT_TRUE(logLast.ends_with(" " + last)) << "log: " << logLast << "\nterminal: " << last;
             for (const auto& e : fs::directory_iterator(data)) {
                 const std::string name = e.path().filename().string();
                 EXPECT_FALSE(name.ends_with("-wal") || name.ends_with("-shm")) << name << " left open";
             }
             EXPECT_TRUE(fs::exists(data + "/settings.db"));
         }
+    }
+}
+
+// A stop while the replay is still being read (here it comes slowly through
+// a pipe) ends the program cleanly too, before anything is played or made.
+TEST(HostSignals, AStopWhileAReplayIsReadEndsCleanly) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string sigName = sig == SIGTERM ? "SIGTERM" : "SIGINT";
+        SCOPED_TRACE(sigName);
+        engine::TempDir dir{"zk-host-signal-load"};
+        const std::string pipe = dir.file("slow.zkr");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const std::string data = dir.file("data");
+        hosttest::Run run({"--replay", pipe, "--headless", "--data-dir", data});
+        // The writer's end opens once the program reads; then the replay's
+        // first lines come, and the rest never does.
+        int fd = -1;
+        for (int i = 0; i < 1000 && fd < 0; ++i) {
+            fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GE(fd, 0) << "the program never opened the replay:\n" << run.output();
+        const std::string start = "zarketa-replay 3\nseed 1\noption --screen game\n";
+        ASSERT_EQ(::write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        run.signal(sig);
+        EXPECT_EQ(run.wait(), 128 + sig) << run.output();
+        ::close(fd);
+        EXPECT_EQ(run.killedBy(), 0) << "ended by the signal itself";
+        EXPECT_EQ(lastLine(run.output()),
+                  "zarketa: stopped by " + sigName + " while reading the replay; nothing was played");
+        EXPECT_FALSE(fs::exists(data));
     }
 }
 

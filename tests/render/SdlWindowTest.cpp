@@ -217,3 +217,39 @@ TEST(SdlWindow, FramesDrawIntoTheWindow) {
     EXPECT_EQ(renderer->getLastFrameStats().quads, 1);
     EXPECT_EQ(renderer->getLastFrameStats().drawCalls, 1);
 }
+
+// A window of another shape than the picture keeps the picture's proportions:
+// presses land where the picture shows them, and a press on a bar is no touch.
+TEST(SdlWindow, APictureThatKeepsItsProportionsMapsPressesAroundItsBars) {
+    struct Case {
+        int w, h;          // the window
+        int x, y;          // a press, window pixels
+        bool touches;      // false: on a bar
+        float dx, dy;      // where it lands, design units
+    } cases[] = {
+        {600, 900, 300, 450, true, 960, 540},      // bars above and below; the centre is the centre
+        {600, 900, 0, 282, true, 0, 1077.6f},      // by its top-left corner (its top at 281.25)
+        {600, 900, 599, 618, true, 1916.8f, 2.4f}, // by its bottom-right corner
+        {600, 900, 300, 100, false, 0, 0},         // the bar above
+        {600, 900, 300, 800, false, 0, 0},         // the bar below
+        {1600, 450, 800, 225, true, 960, 540},     // bars left and right
+        {1600, 450, 400, 225, true, 0, 540},       // the picture's left edge
+        {1600, 450, 100, 225, false, 0, 0},        // the bar on the left
+        {1600, 450, 1500, 10, false, 0, 0},        // the bar on the right
+    };
+    for (const Case& c : cases) {
+        WindowStage stage(c.w, c.h);
+        if (!stage.view) GTEST_SKIP() << stage.reason;
+        stage.view->forceResolutionPolicy(ResolutionPolicy::SHOW_ALL);
+        stage.view->handleEvent(mouse(SDL_MOUSEBUTTONDOWN, c.x, c.y));
+        stage.view->handleEvent(mouse(SDL_MOUSEBUTTONUP, c.x, c.y));
+        const auto& e = stage.layer->events;
+        ASSERT_EQ(e.size(), c.touches ? 2u : 0u) << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+        if (!c.touches) continue;
+        EXPECT_NEAR(e[0].where.x, c.dx, 0.01) << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+        EXPECT_NEAR(e[0].where.y, c.dy, 0.01) << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+        // The game's own choice of policy does not undo the host's.
+        stage.view->setDesignResolutionSize(1920, 1080, ResolutionPolicy::EXACT_FIT);
+        EXPECT_EQ(stage.view->getResolutionPolicy(), ResolutionPolicy::SHOW_ALL);
+    }
+}
