@@ -14,6 +14,7 @@
 #include "engine/testing/TempDir.h"
 #include "server/service/ServiceStore.h"
 #include "server/service/SqliteServiceStore.h"
+#include "server/service/PostgresServiceStore.h"
 #include "server/testing/LocalPostgres.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +50,7 @@ std::unique_ptr<zk::server::testing::LocalPostgres> g_postgres;
 
 zk::server::testing::LocalPostgres& postgres() {
     if (!g_postgres) {
+        zk::server::installPostgresStore();
         // Commits flushed to disk before they are acknowledged, as the SQLite
         // store's are (full sync).
         zk::server::testing::LocalPostgres::Options options;

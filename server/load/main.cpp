@@ -4,6 +4,7 @@
 // agree with the scores. It can first fill a store with many players straight
 // through the store interface, so the figures hold at a given size.
 #include "server/redis/RedisLeaderboardStore.h"
+#include "server/service/PostgresServiceStore.h"
 #include "server/service/ServiceStore.h"
 
 #include <curl/curl.h>
@@ -838,6 +839,8 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    // --store may name the fleet's PostgreSQL database.
+    zk::server::installPostgresStore();
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         std::fprintf(stderr, "zarketa-load: libcurl cannot start\n");
         return 3;

@@ -1,6 +1,7 @@
 // zarketa-service: the reference profile and score service on loopback, for
 // playing and testing by hand.
 #include "server/redis/RedisLeaderboardStore.h"
+#include "server/service/PostgresServiceStore.h"
 #include "server/service/ReferenceService.h"
 #include "server/service/ServiceStore.h"
 #include "server/service/SqliteServiceStore.h"
@@ -80,6 +81,7 @@ bool parsePort(const char* text, int* port) {
 
 int main(int argc, char** argv) {
     zk::server::SqliteServiceStore::configureProcess();
+    zk::server::installPostgresStore();
     zk::server::ServiceOptions options;
     options.port = 3000;
     std::string db = "zarketa-service.db";

@@ -747,4 +747,12 @@ bool PostgresServiceStore::bulkLoad(const std::string& gameId, const std::vector
     return true;
 }
 
+void installPostgresStore() {
+    setPostgresStoreOpener([](const std::string& url, std::string* error) -> std::unique_ptr<ServiceStore> {
+        auto store = std::make_unique<PostgresServiceStore>();
+        if (!store->open(url, error)) return nullptr;
+        return store;
+    });
+}
+
 }  // namespace zk::server

@@ -70,4 +70,7 @@ private:
     std::vector<std::string> _secrets;
 };
 
+// Lets openServiceStore open postgresql:// locations in this program.
+void installPostgresStore();
+
 }  // namespace zk::server

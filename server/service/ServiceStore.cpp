@@ -1,7 +1,8 @@
 #include "server/service/ServiceStore.h"
 
-#include "server/service/PostgresServiceStore.h"
 #include "server/service/SqliteServiceStore.h"
+
+#include <atomic>
 
 namespace zk::server {
 
@@ -19,11 +20,17 @@ bool isPostgresLocation(const std::string& location) {
     return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
 }
 
+namespace {
+std::atomic<StoreOpener> postgresOpener{nullptr};
+}  // namespace
+
+void setPostgresStoreOpener(StoreOpener opener) { postgresOpener.store(opener); }
+
 std::unique_ptr<ServiceStore> openServiceStore(const std::string& location, std::string* error) {
     if (isPostgresLocation(location)) {
-        auto store = std::make_unique<PostgresServiceStore>();
-        if (!store->open(location, error)) return nullptr;
-        return store;
+        if (StoreOpener opener = postgresOpener.load()) return opener(location, error);
+        if (error) *error = "this program has no PostgreSQL store (zarketa-service has one)";
+        return nullptr;
     }
     auto store = std::make_unique<SqliteServiceStore>();
     if (!store->open(location, error)) return nullptr;

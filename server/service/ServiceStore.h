@@ -129,4 +129,11 @@ bool isPostgresLocation(const std::string& location);
 // a password.
 std::unique_ptr<ServiceStore> openServiceStore(const std::string& location, std::string* error);
 
+// The PostgreSQL store is a library of its own (libpq and the TLS and
+// Kerberos stack it pulls in), linked only by the programs that offer it:
+// such a program installs its opener (installPostgresStore) before it opens
+// a store. Without one, a postgresql:// location is refused with a message.
+using StoreOpener = std::unique_ptr<ServiceStore> (*)(const std::string& location, std::string* error);
+void setPostgresStoreOpener(StoreOpener opener);
+
 }  // namespace zk::server

@@ -17,6 +17,7 @@ namespace {
 class PostgresServiceStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        installPostgresStore();  // the reference service below opens its URL
         server = new LocalPostgres();
         std::string error;
         started = server->start(&error);

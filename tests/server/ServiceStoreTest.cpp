@@ -2,6 +2,7 @@
 // the leaderboard and the ranks against a recomputation, the walks an index
 // beside the store relies on, sessions, bulk loads and failures once closed.
 #include "ServiceTestSupport.h"
+#include "server/service/PostgresServiceStore.h"
 #include "server/service/ServiceStore.h"
 
 #include <algorithm>
@@ -406,6 +407,26 @@ TEST_P(ServiceStoreTest, ItsLocationNamesItWithoutAPassword) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServiceStoreTest, ::testing::ValuesIn(storeKinds()), storeKindName);
+
+// The PostgreSQL store is linked only into the programs that install it; in
+// any other a postgresql:// location is refused with a reason, never taken for
+// an SQLite file of that name.
+TEST(ServiceStoreOpening, APostgresqlLocationNeedsTheStoreInstalled) {
+    const std::string url = "postgresql://zk:Hunter2Secret@127.0.0.1:1/zk";
+    setPostgresStoreOpener(nullptr);
+    std::string error;
+    EXPECT_EQ(openServiceStore(url, &error), nullptr);
+    EXPECT_NE(error.find("no PostgreSQL store"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Hunter2Secret"), std::string::npos) << error;
+
+    installPostgresStore();
+    error.clear();
+    EXPECT_EQ(openServiceStore(url, &error), nullptr);  // nothing listens on port 1
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find("no PostgreSQL store"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Hunter2Secret"), std::string::npos) << error;
+    setPostgresStoreOpener(nullptr);
+}
 
 }  // namespace
 }  // namespace zk::server::testing

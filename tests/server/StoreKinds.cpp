@@ -4,6 +4,7 @@
 #include "RedisServer.h"
 #include "ServiceTestSupport.h"
 #include "server/redis/RedisLeaderboardStore.h"
+#include "server/service/PostgresServiceStore.h"
 #include "server/testing/LocalPostgres.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ LocalPostgres& postgres() {
 }
 
 std::string freshPostgresDatabase() {
+    installPostgresStore();
     LocalPostgres& server = postgres();
     std::string error;
     if (!server.running() && !server.start(&error)) {
