@@ -4,6 +4,7 @@
 
 #include "server/service/ServiceMetrics.h"
 #include "server/service/ServiceStore.h"
+#include "server/service/PostgresServiceStore.h"
 #include "server/testing/LocalPostgres.h"
 
 #include <arpa/inet.h>
@@ -154,6 +155,7 @@ TEST_P(ServiceTest, HealthAnswers503OnceTheStoreIsLost) {
 // A fleet's processes lose their store when its server goes: the health
 // route says so while it is gone, and is well again once it is back.
 TEST(ServiceHealth, FollowsThePostgresqlServerDownAndUpAgain) {
+    installPostgresStore();
     LocalPostgres postgres;
     std::string error;
     ASSERT_TRUE(postgres.start(&error)) << error;
