@@ -153,7 +153,11 @@ start_postgres() {
   mkdir -p "$dir/pg"
   chmod 711 "$dir"
   (umask 077; printf '%s\n' "$password" >"$dir/pg/pwfile")
-  [[ $(id -u) == 0 ]] && chown -R 65534:65534 "$dir/pg"
+  if [[ $(id -u) == 0 ]]; then
+    chown -R 65534:65534 "$dir/pg"
+    as_pg test -r "$dir/pg/pwfile" ||
+      die "the unprivileged account cannot reach $dir/pg: make every folder above it searchable (chmod o+x)"
+  fi
   as_pg "$pg_bin/initdb" -D "$dir/pg/data" -U zarketa --pwfile="$dir/pg/pwfile" -A scram-sha-256 \
     -E UTF8 --locale=C >"$dir/pg/initdb.log" 2>&1 || { cat "$dir/pg/initdb.log" >&2; die "initdb failed"; }
   rm -f "$dir/pg/pwfile"
@@ -185,14 +189,20 @@ start_redis() {
   service_args+=" --leaderboard redis://127.0.0.1:$redis_port"
 }
 
+listening_lines() {  # log -> how many times the process said it listens
+  local n
+  n=$(grep -c "listening on" "$1" 2>/dev/null || true)
+  echo "${n:-0}"
+}
+
 start_service() {  # index, port (0: any)
   local i=$1 port=$2 log="$dir/service-$1.log" before
-  before=$(grep -c "listening on" "$log" 2>/dev/null || true)
+  before=$(listening_lines "$log")
   # shellcheck disable=SC2086
   "$service_bin" --port "$port" --store "$store_location" $service_args >>"$log" 2>&1 </dev/null &
   echo $! >"$dir/service-$i.pid"
   local n=100
-  while (( $(grep -c "listening on" "$log" 2>/dev/null || true) <= ${before:-0} )); do
+  while (( $(listening_lines "$log") <= before )); do
     kill -0 "$(cat "$dir/service-$i.pid")" 2>/dev/null || { cat "$log" >&2; die "service $i did not start"; }
     (( n-- > 0 )) || die "service $i did not start in 10 s"
     sleep 0.1
