@@ -3,7 +3,8 @@
 # process on SQLite, one process on PostgreSQL (both plain HTTP, no balancer),
 # and fleets of 1, 2 and 4 processes on PostgreSQL behind the TLS balancer.
 # For each set-up and store size: 50 clients reading pages and ranks, 50
-# clients uploading scores, and 50 clients in the game's own mix. Prints one
+# clients uploading scores that each beat the player's best (every one a
+# write), and 50 clients in the game's own mix. Prints one
 # Markdown table; every run must pass its checks.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -59,11 +60,13 @@ measure() {
   for kind in reads uploads game; do
     case $kind in
       reads) mix=page=60,rank=40 ;;
-      uploads) mix=score=100 ;;
+      uploads) mix=score=100 ;;  # with --rising below: every upload a write
       game) mix=page=50,rank=25,score=20,login=3,new=2 ;;
     esac
     out=$work/$name-$n-$kind.txt
-    "$load" --url "$url" "$@" --filled "$n" --seed 1 --clients "$clients" --threads 4 --mix "$mix" \
+    local rising=()
+    [[ $kind == uploads ]] && rising=(--rising)
+    "$load" --url "$url" "$@" "${rising[@]}" --filled "$n" --seed 1 --clients "$clients" --threads 4 --mix "$mix" \
       --requests 100000000 --seconds "$seconds" --quiet >"$out" 2>&1 \
       || { cat "$out" >&2; echo "figures: the $kind run on $name failed" >&2; exit 1; }
     local all rate p50 p99 errors

@@ -67,6 +67,9 @@ void usage(std::FILE* out) {
                  "                     in bulk (not through HTTP); their ids follow from the seed\n"
                  "  --filled P         the store already holds the P players a fill with this\n"
                  "                     seed made: logins may pick them\n"
+                 "  --rising           every upload beats the player's best, so each one is a\n"
+                 "                     write to the store (without it most uploads are not a\n"
+                 "                     new best, as in play)\n"
                  "  --quiet            no progress lines\n"
                  "  --help             this text\n"
                  "\n"
@@ -94,6 +97,7 @@ struct Options {
     long fill = 0;
     long filled = 0;
     bool quiet = false;
+    bool rising = false;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -185,6 +189,8 @@ Options parseOptions(int argc, char** argv) {
             o.filled = parseLong(arg, value(), 1, 100000000);
         } else if (arg == "--quiet") {
             o.quiet = true;
+        } else if (arg == "--rising") {
+            o.rising = true;
         } else {
             usageError("unknown argument \"" + arg + "\"");
         }
@@ -244,7 +250,9 @@ struct Stats {
     std::vector<std::uint32_t> micros[kKindCount];
     std::map<std::string, long> errors[kKindCount];  // by status ("503", "reset", ...)
     long count[kKindCount] = {0, 0, 0, 0, 0};
+    long raised = 0;  // uploads that raised the player's best (a write to the store)
     void merge(const Stats& o) {
+        raised += o.raised;
         for (int k = 0; k < kKindCount; ++k) {
             micros[k].insert(micros[k].end(), o.micros[k].begin(), o.micros[k].end());
             for (const auto& [what, n] : o.errors[k]) errors[k][what] += n;
@@ -522,7 +530,10 @@ private:
                 break;
             }
             case kScore:
-                c.sent = drawScore(c.rng());
+                c.sent = _o.rising ? std::min<std::int64_t>(std::max(p->ackBest, p->filledBest) + 1 +
+                                                                  static_cast<std::int64_t>(c.rng() % 50),
+                                                              2147483647)
+                                   : drawScore(c.rng());
                 p->maxSent = std::max(p->maxSent, c.sent);
                 c.body = "score=" + std::to_string(c.sent);
                 issue(c, "apps/score/" + _o.game, &c.body, p->cookie);
@@ -586,6 +597,7 @@ private:
             case kScore:
                 if (!d.HasMember("best") || !d["best"].IsInt64() || d["best"].GetInt64() < c.sent) return fail(c, "bad-reply");
                 if (p->ackBest < 0 && p->filledBest < 0) _s.knownRows++;
+                if (d["best"].GetInt64() == c.sent && c.sent > std::max(p->ackBest, p->filledBest)) stats.raised++;
                 p->ackBest = std::max(p->ackBest, d["best"].GetInt64());
                 break;
             default:
@@ -902,6 +914,7 @@ int main(int argc, char** argv) {
         row(kKindNames[k], all.count[k], all.micros[k], errs);
     }
     row("all", total, every, errors);
+    std::printf("score uploads that raised a best: %ld of %ld\n", all.raised, all.count[kScore]);
     std::map<std::string, long> byStatus;
     for (int k = 0; k < kKindCount; ++k)
         for (const auto& [what, n] : all.errors[k]) byStatus[what] += n;
