@@ -59,7 +59,8 @@ measure() {
   local kind mix out
   for kind in reads uploads game; do
     case $kind in
-      reads) mix=page=60,rank=40 ;;
+      # Logins move the readers to filled players, whose ranks are real work.
+      reads) mix=page=55,rank=40,login=5 ;;
       uploads) mix=score=100 ;;  # with --rising below: every upload a write
       game) mix=page=50,rank=25,score=20,login=3,new=2 ;;
     esac

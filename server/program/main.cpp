@@ -74,6 +74,7 @@ bool parsePort(const char* text, int* port) {
 int main(int argc, char** argv) {
     zk::server::ServiceOptions options;
     options.port = 3000;
+    options.workers = 256;
     std::string db = "zarketa-service.db";
     bool quiet = false;
     double drainGrace = 1.0;
