@@ -4,6 +4,7 @@
 #include "Classes/KovaniProfileManager.h"
 #include "Classes/LeaderBoard.h"
 #include "Classes/Store.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Title.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
@@ -11,7 +12,6 @@
 
 #include "engine/app/Director.h"
 #include "engine/app/TransitionScene.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/EventListenerCustom.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-void click() { engine::AudioEngine::getInstance()->playEffect("click_button.aac"); }
+using screen_navigation::click;
 
 bool sessionOpen() {
     quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
@@ -207,7 +207,7 @@ void GameOver::stopWaitingForScores() {
 }
 
 void GameOver::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key != engine::KeyCode::KEY_BACK && key != engine::KeyCode::KEY_BACKSPACE) return;
+    if (!screen_navigation::isBack(key)) return;
     if (!shown) return;
     mainMenu();
 }

@@ -1,17 +1,20 @@
 #include "Classes/HUD.h"
 
+#include "Classes/Battlefield.h"
 #include "Classes/GameOver.h"
 #include "Classes/Missions.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
-#include "Classes/ZarketaAssault.h"
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/base/RememberedCast.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/ParticleSystem.h"
@@ -61,6 +64,13 @@ int balanceOf(const char* item, services::InventoryError* error) {
     return services::InventoryService::getInstance()->getItemBalance(item, error);
 }
 
+// The game layer of the running game scene, seen as the battlefield the
+// HUD arms and stops; null outside the game scene.
+Battlefield* battlefield() {
+    static engine::RememberedCast<Battlefield, engine::Layer> cast;
+    return cast.of(Util::layerWithTag(Util::kGameLayerTag));
+}
+
 // A text that fades out where it stands: "GET READY", "... ACTIVATED".
 engine::Label* fadingText(engine::Node* parent, const std::string& text, float size, float seconds) {
     engine::Label* label = textLabel(text, kVanilla, size);
@@ -75,6 +85,27 @@ engine::Label* fadingText(engine::Node* parent, const std::string& text, float s
 }
 
 }  // namespace
+
+struct HUD::Powerup {
+    const char* box;     // the coloured box, a sprite frame
+    const char* button;  // the button over it, a sprite frame
+    int* count;          // how many are left this game
+    const char* item;    // the item whose balance it uses
+    engine::Label* HUD::*countLabel;
+    engine::MenuItemImage* HUD::*menuItem;
+    const char* activated;  // the text shown when it fires
+    bool pulses;            // its button pulses when it fires
+    void (HUD::*fire)();    // what it does: charge the shield, arm the battlefield
+};
+
+const HUD::Powerup HUD::kPowerups[kPowerupSlots] = {
+    {"redbox_powerup.png", "bazooka_powerup.png", &number_of_shakabula, "shakabula", &HUD::shakabulaCountLabel,
+     &HUD::shakabulaButton, "SHAKABULA ACTIVATED", true, &HUD::armShakabula},
+    {"purplebox_powerup.png", "shield_powerup.png", &number_of_shield, "shield", &HUD::shieldCountLabel,
+     &HUD::shieldButton, "SHIELD ACTIVATED", false, &HUD::chargeShield},
+    {"greenbox_powerup.png", "bomb_powerup.png", &number_of_bomb, "bomb", &HUD::bombCountLabel, &HUD::bombButton,
+     "BOMB ACTIVATED", true, &HUD::armBomb},
+};
 
 bool HUD::init() {
     if (!initWithScreenName("HUD")) return false;
@@ -110,58 +141,45 @@ bool HUD::init() {
     const float w = sizer ? sizer->getContentSize().width : 0;
     const int iw = static_cast<int>(w);
     const float rowY = (H - 10) - w / 2;
-    struct Row {
-        const char* box;
-        float x;
-        int count;
-        engine::Label** label;
-        const char* button;
-        engine::MenuItemImage** item;
-        void (HUD::*handler)();
-        float buttonScale;
-    };
-    const Row rows[] = {
-        {"redbox_powerup.png", 2 * w + 10, number_of_shakabula, &shakabulaCountLabel, "bazooka_powerup.png",
-         &shakabulaButton, &HUD::onShakabula, 1.0f},
-        {"purplebox_powerup.png", static_cast<float>(3 * iw + 10 + iw / 2), number_of_shield, &shieldCountLabel,
-         "shield_powerup.png", &shieldButton, &HUD::onShield, 0.8f},
-        {"greenbox_powerup.png", static_cast<float>(5 * iw + 10), number_of_bomb, &bombCountLabel,
-         "bomb_powerup.png", &bombButton, &HUD::onBomb, s},
-    };
+    const float boxX[kPowerupSlots] = {2 * w + 10, static_cast<float>(3 * iw + 10 + iw / 2),
+                                       static_cast<float>(5 * iw + 10)};
+    const float buttonScale[kPowerupSlots] = {1.0f, 0.8f, s};
     engine::Menu* powerups = engine::Menu::create();
     powerups->setPosition(0, 0);
-    for (const Row& row : rows) {
-        engine::Sprite* box = engine::Sprite::createWithSpriteFrameName(row.box);
+    for (int slot = 0; slot < kPowerupSlots; ++slot) {
+        const Powerup& powerup = kPowerups[slot];
+        engine::Label*& label = this->*powerup.countLabel;
+        engine::MenuItemImage*& item = this->*powerup.menuItem;
+        engine::Sprite* box = engine::Sprite::createWithSpriteFrameName(powerup.box);
         if (box) {
             box->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
             box->setScale(s);
-            box->setPosition(row.x, rowY);
+            box->setPosition(boxX[slot], rowY);
             addChild(box, 1);
-            if ((*row.label = textLabel("%d", kToonish, 40 * a))) {
-                setNumber(*row.label, row.count);
-                (*row.label)->setScale(s);
-                (*row.label)->setTextColor(engine::Color4B(kYellow, 255));
-                (*row.label)->setPosition(0, 0);
-                box->addChild(*row.label, 1);
+            if ((label = textLabel("%d", kToonish, 40 * a))) {
+                setNumber(label, *powerup.count);
+                label->setScale(s);
+                label->setTextColor(engine::Color4B(kYellow, 255));
+                label->setPosition(0, 0);
+                box->addChild(label, 1);
             }
         }
-        auto handler = row.handler;
-        *row.item = engine::MenuItemImage::createWithSpriteFrameNames(row.button, "",
-                                                                      [this, handler](engine::Ref*) { (this->*handler)(); });
-        if (*row.item) {
-            (*row.item)->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
-            (*row.item)->setScale(row.buttonScale);
-            (*row.item)->setPosition(row.x, rowY);
+        item = engine::MenuItemImage::createWithSpriteFrameNames(
+            powerup.button, "", [this, &powerup](engine::Ref*) { usePowerup(powerup); });
+        if (item) {
+            item->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);
+            item->setScale(buttonScale[slot]);
+            item->setPosition(boxX[slot], rowY);
             // Greying tints the item and, through it, its image.
-            (*row.item)->setCascadeColorEnabled(true);
-            powerups->addChild(*row.item);
+            item->setCascadeColorEnabled(true);
+            powerups->addChild(item);
         }
     }
     addChild(powerups, 2);
     if ((shieldEffect = engine::ParticleSystem::create("bombsparkles3.plist"))) {
         shieldEffect->stopSystem();
         shieldEffect->setVisible(true);
-        shieldEffect->setPosition(rows[1].x, rowY);
+        shieldEffect->setPosition(boxX[kShieldSlot], rowY);
         addChild(shieldEffect, 3);
     }
 
@@ -243,7 +261,7 @@ void HUD::didScore() {
 }
 
 void HUD::scoreHighlight(const engine::Vec2& point) {
-    const long r = lrand48();
+    const long r = engine::randomSource().coins().next();
     if (coinRange > 0 && r % coinRange == 2) {
         if (engine::Sprite* coin = engine::Sprite::createWithSpriteFrameName("coin.png")) {
             coin->setPosition(point);
@@ -347,8 +365,8 @@ void HUD::endGame() {
         // The career count and the best score are booked together.
         engine::UserDefault::Batch booking;
         Missions::getInstance()->setAllGamesKill(0);
-        if (ZarketaAssault* game = Util::gameLayer())
-            for (Terrorist* t : game->getTerrorists(true)) t->stopEarly();
+        if (Battlefield* field = battlefield())
+            for (Terrorist* t : field->getTerrorists(true)) t->stopEarly();
 
         engine::UserDefault* settings = engine::UserDefault::getInstance();
         if (score > settings->getIntegerForKey(kHighscoreKey, 0)) {
@@ -367,43 +385,37 @@ void HUD::endGame() {
         over->gameover(score, newBest);
 }
 
-void HUD::onShield() {
-    if (number_of_shield < 1) return;
+void HUD::onShield() { usePowerup(kPowerups[kShieldSlot]); }
+
+void HUD::onBomb() { usePowerup(kPowerups[kBombSlot]); }
+
+void HUD::onShakabula() { usePowerup(kPowerups[kShakabulaSlot]); }
+
+void HUD::usePowerup(const Powerup& powerup) {
+    int& count = *powerup.count;
+    if (count < 1) return;
     engine::AudioEngine::getInstance()->playEffect("powerupactive.aac");
-    number_of_shield -= 1;
+    count -= 1;
     services::InventoryError ignored;
-    services::InventoryService::getInstance()->takeItem("shield", 1, &ignored);
+    services::InventoryService::getInstance()->takeItem(powerup.item, 1, &ignored);
+    if (powerup.pulses) pulse(this->*powerup.menuItem);
+    showActivation(powerup.activated);
+    (this->*powerup.fire)();
+    setNumber(this->*powerup.countLabel, count);
+    updatePowerups();
+}
+
+void HUD::chargeShield() {
     shieldHits = kShieldCharges;  // set, not added to what is left
     if (shieldEffect) shieldEffect->resetSystem();
-    showActivation("SHIELD ACTIVATED");
-    setNumber(shieldCountLabel, number_of_shield);
-    updatePowerups();
 }
 
-void HUD::onBomb() {
-    if (number_of_bomb < 1) return;
-    engine::AudioEngine::getInstance()->playEffect("powerupactive.aac");
-    number_of_bomb -= 1;
-    services::InventoryError ignored;
-    services::InventoryService::getInstance()->takeItem("bomb", 1, &ignored);
-    pulse(bombButton);
-    showActivation("BOMB ACTIVATED");
-    if (ZarketaAssault* game = Util::gameLayer()) game->setBomb(true);
-    setNumber(bombCountLabel, number_of_bomb);
-    updatePowerups();
+void HUD::armBomb() {
+    if (Battlefield* field = battlefield()) field->setBomb(true);
 }
 
-void HUD::onShakabula() {
-    if (number_of_shakabula < 1) return;
-    engine::AudioEngine::getInstance()->playEffect("powerupactive.aac");
-    number_of_shakabula -= 1;
-    services::InventoryError ignored;
-    services::InventoryService::getInstance()->takeItem("shakabula", 1, &ignored);
-    pulse(shakabulaButton);
-    showActivation("SHAKABULA ACTIVATED");
-    if (ZarketaAssault* game = Util::gameLayer()) game->setShakabula(true);
-    setNumber(shakabulaCountLabel, number_of_shakabula);
-    updatePowerups();
+void HUD::armShakabula() {
+    if (Battlefield* field = battlefield()) field->setShakabula(true);
 }
 
 void HUD::showActivation(const char* text) { fadingText(this, text, 100 * Util::getArtScaleFactor(), 1.0f); }
@@ -415,10 +427,9 @@ void HUD::pulse(engine::Node* button) {
 }
 
 void HUD::updatePowerups() {
-    const std::pair<int, engine::MenuItemImage*> buttons[] = {
-        {number_of_bomb, bombButton}, {number_of_shield, shieldButton}, {number_of_shakabula, shakabulaButton}};
-    for (const auto& [count, button] : buttons)
-        if (button && count < 1) button->setColor(kGrey);
+    for (const Powerup& powerup : kPowerups)
+        if (engine::MenuItemImage* button = this->*powerup.menuItem; button && *powerup.count < 1)
+            button->setColor(kGrey);
 }
 
 int HUD::getCoinRange() const {

@@ -38,6 +38,7 @@ public:
     void scoreHighlight(const engine::Vec2& point);
     // A fighter has fired: a shield charge or a life; the last life ends the game.
     void missedTerrorist();
+    // The power-up buttons: each uses one of its item, when any is left.
     void onShield();
     void onBomb();
     void onShakabula();
@@ -78,6 +79,16 @@ protected:
     HUD() = default;
 
 private:
+    // One power-up: its box and button, its count and item, and what firing
+    // it does. The table holds the three in the order of their boxes.
+    struct Powerup;
+    enum PowerupSlot { kShakabulaSlot, kShieldSlot, kBombSlot, kPowerupSlots };
+    static const Powerup kPowerups[kPowerupSlots];
+    // A power-up button pressed: one used, its text shown, it fires.
+    void usePowerup(const Powerup& powerup);
+    void chargeShield();
+    void armBomb();
+    void armShakabula();
     // Shows one of the "... ACTIVATED" texts in the middle of the screen.
     void showActivation(const char* text);
     // Scales the button down and back, three times.

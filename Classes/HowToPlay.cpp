@@ -1,13 +1,12 @@
 #include "Classes/HowToPlay.h"
 
 #include "Classes/ScreenItems.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 
 #include "engine/actions/ActionInterval.h"
-#include "engine/app/Director.h"
-#include "engine/app/TransitionScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/Touch.h"
@@ -29,7 +28,6 @@ Terrorist* HowToPlay::terrorist = nullptr;
 
 namespace {
 
-constexpr const char* kClickSound = "click_button.aac";
 constexpr const char* kKillSound = "terrorist_killed.aac";
 constexpr const char* kTextFont = "Vanilla";
 constexpr float kTextSize = 40;
@@ -242,7 +240,7 @@ void HowToPlay::tick(float dt) {
 
 void HowToPlay::exitScrollingTutorial(engine::Ref*, engine::ui::Widget::TouchEventType type) {
     if (type != engine::ui::Widget::TouchEventType::ENDED) return;
-    engine::AudioEngine::getInstance()->playEffect(kClickSound);
+    screen_navigation::click();
     closeOverlay();
 }
 
@@ -255,19 +253,14 @@ void HowToPlay::closeOverlay() {
     if (_scrollingMenu) _scrollingMenu->setPosition(engine::Vec2(0.5f * size.width, -0.5f * size.height));
 }
 
-void HowToPlay::GoToTitleScene(engine::Ref*) {
-    engine::AudioEngine::getInstance()->playEffect(kClickSound);
-    engine::Director::getInstance()->popScene();
-}
+void HowToPlay::GoToTitleScene(engine::Ref*) { screen_navigation::clickThenPop(); }
 
 void HowToPlay::GoToZarketaAssault(engine::Ref*) {
-    engine::AudioEngine::getInstance()->playEffect(kClickSound);
-    if (engine::Scene* game = ZarketaAssault::createScene())
-        engine::Director::getInstance()->pushScene(engine::TransitionFade::create(1.0f, game));
+    screen_navigation::clickThenPush(&ZarketaAssault::createScene, 1.0f);
 }
 
 void HowToPlay::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key != engine::KeyCode::KEY_BACK && key != engine::KeyCode::KEY_BACKSPACE) return;
+    if (!screen_navigation::isBack(key)) return;
     if (flag)
         closeOverlay();
     else

@@ -3,13 +3,13 @@
 #include "Classes/HowToPlay.h"
 #include "Classes/Missions.h"
 #include "Classes/ScreenItems.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Store.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 
 #include "engine/app/Director.h"
 #include "engine/app/TransitionScene.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/storage/UserDefault.h"
@@ -20,7 +20,6 @@ using screen_items::PressedLook;
 
 namespace {
 
-constexpr const char* kClickSound = "click_button.aac";
 constexpr float kFadeSeconds = 1.0f;
 
 const char* const kStarterKit[] = {"shield", "bomb", "shakabula"};
@@ -83,13 +82,12 @@ bool Intermediate::init() {
 }
 
 void Intermediate::GoToZarketaAssault(engine::Ref*) {
-    engine::AudioEngine::getInstance()->playEffect(kClickSound);
+    screen_navigation::click();
     engine::UserDefault* settings = engine::UserDefault::getInstance();
     engine::Director* director = engine::Director::getInstance();
 
     if (settings->getIntegerForKey(kIsNewKey) != 0) {
-        if (engine::Scene* game = ZarketaAssault::createScene())
-            director->pushScene(engine::TransitionFade::create(kFadeSeconds, game));
+        screen_navigation::push(ZarketaAssault::createScene(), kFadeSeconds);
         return;
     }
 
@@ -105,17 +103,10 @@ void Intermediate::GoToZarketaAssault(engine::Ref*) {
     }
 }
 
-void Intermediate::GoToStoreScene(engine::Ref*) {
-    engine::AudioEngine::getInstance()->playEffect(kClickSound);
-    if (engine::Scene* store = Store::createScene())
-        engine::Director::getInstance()->pushScene(engine::TransitionFade::create(kFadeSeconds, store));
-}
+void Intermediate::GoToStoreScene(engine::Ref*) { screen_navigation::clickThenPush(&Store::createScene, kFadeSeconds); }
 
-void Intermediate::GoToTitleScene(engine::Ref*) {
-    engine::AudioEngine::getInstance()->playEffect(kClickSound);
-    engine::Director::getInstance()->popScene();
-}
+void Intermediate::GoToTitleScene(engine::Ref*) { screen_navigation::clickThenPop(); }
 
 void Intermediate::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key == engine::KeyCode::KEY_BACK || key == engine::KeyCode::KEY_BACKSPACE) GoToTitleScene(this);
+    if (screen_navigation::isBack(key)) GoToTitleScene(this);
 }

@@ -1,11 +1,11 @@
 #include "Classes/LeaderBoard.h"
 
 #include "Classes/KovaniProfileManager.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Util.h"
 #include "Classes/quorl/facebook/Session.h"
 
 #include "engine/app/Director.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
@@ -28,11 +28,8 @@ int LeaderBoard::tag = 0;
 
 namespace {
 
-constexpr const char* kClickSound = "click_button.aac";
 constexpr const char* kBitmapFont = "RegularFont.fnt";
 constexpr engine::Color3B kPressedGrey{128, 128, 128};
-
-void playClick() { engine::AudioEngine::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f); }
 
 bool sessionOpen() {
     quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
@@ -206,26 +203,25 @@ void LeaderBoard::onEnterTransitionDidFinish() {
 void LeaderBoard::fetchPage() { KovaniProfileManager::getInstance()->fetchLeaderboard(_offset, _pageSize); }
 
 void LeaderBoard::leave(engine::Ref*) {
-    playClick();
     engine::log("lets pop the scene");
-    engine::Director::getInstance()->popScene();
+    screen_navigation::clickThenPop();
 }
 
 void LeaderBoard::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key == engine::KeyCode::KEY_BACK || key == engine::KeyCode::KEY_BACKSPACE) leave(nullptr);
+    if (screen_navigation::isBack(key)) leave(nullptr);
 }
 
 bool LeaderBoard::onTouchBegan(engine::Touch*, engine::Event*) { return true; }
 
 void LeaderBoard::loadNext(engine::Ref*) {
-    playClick();
+    screen_navigation::click();
     _offset += _pageSize;
     removeLayout();
     if (sessionOpen()) fetchPage();
 }
 
 void LeaderBoard::loadPrevious(engine::Ref*) {
-    playClick();
+    screen_navigation::click();
     if (_offset <= 0) return;
     _offset -= _pageSize;
     removeLayout();

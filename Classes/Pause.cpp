@@ -1,6 +1,7 @@
 #include "Classes/Pause.h"
 
 #include "Classes/GameOver.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Title.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-void click() { engine::AudioEngine::getInstance()->playEffect("click_button.aac"); }
+using screen_navigation::click;
 
 // An item that only shows its image: pressing it changes nothing on screen,
 // but it still takes the touches over it (the shade keeps them from the HUD).
@@ -107,7 +108,7 @@ void Pause::pauseActions(bool paused) {
 }
 
 void Pause::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key != engine::KeyCode::KEY_BACK && key != engine::KeyCode::KEY_BACKSPACE) return;
+    if (!screen_navigation::isBack(key)) return;
     // Once the game is over, Back belongs to the game-over layer.
     auto* over = Util::gameOverLayer();
     if (over && over->isShown()) return;

@@ -2,6 +2,7 @@
 
 #include "Classes/FBManager.h"
 #include "Classes/GameApplication.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Util.h"
 #include "Classes/quorl/facebook/GraphObject.h"
 #include "Classes/quorl/facebook/Request.h"
@@ -11,7 +12,6 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/app/Application.h"
 #include "engine/app/Director.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/Event.h"
 #include "engine/events/EventDispatcher.h"
@@ -38,12 +38,9 @@ namespace {
 using TouchType = engine::ui::Widget::TouchEventType;
 using engine::ui::Widget;
 
-constexpr const char* kClickSound = "click_button.aac";
 constexpr const char* kRowFrame = "innertransparentbg2.png";
 constexpr engine::Color3B kDoneGrey{128, 128, 128};
 constexpr const char* kTickKey = "points.tick";
-
-void playClick() { engine::AudioEngine::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f); }
 
 quorl::facebook::Session* activeSession() { return quorl::facebook::Session::getActiveSession(); }
 
@@ -187,7 +184,7 @@ bool Points::init() {
         if (settings->getBoolForKey(kTwitterLikeKey, false)) markDone(_followButton);
     }
     // The advertisement row goes last, where the list has room for one more.
-    _adsButton = makeRow("", "View Ads");
+    _adsButton = makeRow("adsicon.png", "View Ads");
     if (_adsButton) {
         _adsButton->addTouchEventListener(onRow(&Points::showInterstitial));
         place(_adsButton, !_inviteButton && !_likeButton && !_followButton);
@@ -262,8 +259,8 @@ void Points::markDone(engine::ui::Button* row) {
 
 void Points::launchFriendInviteDialog(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
-    auto* builder = new quorl::facebook::RequestDialogBuilder();
+    screen_navigation::click();
+    auto* builder = engine::create(new quorl::facebook::RequestDialogBuilder());
     std::weak_ptr<Points*> self = _self;
     builder->setTitle("Zarketa Assault")
         ->setMessage("Come help me take out some terrorists...")
@@ -276,12 +273,11 @@ void Points::launchFriendInviteDialog(engine::Ref*, TouchType type) {
             engine::log("Friend invite successful");
         });
     builder->build()->show();
-    builder->release();
 }
 
 void Points::goToFBFanPage(engine::Ref* sender, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
+    screen_navigation::click();
     quorl::facebook::Session* session = activeSession();
     engine::log("Facebook session status: %d", session ? static_cast<int>(session->getState()) : 0);
     if (session && session->isOpened()) {
@@ -332,7 +328,7 @@ void Points::checkForFBLike() {
 
 void Points::openTwitterFanPage(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
+    screen_navigation::click();
     engine::log("Going to twitter");
     listenOnce(_followReturnListener, GameApplication::kAppResumedEvent, [this] { checkForTWFollow(); });
     services::NativeBridge::getInstance()->send("openTwitterFanPage");
@@ -356,7 +352,7 @@ void Points::handleTwitterFollow(engine::Node*, const engine::ValueMap& data) {
 
 void Points::showInterstitial(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
+    screen_navigation::click();
     engine::log("Show interstitial button pressed");
     services::NativeBridge::getInstance()->send("showInterstitial");
 }
@@ -388,11 +384,8 @@ void Points::notify() {
 
 void Points::tick(float) { _time += 1.0f; }
 
-void Points::goToTitleScene(engine::Ref*) {
-    playClick();
-    engine::Director::getInstance()->popScene();
-}
+void Points::goToTitleScene(engine::Ref*) { screen_navigation::clickThenPop(); }
 
 void Points::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key == engine::KeyCode::KEY_BACK || key == engine::KeyCode::KEY_BACKSPACE) goToTitleScene(nullptr);
+    if (screen_navigation::isBack(key)) goToTitleScene(nullptr);
 }

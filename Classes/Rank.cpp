@@ -4,11 +4,11 @@
 #include "Classes/Missions.h"
 #include "Classes/RankTable.h"
 #include "Classes/ScreenItems.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Util.h"
 
 #include "engine/app/Director.h"
 #include "engine/app/TransitionScene.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -24,7 +24,6 @@ using screen_items::PressedLook;
 
 namespace {
 
-constexpr const char* kClickSound = "click_button.aac";
 constexpr const char* kFont = "Vanilla";
 constexpr float kFontSize = 40;
 constexpr engine::Color4B kCountColour{235, 245, 73, 255};
@@ -116,6 +115,7 @@ bool Rank::init() {
         iconBox->setAnchorPoint(engine::Vec2(0.5f, 0));
         addChild(iconBox, 2);
         iconBoxHeight = iconBox->getContentSize().height;
+        _iconBox = iconBox;
     }
     _rankIcon = engine::Sprite::create();
     _rankIcon->setPosition(0.5f * w, 0.5f * h + 0.5f * iconBoxHeight);
@@ -175,7 +175,8 @@ void Rank::loadData() {
     if (_nextMission) _nextMission->setString(line);
     if (_rankTitle) _rankTitle->setString(info->title);
 
-    // Rank 0 has no icon: the sprite stays empty.
+    // Rank 0 has no icon: the sprite stays empty, and its frame is not drawn.
+    if (_iconBox) _iconBox->setVisible(info->iconSource != RankIconSource::None);
     bool shown = true;
     if (info->iconSource == RankIconSource::SpriteFrame)
         shown = _rankIcon->setSpriteFrame(std::string(info->icon));
@@ -191,17 +192,14 @@ void Rank::tick(float) {
     if (_nextMission->getPositionX() < -0.4f * w) _nextMission->setPositionX(1.4f * w - 1);
 }
 
-void Rank::GoBack(engine::Ref*) {
-    engine::AudioEngine::getInstance()->playEffect(kClickSound);
-    engine::Director::getInstance()->popScene();
-}
+void Rank::GoBack(engine::Ref*) { screen_navigation::clickThenPop(); }
 
 void Rank::GoToPlay(engine::Ref*) {
-    engine::AudioEngine::getInstance()->playEffect(kClickSound);
+    screen_navigation::click();
     if (engine::Scene* loadout = Intermediate::createScene())
         engine::Director::getInstance()->replaceScene(engine::TransitionFade::create(1.0f, loadout));
 }
 
 void Rank::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (key == engine::KeyCode::KEY_BACK || key == engine::KeyCode::KEY_BACKSPACE) GoBack(this);
+    if (screen_navigation::isBack(key)) GoBack(this);
 }

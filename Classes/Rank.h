@@ -35,6 +35,8 @@ public:
     engine::Label* getCountLabel() const { return _countLabel; }
     engine::Label* getNextMissionLabel() const { return _nextMission; }
     engine::Sprite* getRankIcon() const { return _rankIcon; }
+    // The frame round the icon; hidden for a rank without one.
+    engine::Sprite* getIconBox() const { return _iconBox; }
 
     static constexpr const char* kTopRankLine = "You are now the Supreme Ranking Officer";
 
@@ -47,4 +49,5 @@ private:
     engine::Label* _countLabel = nullptr;
     engine::Label* _nextMission = nullptr;
     engine::Sprite* _rankIcon = nullptr;
+    engine::Sprite* _iconBox = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Classes/Store.h"
 
+#include "Classes/ScreenNavigation.h"
 #include "Classes/StoreEventHandler.h"
 #include "Classes/Util.h"
 
@@ -24,7 +25,6 @@ engine::RefPtr<engine::Label> coinNumber;
 
 namespace {
 
-constexpr const char* kClickSound = "click_button.aac";
 constexpr const char* kBitmapFont = "RegularFont.fnt";
 constexpr engine::Color3B kPressedGrey{128, 128, 128};
 
@@ -218,7 +218,7 @@ void Store::buyShakabula(engine::Ref*) { buy("shakabula"); }
 
 void Store::notify(int failed) {
     if (failed) {
-        playEffect(kClickSound);
+        screen_navigation::click();
         if (_noticeLabel) _noticeLabel->setString(kInsufficientText);
     } else {
         playEffect(StoreEventHandler::kPurchaseSound);
@@ -233,17 +233,14 @@ void Store::notify(int failed) {
                                                      engine::MoveTo::create(1.0f, engine::Vec2(w / 2, -half))));
 }
 
-void Store::goBack(engine::Ref*) {
-    playEffect(kClickSound);
-    engine::Director::getInstance()->popScene();
-}
+void Store::goBack(engine::Ref*) { screen_navigation::clickThenPop(); }
 
 void Store::GoToTitleScene() { engine::Director::getInstance()->popScene(); }
 
 void Store::onKeyReleased(engine::KeyCode key, engine::Event*) {
     const int code = static_cast<int>(key);
     engine::log("Key press detected: %d", code);
-    if (key == engine::KeyCode::KEY_BACK || key == engine::KeyCode::KEY_BACKSPACE) {
+    if (screen_navigation::isBack(key)) {
         engine::log("it shud get here");
         GoToTitleScene();
     }

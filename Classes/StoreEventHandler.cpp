@@ -2,6 +2,7 @@
 
 #include "engine/app/Director.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Create.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/events/NotificationCenter.h"
 #include "services/inventory/InventoryService.h"
@@ -19,17 +20,9 @@ void post(const char* name, engine::Ref* object) {
 
 }  // namespace
 
-BalanceValue* BalanceValue::create(int value) {
-    auto* boxed = new BalanceValue(value);
-    boxed->autorelease();
-    return boxed;
-}
+BalanceValue* BalanceValue::create(int value) { return engine::create(new BalanceValue(value)); }
 
-StoreEventHandler* StoreEventHandler::create() {
-    auto* handler = new StoreEventHandler();
-    handler->autorelease();
-    return handler;
-}
+StoreEventHandler* StoreEventHandler::create() { return engine::create(new StoreEventHandler()); }
 
 void StoreEventHandler::onCurrencyBalanceChanged(services::VirtualCurrency*, int balance, int) {
     debug("CurrencyBalanceChanged");

@@ -1,6 +1,5 @@
 #include "Classes/Terrorist.h"
 
-#include "Classes/HUD.h"
 #include "Classes/Util.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -60,8 +59,7 @@ void Terrorist::stopEarly() {
 
 void Terrorist::reset() {
     if (noPenalty || !armed) return;
-    // The shot costs the player a shield charge or a life.
-    if (HUD* hud = Util::hud()) hud->missedTerrorist();
+    if (_onShot) _onShot();
 }
 
 void Terrorist::wasTapped() {

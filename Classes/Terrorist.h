@@ -1,7 +1,11 @@
 #pragma once
 // One enemy fighter: rises, aims, and fires once when his up-time runs out
-// unless he is tapped first; a tap kills him.
+// unless he is tapped first; a tap kills him. Whoever places him says
+// where his shots go: he knows nothing of the score.
 #include "engine/scene/Sprite.h"
+
+#include <functional>
+#include <utility>
 
 class Terrorist : public engine::Sprite {
 public:
@@ -22,8 +26,11 @@ public:
     void stop();
     // Ducks without firing; down at once.
     void stopEarly();
-    // The shot: reaches the HUD when it counts (armed, with a penalty).
+    // The shot: calls the shot handler when it counts (armed, with a penalty).
     void reset();
+    // What a shot that counts calls; the battlefield hands its fighters one
+    // that reaches the HUD. Without one a shot costs nothing.
+    void setOnShot(std::function<void()> onShot) { _onShot = std::move(onShot); }
     // Dies: the death animation, then down.
     void wasTapped();
 
@@ -46,4 +53,5 @@ private:
     bool armed = false;
     bool noPenalty = false;
     float upTime = kUpTime;
+    std::function<void()> _onShot;
 };

@@ -8,6 +8,7 @@
 #include "Classes/Points.h"
 #include "Classes/Rank.h"
 #include "Classes/ScreenItems.h"
+#include "Classes/ScreenNavigation.h"
 #include "Classes/Util.h"
 #include "Classes/quorl/facebook/Session.h"
 
@@ -15,7 +16,6 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/actions/Animate.h"
 #include "engine/app/Director.h"
-#include "engine/app/TransitionScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/events/EventDispatcher.h"
@@ -333,28 +333,18 @@ void Title::tick(float) {
     }
 }
 
-void Title::pushScene(engine::Scene* scene) {
-    // The title stays below and comes back when the screen pops itself.
-    if (scene) engine::Director::getInstance()->pushScene(engine::TransitionFade::create(kFadeTime, scene));
-}
-
-void Title::playClick() { engine::AudioEngine::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f); }
-
 // ---- menu items ------------------------------------------------------------------
 
 void Title::GoToIntermediateScene(engine::Ref*) {
-    playClick();
-    pushScene(Intermediate::createScene());
+    screen_navigation::clickThenPush(&Intermediate::createScene, kFadeTime);
 }
 
 void Title::GoToPointsScene(engine::Ref*) {
-    playClick();
-    pushScene(Points::createScene());
+    screen_navigation::clickThenPush(&Points::createScene, kFadeTime);
 }
 
 void Title::GoToHowToPlay(engine::Ref*) {
-    playClick();
-    pushScene(HowToPlay::createScene());
+    screen_navigation::clickThenPush(&HowToPlay::createScene, kFadeTime);
 }
 
 void Title::applySound(bool on) {
@@ -367,7 +357,7 @@ void Title::applySound(bool on) {
 }
 
 void Title::soundSettings(engine::Ref*) {
-    playClick();
+    screen_navigation::click();
     // A missing setting reads as off here (on when the screen is built), so
     // the first tap of a fresh install leaves the sound on and stores it.
     auto* settings = engine::UserDefault::getInstance();
@@ -377,10 +367,10 @@ void Title::soundSettings(engine::Ref*) {
 }
 
 void Title::goToLeaderBoard(engine::Ref*) {
-    playClick();
+    screen_navigation::click();
     quorl::facebook::Session* session = quorl::facebook::Session::getActiveSession();
     if (session && session->isOpened()) {
-        pushScene(LeaderBoard::createScene());
+        screen_navigation::push(LeaderBoard::createScene(), kFadeTime);
         return;
     }
     FBManager::getInstance()->login();
@@ -404,7 +394,7 @@ void Title::goToLeaderBoard(engine::Ref*) {
 
 void Title::showDropDown(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED || !_dropDown) return;
-    playClick();
+    screen_navigation::click();
     _dropDown->runAction(engine::MoveBy::create(
         kDropDownTime, engine::Vec2(0, -kDropDownTravel * _dropDown->getContentSize().height)));
     if (_chevronUp) {
@@ -419,7 +409,7 @@ void Title::showDropDown(engine::Ref*, TouchType type) {
 
 void Title::hideDropDown(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED || !_dropDown) return;
-    playClick();
+    screen_navigation::click();
     _dropDown->runAction(engine::MoveBy::create(
         kDropDownTime, engine::Vec2(0, kDropDownTravel * _dropDown->getContentSize().height)));
     if (_chevronDown) {
@@ -434,13 +424,12 @@ void Title::hideDropDown(engine::Ref*, TouchType type) {
 
 void Title::GoToRankScreen(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
-    pushScene(Rank::createScene());
+    screen_navigation::clickThenPush(&Rank::createScene, kFadeTime);
 }
 
 void Title::showCreditsPage(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
+    screen_navigation::click();
     if (flat) return;
     flat = true;
     if (_creditsText) _creditsText->setPositionY(0);
@@ -450,7 +439,7 @@ void Title::showCreditsPage(engine::Ref*, TouchType type) {
 
 void Title::exitCredits(engine::Ref*, TouchType type) {
     if (type != TouchType::ENDED) return;
-    playClick();
+    screen_navigation::click();
     closeCredits();
 }
 
@@ -463,7 +452,7 @@ void Title::closeCredits() {
 
 void Title::onKeyReleased(engine::KeyCode key, engine::Event*) {
     engine::log("Key press detected: %d", static_cast<int>(key));
-    if (key != engine::KeyCode::KEY_BACK && key != engine::KeyCode::KEY_BACKSPACE) return;
+    if (!screen_navigation::isBack(key)) return;
     if (flat) closeCredits();
     else engine::Director::getInstance()->end();
 }

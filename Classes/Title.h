@@ -106,9 +106,6 @@ private:
     // Applies a sound state: the volumes and both images of the sound item.
     static void applySound(bool on);
     void closeCredits();
-    static void playClick();
-    // Pushes the screen through a 1 s fade.
-    static void pushScene(engine::Scene* scene);
 
     engine::ui::Button* _creditsBackground = nullptr;  // children of the layer
     engine::ui::Button* _creditsBack = nullptr;

@@ -56,6 +56,15 @@ void ZarketaAssault::onEnterTransitionDidFinish() {
     initializeGame();
 }
 
+namespace {
+
+// A fighter's shot that counts costs the player a shield charge or a life.
+void shotLanded() {
+    if (HUD* hud = Util::hud()) hud->missedTerrorist();
+}
+
+}  // namespace
+
 void ZarketaAssault::initializeGame() {
     // A scene entered again (uncovered) keeps its battlefield.
     if (battlefieldBuilt) return;
@@ -96,6 +105,7 @@ void ZarketaAssault::initializeGame() {
             Terrorist* t = Terrorist::create();
             if (!t) continue;
             t->setScale(s);
+            t->setOnShot(shotLanded);
             t->setPosition(x0 + static_cast<float>(c) * w * s, y0 + static_cast<float>(r) * h * s);
             terrorists.pushBack(t);
             addChild(t, 1);
@@ -104,13 +114,6 @@ void ZarketaAssault::initializeGame() {
     }
     terroristCap = placed - kRows;
     scheduleUpdate();
-}
-
-engine::RefVector<Terrorist> ZarketaAssault::getTerrorists(bool up) const {
-    engine::RefVector<Terrorist> out;
-    for (Terrorist* t : terrorists)
-        if (t->getIsUp() == up) out.pushBack(t);
-    return out;
 }
 
 void ZarketaAssault::showTerrorist() {

@@ -2,6 +2,7 @@
 // The battlefield layer of the game scene: eighteen fighters in three rows
 // of six, raised at random under a spawn timer; the game grows harder over
 // time. Touches kill fighters and fire the armed power-ups.
+#include "Classes/Battlefield.h"
 #include "Classes/Terrorist.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Layer.h"
@@ -11,7 +12,7 @@ namespace engine {
 class Scene;
 }
 
-class ZarketaAssault : public engine::Layer {
+class ZarketaAssault : public engine::Layer, public Battlefield {
 public:
     // The game scene (tag 2) with its layers, by tag: the battlefield (0),
     // the HUD (1), the pause layer (3), the game-over layer (4), the alert (5).
@@ -25,17 +26,11 @@ public:
 
     // Builds the battlefield and starts the per-frame tick (once per layer).
     void initializeGame();
-    // The fighters whose getIsUp() equals up, in creation order.
-    engine::RefVector<Terrorist> getTerrorists(bool up) const;
-    // Every fighter in creation order: bottom row first, each row left to right.
-    const engine::RefVector<Terrorist>& getAllTerrorists() const { return terrorists; }
     // Raises one fighter picked at random among those that are down.
     void showTerrorist();
     void tick(float dt);
     void dropBomb(const engine::Vec2& point);
     void dropShakabula();
-    void setBomb(bool armed) { bombArmed = armed; }
-    void setShakabula(bool armed) { shakabulaArmed = armed; }
 
     int getTerroristCap() const { return terroristCap; }
     int getTerroristsAtOnce() const { return terroristsAtOnce; }
@@ -43,8 +38,6 @@ public:
     float getSpawnTimer() const { return spawnTimer; }
     float getLevelUpTime() const { return levelUpTime; }
     float getLevelUpTimer() const { return levelUpTimer; }
-    bool isBombArmed() const { return bombArmed; }
-    bool isShakabulaArmed() const { return shakabulaArmed; }
 
     // Blast square of the bomb around the touch point.
     static constexpr float kBombReachLow = 325;  // to the left and below
@@ -59,14 +52,11 @@ private:
     // A kill by bomb or Shakabula: it scores, with no coin and no highlight.
     void scored();
 
-    engine::RefVector<Terrorist> terrorists;
     int terroristCap = 15;
     int terroristsAtOnce = 3;
     float spawnInterval = 0.5f;
     float spawnTimer = 0;
     float levelUpTime = 10.0f;
     float levelUpTimer = 0;
-    bool bombArmed = false;
-    bool shakabulaArmed = false;
     bool battlefieldBuilt = false;
 };

@@ -12,7 +12,7 @@
 #include "engine/testing/TestDriver.h"
 #include "services/bridge/NativeBridge.h"
 
-#include "bench/FighterTapper.h"
+#include "bots/FighterTapper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +73,7 @@ void BM_TenMinuteGame(benchmark::State& state) {
         state.ResumeTiming();
         engine::Director* director = driver->director();
         for (int frame = 0; frame < kFrames; ++frame) {
-            tapper(*driver, frame);
+            bots::tapFighter(*driver, frame);
             director->mainLoop(kStep);
         }
         state.PauseTiming();

@@ -20,8 +20,8 @@
 #include "services/bridge/NativeBridge.h"
 #include "services/inventory/SqliteInventoryService.h"
 
-#include "bench/FighterTapper.h"
-#include "desktop/GameEndWatch.h"
+#include "bots/FighterTapper.h"
+#include "bots/GameEndWatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,13 +103,13 @@ void BM_RoundFrameLateInGame(benchmark::State& state) {
     engine::Director* director = driver.director();
     int frame = 0;
     for (; frame < 790 * 60; ++frame) {
-        tapper(driver, frame);
+        bots::tapFighter(driver, frame);
         director->mainLoop(kStep);
     }
     HUD* hud = Util::hud();
     const int scoreBefore = hud->getScore();
     for (auto _ : state) {
-        tapper(driver, frame++);
+        bots::tapFighter(driver, frame++);
         director->mainLoop(kStep);
     }
     state.counters["fighters_up"] = static_cast<double>(Util::gameLayer()->getTerrorists(true).size());
@@ -139,7 +139,7 @@ void BM_TenMinutesOfRounds(benchmark::State& state) {
         engine::Director* director = driver.director();
         games = 0;
         kills = 0;
-        desktop::GameEndWatch ends;  // each game's end counted once
+        bots::GameEndWatch ends;  // each game's end counted once
         for (int frame = 0; frame < kFrames; ++frame) {
             GameOver* over = Util::gameOverLayer();
             const bool shown = over && over->isShown();
@@ -148,7 +148,7 @@ void BM_TenMinutesOfRounds(benchmark::State& state) {
                 kills += Util::hud()->getScore();
                 over->replay();
             } else if (!shown) {
-                tapper(driver, frame);
+                bots::tapFighter(driver, frame);
             }
             director->mainLoop(kStep);
         }

@@ -13,6 +13,7 @@
 // Every store is loaded once per size and shared by the benchmarks of that size.
 #include "engine/testing/TempDir.h"
 #include "server/service/ServiceStore.h"
+#include "server/service/SqliteServiceStore.h"
 #include "server/testing/LocalPostgres.h"
 
 #include <benchmark/benchmark.h>
@@ -263,6 +264,7 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zk::server::SqliteServiceStore::configureProcess();  // as zarketa-service does
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerAll();

@@ -24,11 +24,17 @@ function(zk_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# zk_test(name DIR dir LIBS ...): one GoogleTest program of every .cpp in dir,
-# registered with ctest test by test.
+# zk_test(name DIR dir [EXCLUDE regex...] LIBS ... [SLOW pattern...]): one
+# GoogleTest program of every .cpp below dir (less the excluded: a subfolder
+# built as a program of its own), registered with ctest test by test; the
+# tests matching a SLOW pattern (GoogleTest filter syntax) carry the label
+# "slow", so that `ctest -LE slow` leaves them out.
 function(zk_test name)
-  cmake_parse_arguments(A "" "DIR" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "EXCLUDE;LIBS;PROPERTIES;SLOW" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  foreach(rx IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
   if(NOT srcs)
     return()
   endif()
@@ -36,6 +42,20 @@ function(zk_test name)
   target_compile_options(${name} PRIVATE ${ZK_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE ZK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  zk_discover_tests(${name} SLOW ${A_SLOW} PROPERTIES ${A_PROPERTIES})
+endfunction()
+
+# zk_discover_tests(target [SLOW pattern...] [PROPERTIES ...]): registers a
+# GoogleTest program's tests with ctest, those matching a SLOW pattern with
+# the label "slow".
+function(zk_discover_tests target)
+  cmake_parse_arguments(A "" "" "SLOW;PROPERTIES" ${ARGN})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${A_PROPERTIES})
+  if(NOT A_SLOW)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${A_PROPERTIES})
+    return()
+  endif()
+  list(JOIN A_SLOW ":" slow)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${slow}" PROPERTIES ${A_PROPERTIES})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${slow}" PROPERTIES ${A_PROPERTIES} LABELS slow)
 endfunction()

@@ -172,8 +172,9 @@ bool startHost(const Options& options, unsigned& seed) {
     }
     openLogFile(engine::FileUtils::getInstance()->getWritablePath());
     seed = options.seed ? *options.seed : std::random_device{}();
-    engine::seedRandom(seed);
-    srand48(seed);  // the coin drop draws from lrand48()
+    // Every stream of the run starts from this seed: the game's, the coin
+    // drop's, the particles' and (split off by the modes) the bots'.
+    engine::randomSource().seed(seed);
     return true;
 }
 

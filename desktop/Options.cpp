@@ -70,6 +70,197 @@ std::string wrapList(const std::string& list) {
     return out + line + "\n";
 }
 
+// The screens --screen opens, one line each.
+std::string screenList() {
+    std::string text;
+    for (const ScreenEntry& entry : screenEntries()) {
+        std::string line = std::string("                      ") + entry.name;
+        line.resize(std::max<std::size_t>(line.size() + 1, 36), ' ');
+        text += line + entry.what + "\n";
+    }
+    return text;
+}
+
+std::string socialList() { return wrapList(services::SimulatedSocialSettings::helpText()); }
+
+// How the value of an option goes into the options: false with a message
+// that names the option (`name`, as written) when the value will not do.
+using Parse = bool (*)(const std::string& name, const std::string& value, Options& options, std::string& error);
+
+// A flag: no value, sets its field.
+template <bool Options::*Field>
+bool flag(const std::string&, const std::string&, Options& options, std::string&) {
+    options.*Field = true;
+    return true;
+}
+
+// A file name, which must not be empty.
+template <std::string Options::*Field>
+bool fileName(const std::string& name, const std::string& value, Options& options, std::string& error) {
+    options.*Field = value;
+    if (value.empty()) error = name + " needs a file name";
+    return !value.empty();
+}
+
+// Simulated seconds, noting that they were given.
+template <double Options::*Field, bool Options::*Given>
+bool seconds(const std::string& name, const std::string& value, Options& options, std::string& error) {
+    if (!parseSeconds(value, options.*Field)) {
+        error = name + " wants a number of seconds above 0 and at most 604800, not \"" + value + "\"";
+        return false;
+    }
+    options.*Given = true;
+    return true;
+}
+
+bool games(const std::string&, const std::string& value, Options& options, std::string& error) {
+    unsigned games = 0;
+    if (!parseSeed(value, games) || games < 1 || games > 1000000) {
+        error = "--games wants a number of games from 1 to 1000000, not \"" + value + "\"";
+        return false;
+    }
+    options.games = static_cast<int>(games);
+    if (!options.secondsGiven) options.seconds = kMaxSeconds;
+    return true;
+}
+
+bool seed(const std::string&, const std::string& value, Options& options, std::string& error) {
+    unsigned seed = 0;
+    if (!parseSeed(value, seed)) {
+        error = "--seed wants a whole number from 0 to 4294967295, not \"" + value + "\"";
+        return false;
+    }
+    options.seed = seed;
+    return true;
+}
+
+bool dataDir(const std::string&, const std::string& value, Options& options, std::string& error) {
+    options.dataDir = value;
+    if (value.empty()) error = "--data-dir needs a folder name";
+    return !value.empty();
+}
+
+bool serviceUrl(const std::string&, const std::string& value, Options& options, std::string& error) {
+    options.serviceUrl = value;
+    return checkServiceUrl(value, error);
+}
+
+bool social(const std::string&, const std::string& setting, Options& options, std::string& error) {
+    const auto eq = setting.find('=');
+    const std::string key = setting.substr(0, eq);
+    const std::string val = eq == std::string::npos ? std::string() : setting.substr(eq + 1);
+    std::string why;
+    if (eq == std::string::npos || !options.social.apply(key, val, why)) {
+        error = "--social " + setting + ": " + (why.empty() ? "wants KEY=VALUE" : why);
+        return false;
+    }
+    return true;
+}
+
+bool window(const std::string&, const std::string& value, Options& options, std::string& error) {
+    if (parseWindowSize(value, options.windowWidth, options.windowHeight)) return true;
+    error = "--window wants WIDTHxHEIGHT in pixels, each from 64 to 16384 (say 1280x720), not \"" + value + "\"";
+    return false;
+}
+
+bool screen(const std::string&, const std::string& value, Options& options, std::string& error) {
+    options.screen = value;
+    if (findScreen(value)) return true;
+    error = "--screen wants one of the names --help lists, not \"" + value + "\"";
+    return false;
+}
+
+// One option: how it is written (aliases first, "-h, --help"), the value it
+// takes as --help shows it (null for a flag), how the value goes into the
+// options, and its --help text (the first line beside the name, the others
+// indented below it), with lines built at run time after it. A row without a
+// name is a line of --help's own (a heading, a note).
+struct OptionRow {
+    const char* name;
+    const char* value;
+    Parse parse;
+    const char* help;
+    std::string (*more)();
+};
+
+const OptionRow kOptions[] = {
+    {"--headless", nullptr, flag<&Options::headless>,
+     "run without a window: a bot plays complete games (game,\n"
+     "game over, now and then a purchase in the store when not\n"
+     "recording, replay), one line per game and purchase, a\n"
+     "summary at the end", nullptr},
+    {"--app", nullptr, flag<&Options::app>,
+     "with --headless: the bot drives the whole app from launch\n"
+     "(splash, poster, title, loadout, store, games with pause and\n"
+     "game over, leaderboard after the social login, free coins,\n"
+     "tutorial, rank, credits), tapping the buttons on screen and\n"
+     "pressing Back; one line per screen change, purchase and game,\n"
+     "the screens visited and a summary at the end", nullptr},
+    {"--seconds", "N", seconds<&Options::seconds, &Options::secondsGiven>,
+     "simulated seconds of a headless run (default 120)", nullptr},
+    {"--games", "N", games,
+     "end a headless run after N complete games (no time limit\n"
+     "unless --seconds is given)", nullptr},
+    {"--seed", "S", seed,
+     "seed of the game's random generator and the bot\n"
+     "(default: drawn at start and printed)", nullptr},
+    {"--data-dir", "DIR", dataDir,
+     "player data folder (default $XDG_DATA_HOME/zarketa,\n"
+     "else ~/.local/share/zarketa)", nullptr},
+    {"--verbose", nullptr, flag<&Options::verbose>, "every log line on stderr (default: warnings and errors)",
+     nullptr},
+    {"--quiet", nullptr, flag<&Options::quiet>,
+     "no log lines on stderr\n"
+     "(the full log is always written to zarketa.log in the\n"
+     "data folder, replaced each run)", nullptr},
+    {"--service-url", "URL", serviceUrl,
+     "the profile and score service's root (http:// or https://);\n"
+     "default: a reference service run in-process on loopback,\n"
+     "its data in the data folder", nullptr},
+    {"--social", "KEY=VALUE", social, "a setting of the simulated social network (repeatable);", socialList},
+    {nullptr, nullptr, nullptr, "\nWithout --headless the game opens a window:\n", nullptr},
+    {"--window", "WxH", window, "window size in pixels (default 1280x720; resizable)", nullptr},
+    {"--fullscreen", nullptr, flag<&Options::fullscreen>, "fill the screen", nullptr},
+    {"--mute", nullptr, flag<&Options::mute>, "no sound", nullptr},
+    {"--screenshot", "FILE", fileName<&Options::screenshot>,
+     "render offscreen (no display needed), write the frame\n"
+     "as a PNG after --after seconds and exit", nullptr},
+    {"--after", "SECONDS", seconds<&Options::after, &Options::afterGiven>,
+     "simulated seconds before the screenshot (default 5)", nullptr},
+    {"--screen", "NAME", screen, "open one screen directly (with a window or --screenshot):", screenList},
+    {"--fps", nullptr, flag<&Options::fps>, "draw the frame time and rate in a corner of the window", nullptr},
+    {nullptr, nullptr, nullptr,
+     "Mouse press, drag and release are touches; Escape and Backspace are Back;\n"
+     "A plays an advertisement view, as the phone app reports one.\n"
+     "\n"
+     "Recording and replaying a session (any mode):\n",
+     nullptr},
+    {"--record", "FILE", fileName<&Options::record>,
+     "write the seed, the options, every input and every frame's\n"
+     "time step to FILE", nullptr},
+    {"--replay", "FILE", fileName<&Options::replay>,
+     "play FILE again (in the window, or with --headless or\n"
+     "--screenshot OUT for the last frame); the player data is\n"
+     "--data-dir DIR, else a fresh temporary folder", nullptr},
+    {nullptr, nullptr, nullptr, "\n", nullptr},
+    {"-h, --help", nullptr, flag<&Options::help>, "this text", nullptr},
+};
+
+// The row that `name` ("--seed", "-h") is written as, or null.
+const OptionRow* findOption(const std::string& name) {
+    for (const OptionRow& row : kOptions) {
+        if (!row.name) continue;
+        const std::string names = row.name;
+        for (std::size_t start = 0; start < names.size();) {
+            std::size_t end = names.find(", ", start);
+            if (end == std::string::npos) end = names.size();
+            if (names.compare(start, end - start, name) == 0 && name.size() == end - start) return &row;
+            start = end + 2;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
@@ -85,146 +276,28 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 inlineValue = true;
             }
         }
-        auto takeValue = [&](std::string& out) {
-            if (inlineValue) {
-                out = value;
-                return true;
-            }
+        const OptionRow* row = findOption(name);
+        if (!row) {
+            error = "unknown option \"" + arg + "\"";
+            return false;
+        }
+        if (!row->value && inlineValue) {
+            error = name + " takes no value";
+            return false;
+        }
+        if (row->value && !inlineValue) {
             if (i + 1 >= args.size()) {
                 error = name + " needs a value";
                 return false;
             }
-            out = args[++i];
-            return true;
-        };
-        auto noValue = [&]() {
-            if (inlineValue) {
-                error = name + " takes no value";
-                return false;
-            }
-            return true;
-        };
-
-        if (name == "--help" || name == "-h") {
-            if (!noValue()) return false;
-            options.help = true;
-        } else if (name == "--headless") {
-            if (!noValue()) return false;
-            options.headless = true;
-        } else if (name == "--app") {
-            if (!noValue()) return false;
-            options.app = true;
-        } else if (name == "--quiet") {
-            if (!noValue()) return false;
-            options.quiet = true;
-        } else if (name == "--verbose") {
-            if (!noValue()) return false;
-            options.verbose = true;
-        } else if (name == "--seconds") {
-            std::string text;
-            if (!takeValue(text)) return false;
-            if (!parseSeconds(text, options.seconds)) {
-                error = "--seconds wants a number of seconds above 0 and at most 604800, not \"" + text + "\"";
-                return false;
-            }
-            options.secondsGiven = true;
-        } else if (name == "--games") {
-            std::string text;
-            if (!takeValue(text)) return false;
-            unsigned games = 0;
-            if (!parseSeed(text, games) || games < 1 || games > 1000000) {
-                error = "--games wants a number of games from 1 to 1000000, not \"" + text + "\"";
-                return false;
-            }
-            options.games = static_cast<int>(games);
-            if (!options.secondsGiven) options.seconds = kMaxSeconds;
-        } else if (name == "--seed") {
-            std::string text;
-            if (!takeValue(text)) return false;
-            unsigned seed = 0;
-            if (!parseSeed(text, seed)) {
-                error = "--seed wants a whole number from 0 to 4294967295, not \"" + text + "\"";
-                return false;
-            }
-            options.seed = seed;
-        } else if (name == "--data-dir") {
-            if (!takeValue(options.dataDir)) return false;
-            if (options.dataDir.empty()) {
-                error = "--data-dir needs a folder name";
-                return false;
-            }
-        } else if (name == "--window") {
-            std::string text;
-            if (!takeValue(text)) return false;
-            if (!parseWindowSize(text, options.windowWidth, options.windowHeight)) {
-                error = "--window wants WIDTHxHEIGHT in pixels, each from 64 to 16384 (say 1280x720), not \"" +
-                        text + "\"";
-                return false;
-            }
-        } else if (name == "--fullscreen") {
-            if (!noValue()) return false;
-            options.fullscreen = true;
-        } else if (name == "--mute") {
-            if (!noValue()) return false;
-            options.mute = true;
-        } else if (name == "--screenshot") {
-            if (!takeValue(options.screenshot)) return false;
-            if (options.screenshot.empty()) {
-                error = "--screenshot needs a file name";
-                return false;
-            }
-        } else if (name == "--after") {
-            std::string text;
-            if (!takeValue(text)) return false;
-            if (!parseSeconds(text, options.after)) {
-                error = "--after wants a number of seconds above 0 and at most 604800, not \"" + text + "\"";
-                return false;
-            }
-            options.afterGiven = true;
-        } else if (name == "--screen") {
-            if (!takeValue(options.screen)) return false;
-            if (!findScreen(options.screen)) {
-                error = "--screen wants one of the names --help lists, not \"" + options.screen + "\"";
-                return false;
-            }
-        } else if (name == "--service-url") {
-            if (!takeValue(options.serviceUrl)) return false;
-            if (!checkServiceUrl(options.serviceUrl, error)) return false;
-        } else if (name == "--social") {
-            std::string setting;
-            if (!takeValue(setting)) return false;
-            const auto eq = setting.find('=');
-            const std::string key = setting.substr(0, eq);
-            const std::string val = eq == std::string::npos ? std::string() : setting.substr(eq + 1);
-            std::string why;
-            if (eq == std::string::npos || !options.social.apply(key, val, why)) {
-                error = "--social " + setting + ": " + (why.empty() ? "wants KEY=VALUE" : why);
-                return false;
-            }
-        } else if (name == "--fps") {
-            if (!noValue()) return false;
-            options.fps = true;
-        } else if (name == "--record") {
-            if (!takeValue(options.record)) return false;
-            if (options.record.empty()) {
-                error = "--record needs a file name";
-                return false;
-            }
-        } else if (name == "--replay") {
-            if (!takeValue(options.replay)) return false;
-            if (options.replay.empty()) {
-                error = "--replay needs a file name";
-                return false;
-            }
-        } else {
-            error = "unknown option \"" + arg + "\"";
-            return false;
+            value = args[++i];
         }
+        if (!row->parse(name, value, options, error)) return false;
     }
     options.args = args;
     if (!options.replay.empty()) {
         // What shapes the game comes from the file.
-        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--after", "--record"}) {
+        for (const char* taken : {"--seed", "--screen", "--social", "--window", "--seconds", "--games", "--record"}) {
             for (const std::string& arg : args) {
                 if (arg == taken || arg.rfind(std::string(taken) + "=", 0) == 0) {
                     error = std::string(taken) + " does not go with --replay: the replay takes the seed, the options "
@@ -257,69 +330,29 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
     return true;
 }
 
-// The screens --screen opens, one line each.
-static std::string screenList() {
-    std::string text;
-    for (const ScreenEntry& entry : screenEntries()) {
-        std::string line = std::string("                      ") + entry.name;
-        line.resize(std::max<std::size_t>(line.size() + 1, 36), ' ');
-        text += line + entry.what + "\n";
+std::string usageText(const std::string& program) {
+    std::string text = "Usage: " + program + " [options]\n"
+                       "Zarketa Assault on the desktop.\n"
+                       "\n";
+    const std::string indent(20, ' ');
+    for (const OptionRow& row : kOptions) {
+        if (!row.name) {
+            text += row.help;
+            continue;
+        }
+        std::string label = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        // The texts start in one column; a label that reaches it keeps two spaces.
+        label += label.size() < indent.size() ? std::string(indent.size() - label.size(), ' ') : "  ";
+        const std::string help = row.help;
+        for (std::size_t start = 0, line = 0; start <= help.size(); ++line) {
+            std::size_t end = help.find('\n', start);
+            if (end == std::string::npos) end = help.size();
+            text += (line == 0 ? label : indent) + help.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+        if (row.more) text += row.more();
     }
     return text;
-}
-
-std::string usageText(const std::string& program) {
-    return "Usage: " + program + " [options]\n"
-           "Zarketa Assault on the desktop.\n"
-           "\n"
-           "  --headless        run without a window: a bot plays complete games (game,\n"
-           "                    game over, now and then a purchase in the store when not\n"
-           "                    recording, replay), one line per game and purchase, a\n"
-           "                    summary at the end\n"
-           "  --app             with --headless: the bot drives the whole app from launch\n"
-           "                    (splash, poster, title, loadout, store, games with pause and\n"
-           "                    game over, leaderboard after the social login, free coins,\n"
-           "                    tutorial, rank, credits), tapping the buttons on screen and\n"
-           "                    pressing Back; one line per screen change, purchase and game,\n"
-           "                    the screens visited and a summary at the end\n"
-           "  --seconds N       simulated seconds of a headless run (default 120)\n"
-           "  --games N         end a headless run after N complete games (no time limit\n"
-           "                    unless --seconds is given)\n"
-           "  --seed S          seed of the game's random generator and the bot\n"
-           "                    (default: drawn at start and printed)\n"
-           "  --data-dir DIR    player data folder (default $XDG_DATA_HOME/zarketa,\n"
-           "                    else ~/.local/share/zarketa)\n"
-           "  --verbose         every log line on stderr (default: warnings and errors)\n"
-           "  --quiet           no log lines on stderr\n"
-           "                    (the full log is always written to zarketa.log in the\n"
-           "                    data folder, replaced each run)\n"
-           "  --service-url URL the profile and score service's root (http:// or https://);\n"
-           "                    default: a reference service run in-process on loopback,\n"
-           "                    its data in the data folder\n"
-           "  --social KEY=VALUE  a setting of the simulated social network (repeatable);\n"
-           + wrapList(services::SimulatedSocialSettings::helpText()) +
-           "\n"
-           "Without --headless the game opens a window:\n"
-           "  --window WxH      window size in pixels (default 1280x720; resizable)\n"
-           "  --fullscreen      fill the screen\n"
-           "  --mute            no sound\n"
-           "  --screenshot FILE render offscreen (no display needed), write the frame\n"
-           "                    as a PNG after --after seconds and exit\n"
-           "  --after SECONDS   simulated seconds before the screenshot (default 5)\n"
-           "  --screen NAME     open one screen directly (with a window or --screenshot):\n"
-           + screenList() +
-           "  --fps             draw the frame time and rate in a corner of the window\n"
-           "Mouse press, drag and release are touches; Escape and Backspace are Back;\n"
-           "A plays an advertisement view, as the phone app reports one.\n"
-           "\n"
-           "Recording and replaying a session (any mode):\n"
-           "  --record FILE     write the seed, the options, every input and every frame's\n"
-           "                    time step to FILE\n"
-           "  --replay FILE     play FILE again (in the window, or with --headless or\n"
-           "                    --screenshot OUT for the last frame); the player data is\n"
-           "                    --data-dir DIR, else a fresh temporary folder\n"
-           "\n"
-           "  -h, --help        this text\n";
 }
 
 }  // namespace desktop

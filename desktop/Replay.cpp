@@ -2,6 +2,7 @@
 
 #include "desktop/Host.h"
 #include "engine/app/Application.h"
+#include "engine/network/HttpClient.h"
 #include "services/phone/SimulatedPhone.h"
 
 #include <cerrno>
@@ -10,7 +11,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
+#include <unistd.h>
 #include <algorithm>
 
 namespace desktop {
@@ -124,6 +127,7 @@ bool loadReplay(const std::string& path, Replay& replay, std::string& error) {
                               "; this one reads formats " + std::to_string(kOldestReplayFormat) + " to " +
                               std::to_string(kReplayFormat) + ")");
             if (!endsInLine) return refuse("is cut short (its last line stops midway): the recording did not finish");
+            out.format = static_cast<int>(format);
             continue;
         }
         if (ended) return refuse("has lines after its end (line " + std::to_string(lineNo) + ")");
@@ -179,6 +183,11 @@ bool loadReplay(const std::string& path, Replay& replay, std::string& error) {
             r.on = kind == "background";
         } else if (kind == "advert" && rest.empty()) {
             r.kind = ReplayRecord::Kind::ADVERT;
+        } else if ((kind == "net" || kind == "reply") && rest.size() == 1 && out.format >= 3) {
+            r.kind = kind == "net" ? ReplayRecord::Kind::NET : ReplayRecord::Kind::REPLY;
+            long id = 0;
+            if (!parseInt(rest[0], 1, std::numeric_limits<long>::max(), id)) return bad();
+            r.request = static_cast<std::uint64_t>(id);
         } else if (kind == "end" && rest.size() == 2) {
             long steps = 0, count = 0;
             if (!parseInt(rest[0], 0, 1L << 40, steps) || !parseInt(rest[1], 0, 1L << 40, count)) return bad();
@@ -248,6 +257,11 @@ void SessionRecorder::advert() {
     ++_records;
 }
 
+void SessionRecorder::reply(std::uint64_t id, bool inFrame) {
+    line(std::string(inFrame ? "net " : "reply ") + std::to_string(id));
+    ++_records;
+}
+
 void SessionRecorder::onTouch(TouchPhase phase, int id, const engine::Vec2& p) {
     line(std::string("touch ") + phaseName(phase) + " " + std::to_string(id) + " " + hex(p.x) + " " + hex(p.y));
     ++_records;
@@ -300,6 +314,8 @@ void deliverReplayRecord(const ReplayRecord& r, engine::GLView* view) {
     case Kind::ADVERT:
         if (phone()) phone()->playAdView();
         break;
+    case Kind::NET: engine::HttpClient::getInstance()->dispatchLater(r.request); break;
+    case Kind::REPLY: engine::HttpClient::getInstance()->dispatchNow(r.request); break;
     case Kind::APPLICATION:
         if (engine::Application* app = engine::Application::getInstance()) {
             if (r.on) app->applicationDidEnterBackground();
@@ -309,49 +325,29 @@ void deliverReplayRecord(const ReplayRecord& r, engine::GLView* view) {
     }
 }
 
-}  // namespace desktop
+ReplayPlayer::ReplayPlayer(const Replay& replay) : _replay(replay) {
+    // Older files hold no replies: theirs are handed over as they come.
+    if (replay.format >= 3) engine::HttpClient::getInstance()->setScriptedDispatch(true);
+}
 
-#include "engine/app/Director.h"
-
-#include <cstdlib>
-#include <unistd.h>
-
-namespace desktop {
-
-bool SessionDriver::begin(const Options& options, unsigned seed, engine::GLView* view, std::string& error) {
-    _view = view;
-    if (options.record.empty() || !view) return true;
-    const engine::Size frame = view->getFrameSize();
-    std::vector<std::string> kept = recordedOptions(options.args);
-    // A headless run plays the battlefield without being told.
-    if (options.headless && options.screen.empty()) kept.insert(kept.end(), {"--screen", "game"});
-    if (!_recorder.open(options.record, seed, kept, frame.width, frame.height, error))
-        return false;
-    view->setInputObserver(&_recorder);
-    _recording = true;
+bool ReplayPlayer::nextFrame(engine::GLView* view, float& seconds) {
+    const auto& records = _replay.records;
+    while (_next < records.size() && records[_next].kind != ReplayRecord::Kind::STEP) {
+        const ReplayRecord& r = records[_next++];
+        if (r.kind == ReplayRecord::Kind::TOUCH && r.phase == engine::InputObserver::TouchPhase::BEGAN) ++_taps;
+        deliverReplayRecord(r, view);
+    }
+    if (_next >= records.size()) return false;
+    seconds = static_cast<float>(records[_next++].seconds);
+    ++_frames;
+    _simulated += static_cast<double>(seconds);
     return true;
 }
 
-void SessionDriver::step(float seconds) {
-    if (_recording) _recorder.step(static_cast<double>(seconds));
-    engine::Director::getInstance()->mainLoop(seconds);
-}
-
-void SessionDriver::hostPass(float seconds) {
-    if (_recording) _recorder.pass(static_cast<double>(seconds));
-    updateHost(seconds);
-}
-
-void SessionDriver::advert() {
-    if (_recording) _recorder.advert();
-    if (phone()) phone()->playAdView();
-}
-
-bool SessionDriver::end(std::string& error) {
-    if (!_recording) return true;
-    _recording = false;
-    if (_view && _view->getInputObserver() == &_recorder) _view->setInputObserver(nullptr);
-    return _recorder.finish(error);
+void ReplayPlayer::finish(engine::GLView* view) {
+    const auto& records = _replay.records;
+    while (_next < records.size() && records[_next].kind != ReplayRecord::Kind::STEP)
+        deliverReplayRecord(records[_next++], view);
 }
 
 bool applyReplay(const Replay& replay, Options& options, std::string& error) {

@@ -17,11 +17,14 @@
 //   background | foreground
 //   pass SECONDS                      what the host simulates around the game (the phone) advanced
 //   advert                            the host's advertisement key: the phone plays an advertisement view
+//   net ID                            the reply to HTTP request ID was handed to the game in the next frame
+//   reply ID                          ... handed to the game here, between two frames
 //   end STEPS RECORDS                 written last: a file without it is cut short
 // Numbers of seconds and pixels are C hexadecimal floats, so they read back exactly.
 #include "desktop/Options.h"
 #include "engine/app/GLView.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,14 +32,16 @@
 namespace desktop {
 
 // The format this program writes, and the oldest it still reads (format 1
-// had no advertisement record; its files read the same).
-constexpr int kReplayFormat = 2;
+// had no advertisement record, format 2 no replies; their files read the
+// same, with replies handed over as they come).
+constexpr int kReplayFormat = 3;
 constexpr int kOldestReplayFormat = 1;
 
 struct ReplayRecord {
-    enum class Kind { STEP, TOUCH, KEY, SIZE, APPLICATION, PASS, ADVERT };
+    enum class Kind { STEP, TOUCH, KEY, SIZE, APPLICATION, PASS, ADVERT, NET, REPLY };
     Kind kind = Kind::STEP;
     double seconds = 0;  // STEP, PASS
+    std::uint64_t request = 0;  // NET, REPLY
     engine::InputObserver::TouchPhase phase = engine::InputObserver::TouchPhase::BEGAN;  // TOUCH
     int id = 0;          // TOUCH; KEY: the key code
     bool on = false;     // KEY: pressed; APPLICATION: to the background
@@ -44,6 +49,7 @@ struct ReplayRecord {
 };
 
 struct Replay {
+    int format = kReplayFormat;
     unsigned seed = 0;
     std::vector<std::string> options;  // as on a command line
     float frameWidth = 0, frameHeight = 0;
@@ -71,6 +77,9 @@ public:
     void step(double seconds);
     void pass(double seconds);
     void advert();
+    // The reply to HTTP request `id` handed to the game: inside the frame
+    // being run, or between two frames.
+    void reply(std::uint64_t id, bool inFrame);
     // Writes the end line and closes. False with a message when the file
     // could not be written whole.
     bool finish(std::string& error);
@@ -90,38 +99,34 @@ private:
 };
 
 // Hands one record other than a step to the view (or, for the background
-// and back, to the application).
+// and back, to the application; for a reply, to the HTTP client).
 void deliverReplayRecord(const ReplayRecord& record, engine::GLView* view);
 
-}  // namespace desktop
-
-namespace desktop {
-
-// The frames of a run: each goes through step(), which records it (with
-// --record) and runs the director for it.
-class SessionDriver {
+// Plays a loaded replay frame by frame, the same way in every mode. Made
+// before the game launches: from then on, when the file holds its replies,
+// the HTTP client hands each one to the game at the recorded moment.
+class ReplayPlayer {
 public:
-    // Starts the recording when options.record names a file: the seed, the
-    // options that shape the game and the view's frame size, then every
-    // input the view delivers. False with a message when the file cannot be
-    // written.
-    bool begin(const Options& options, unsigned seed, engine::GLView* view, std::string& error);
-    // One frame of `seconds`.
-    void step(float seconds);
-    // One pass of the host's loop: what it simulates around the game (the
-    // phone) advances by `seconds`, also while the game is in the background.
-    void hostPass(float seconds);
-    // The host's advertisement key: the phone plays an advertisement view
-    // (recorded, so a replay plays it at the same moment).
-    void advert();
-    // Ends the recording; false with a message when it was not written whole.
-    bool end(std::string& error);
-    bool isRecording() const { return _recording; }
+    explicit ReplayPlayer(const Replay& replay);
+    // Hands `view` the records before the next frame and gives that frame's
+    // time step; false when the recording holds no more frames.
+    bool nextFrame(engine::GLView* view, float& seconds);
+    // The records up to the next frame, without running it: after the last
+    // frame, what the recording holds after it (it still counts for the
+    // player data).
+    void finish(engine::GLView* view);
+    // Touches begun so far, frames played and their simulated seconds.
+    int taps() const { return _taps; }
+    long frames() const { return _frames; }
+    double simulated() const { return _simulated; }
+    long totalFrames() const { return _replay.steps; }
 
 private:
-    SessionRecorder _recorder;
-    engine::GLView* _view = nullptr;
-    bool _recording = false;
+    const Replay& _replay;
+    std::size_t _next = 0;
+    int _taps = 0;
+    long _frames = 0;
+    double _simulated = 0;
 };
 
 // Applies a loaded replay to the options of this run: its seed, its options

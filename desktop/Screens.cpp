@@ -28,6 +28,8 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 
+#include <memory>
+
 namespace desktop {
 
 namespace {
@@ -72,11 +74,24 @@ void paused() {
     if (auto* pause = Util::pauseLayer()) pause->pause(pause);
 }
 
-// The game-over layer with a result of 27 kills; nothing is booked.
-void gameOver() {
-    if (HUD* hud = Util::hud())
-        if (hud->getScoreLabel()) hud->getScoreLabel()->setString("27");
-    if (auto* over = Util::gameOverLayer()) over->gameover(27, false);
+// A real game played to its end: for its first seconds every fighter that
+// rises is tapped (a score to show), then they are left to shoot until the
+// last life is gone and the game shows its game-over layer.
+void playToTheEnd() {
+    ZarketaAssault* game = Util::gameLayer();
+    if (!game) return;
+    constexpr float kTappingSeconds = 8;
+    auto elapsed = std::make_shared<float>(0.0f);
+    game->schedule(
+        [game, elapsed](float dt) {
+            *elapsed += dt;
+            if (*elapsed > kTappingSeconds) return;
+            for (Terrorist* t : game->getTerrorists(true)) {
+                const engine::Rect box = t->getBoundingBox();
+                touch(engine::Vec2(box.getMidX(), box.getMidY()));
+            }
+        },
+        0.25f, "screen-tapping");
 }
 
 // The first layer of a screen's scene.
@@ -146,8 +161,8 @@ const std::vector<ScreenEntry>& screenEntries() {
         {"hud", "a game under way: a coin flying, the shield on",
          [] { return gameWith(1.6f, hudMidGame); }},
         {"pause", "the game paused: the pause menu", [] { return gameWith(1.0f, paused); }},
-        {"gameover", "the game-over layer with a result (nothing booked)",
-         [] { return gameWith(1.0f, gameOver); }},
+        {"gameover", "a real game to its end: fighters tapped for 8 s, then left to shoot",
+         [] { return gameWith(0.5f, playToTheEnd); }, 35},
         {"loadout", "the loadout screen before a game (store or play)", [] { return Intermediate::createScene(); }},
         {"tutorial", "the how-to-play tutorial with its one fighter", [] { return HowToPlay::createScene(); }},
         {"rank", "the rank screen: rank, career kills, the next mission", [] { return Rank::createScene(); }},

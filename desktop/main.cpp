@@ -1,9 +1,6 @@
-// The zarketa program: parses the options and starts the host they ask for.
-#include "desktop/AppBot.h"
-#include "desktop/HeadlessBot.h"
+// The zarketa program: parses the options and starts the mode they ask for.
 #include "desktop/Options.h"
-#include "desktop/Replay.h"
-#include "desktop/WindowHost.h"
+#include "desktop/modes/Modes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,26 +24,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.headless && options.app) return desktop::runHeadlessApp(options);
-    desktop::Replay replay;
-    const desktop::Replay* playing = nullptr;
-    if (!options.replay.empty()) {
-        // The whole file is read and checked before anything else happens, so
-        // a bad one touches no player data.
-        if (!desktop::loadReplay(options.replay, replay, error)) {
-            std::fprintf(stderr, "zarketa: %s; nothing was played\n", error.c_str());
-            return 1;
-        }
-        const bool freshData = options.dataDir.empty();
-        if (!desktop::applyReplay(replay, options, error)) {
-            std::fprintf(stderr, "zarketa: %s\n", error.c_str());
-            return 1;
-        }
-        if (freshData)
-            std::printf("zarketa: replaying with fresh player data in %s (give --data-dir DIR to choose)\n",
-                        options.dataDir.c_str());
-        playing = &replay;
-    }
-    if (options.headless) return desktop::runHeadless(options, playing);
-    if (!options.screenshot.empty()) return desktop::runScreenshot(options, playing);
-    return desktop::runWindowed(options, playing);
+    if (!options.replay.empty()) return desktop::runReplay(options);
+    if (options.headless) return desktop::runHeadless(options);
+    if (!options.screenshot.empty()) return desktop::runScreenshot(options);
+    return desktop::runWindowed(options);
 }

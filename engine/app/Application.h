@@ -14,7 +14,9 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // The one live application object, or null.
+    // The one live application object, or null. Not an engine::Singleton:
+    // the host makes the object (of its own derived class) and constructing
+    // it registers it; nothing is made on first use.
     static Application* getInstance();
 
     // Set up the view and run the first scene; false stops the app.

@@ -22,6 +22,15 @@
 // up and released, covered ones too (two pops in a frame, popToRootScene).
 // A scene pushed during a transition covers the incoming scene, which has
 // taken the transition's place on the stack.
+//
+// Use:
+//
+//   Director* director = Director::getInstance();
+//   const Size screen = director->getVisibleSize();   // design units
+//   director->pushScene(TransitionFade::create(0.5f, storeScene));  // covers the running scene
+//   director->popScene();                             // back to it, at the next frame
+//   director->replaceScene(titleScene);               // the running scene goes
+//   director->getEventDispatcher()->dispatchCustomEvent("SCORES_READY");
 #include "engine/base/RefPtr.h"
 #include "engine/base/Singleton.h"
 #include "engine/base/Types.h"
@@ -63,6 +72,8 @@ public:
     // next frame, then stops; hasEnded() turns true. The host then quits.
     void end();
     bool hasEnded() const { return _ended; }
+    // True once end() has been asked for: the next frame is the last.
+    bool isEndPending() const { return _pendingEnd; }
     // The scene that has been entered (a transition while one runs).
     Scene* getRunningScene() const { return _runningScene; }
     // True while the running scene is a transition.

@@ -8,7 +8,12 @@
 //   }
 //
 // The initialiser may be a member function or any callable taking the object
-// first; for an overloaded member, pass a lambda.
+// first; for an overloaded member, pass a lambda. An object its constructor
+// makes whole needs none:
+//
+//   static PathBuilder* create(const std::string& path) {
+//       return engine::create(new PathBuilder(path));
+//   }
 #include <functional>
 #include <utility>
 
@@ -24,6 +29,13 @@ T* create(T* object, Init&& init, Args&&... args) {
     }
     delete object;
     return nullptr;
+}
+
+// An object with nothing left to initialise, handed to the autorelease pool.
+template <class T>
+T* create(T* object) {
+    if (object) object->autorelease();
+    return object;
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
@@ -21,6 +22,15 @@
 #include <vector>
 
 namespace engine {
+
+struct HttpClient::Result {
+    std::uint64_t id = 0;
+    bool succeeded = false;
+    long code = 0;
+    std::vector<char> body;
+    std::vector<std::string> headers;
+    std::string error;
+};
 
 namespace {
 
@@ -45,14 +55,7 @@ struct Job {
     std::size_t maxResponseSize = 0;
 };
 
-struct Result {
-    std::uint64_t id = 0;
-    bool succeeded = false;
-    long code = 0;
-    std::vector<char> body;
-    std::vector<std::string> headers;
-    std::string error;
-};
+using Result = HttpClient::Result;
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
     for (std::size_t i = 0; prefix[i]; ++i) {
@@ -548,49 +551,110 @@ void HttpClient::setMaxResponseSize(std::size_t bytes) {
         logWarning("HttpClient: a response size limit of 0 is refused; it stays %zu bytes", _maxResponseSize);
 }
 
-void HttpClient::dispatchResponses() {
-    if (_dispatching) return;
-    std::vector<Result> results;
+void HttpClient::collectEnded() {
     std::vector<std::string> notes;
-    if (_worker) results = _worker->takeCompleted(&notes);
+    if (_worker) {
+        std::vector<Result> results = _worker->takeCompleted(&notes);
+        std::move(results.begin(), results.end(), std::back_inserter(_ended));
+    }
     for (const std::string& line : notes) logText(LogLevel::Warning, line);
     for (std::uint64_t id : _pendingFailures) {
         Result r;
         r.id = id;
         r.error = "the HTTP client is not available (libcurl did not start)";
-        results.push_back(std::move(r));
+        _ended.push_back(std::move(r));
     }
     _pendingFailures.clear();
+}
 
-    _dispatching = true;
-    for (Result& r : results) {
-        RefPtr<HttpRequest> request = _pending.at(r.id);
-        if (!request) continue;  // cancelled meanwhile
-        _pending.erase(r.id);
+bool HttpClient::deliver(Result& r) {
+    RefPtr<HttpRequest> request = _pending.at(r.id);
+    if (!request) return true;  // cancelled meanwhile
+    _pending.erase(r.id);
+    if (_observer) _observer(r.id);
 
-        auto* response = new HttpResponse(request);
-        response->setSucceed(r.succeeded);
-        response->setResponseCode(r.code);
-        response->setResponseData(std::move(r.body));
-        response->setResponseHeaders(std::move(r.headers));
-        response->setErrorBuffer(std::move(r.error));
-        HttpRequest::Callback callback = request->getResponseCallback();
-        if (callback) callback(this, response);
-        response->release();
-        if (_deleteAfterDispatch) break;
+    auto* response = new HttpResponse(request);
+    response->setSucceed(r.succeeded);
+    response->setResponseCode(r.code);
+    response->setResponseData(std::move(r.body));
+    response->setResponseHeaders(std::move(r.headers));
+    response->setErrorBuffer(std::move(r.error));
+    HttpRequest::Callback callback = request->getResponseCallback();
+    if (callback) callback(this, response);
+    response->release();
+    return !_deleteAfterDispatch;
+}
+
+bool HttpClient::deliverScripted(std::uint64_t id) {
+    auto found = [&] {
+        return std::find_if(_ended.begin(), _ended.end(), [id](const Result& r) { return r.id == id; });
+    };
+    // A recorded reply may not be in yet: wait for it as the player did.
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(_connectTimeout + _timeout + 5);
+    auto it = found();
+    while (it == _ended.end() && _pending.at(id) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        collectEnded();
+        it = found();
     }
-    _dispatching = false;
-    if (_deleteAfterDispatch) {
+    if (it == _ended.end()) {
+        logWarning("HttpClient: the reply to request %llu that the replay hands over never came",
+                   static_cast<unsigned long long>(id));
+        return true;
+    }
+    Result r = std::move(*it);
+    _ended.erase(it);
+    return deliver(r);
+}
+
+void HttpClient::dispatchLater(std::uint64_t id) {
+    _script.push_back(id);
+    updateDispatchSchedule();
+}
+
+void HttpClient::dispatchNow(std::uint64_t id) {
+    if (_dispatching) return;
+    _dispatching = true;
+    collectEnded();
+    bool alive = deliverScripted(id);
+    if (!alive) {
         delete this;
         return;
     }
+    _dispatching = false;
+    updateDispatchSchedule();
+}
+
+void HttpClient::dispatchResponses() {
+    if (_dispatching) return;
+    collectEnded();
+    _dispatching = true;
+    bool alive = true;
+    if (_scripted) {
+        while (alive && !_script.empty()) {
+            std::uint64_t id = _script.front();
+            _script.pop_front();
+            alive = deliverScripted(id);
+        }
+    } else {
+        std::vector<Result> results;
+        results.swap(_ended);
+        for (Result& r : results)
+            if (!(alive = deliver(r))) break;
+    }
+    if (!alive) {
+        delete this;
+        return;
+    }
+    _dispatching = false;
     updateDispatchSchedule();
 }
 
 void HttpClient::updateDispatchSchedule() {
     if (!Director::hasInstance()) return;
     Scheduler* scheduler = Director::getInstance()->getScheduler();
-    bool wanted = !_pending.empty();
+    bool wanted = !_pending.empty() || !_script.empty();
     bool scheduled = scheduler->isUpdateScheduled(this);
     if (wanted && !scheduled)
         scheduler->scheduleUpdate(this, kDispatchPriority, false, [this](float) { dispatchResponses(); });

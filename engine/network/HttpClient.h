@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +32,9 @@ public:
     static constexpr double kDefaultTimeout = 30.0;         // seconds, whole exchange
     static constexpr std::size_t kDefaultMaxResponseSize = 4 * 1024 * 1024;
 
-    // Main thread only.
+    // Main thread only. Not an engine::Singleton: the first one also starts
+    // libcurl and arranges the cancel at exit, and destroyInstance() from
+    // inside a callback defers the delete until that callback returns.
     static HttpClient* getInstance();
     static bool hasInstance();
     static void destroyInstance();
@@ -68,7 +72,22 @@ public:
     // Requests sent whose callback has not run yet.
     std::size_t getPendingCount() const { return _pending.size(); }
 
+    // Told the id of every exchange whose callback is about to run, in that
+    // order (ids count up from 1 in the order requests are sent). A session
+    // recording keeps them so that its replay hands each reply to the game at
+    // the same moment. An empty function stops it.
+    void setDispatchObserver(std::function<void(std::uint64_t id)> observer) { _observer = std::move(observer); }
+    // Scripted delivery, for a replay: replies wait until their id is named.
+    // dispatchLater(id) hands that reply over at the next dispatch (the
+    // frame's), dispatchNow(id) at once; a reply not in yet is waited for in
+    // real time, up to the exchange's time-out. Replies never named stay held.
+    void setScriptedDispatch(bool scripted) { _scripted = scripted; }
+    bool isScriptedDispatch() const { return _scripted; }
+    void dispatchLater(std::uint64_t id);
+    void dispatchNow(std::uint64_t id);
+
     struct Worker;
+    struct Result;  // an ended exchange
 
 private:
     HttpClient();
@@ -78,6 +97,12 @@ private:
 
     void shutdown();
     void updateDispatchSchedule();
+    // Moves ended exchanges from the worker into _ended (and logs its notes).
+    void collectEnded();
+    // Runs one ended exchange's callback; false when the client went away in it.
+    bool deliver(Result& result);
+    // Waits for that exchange to end (scripted delivery) and runs its callback.
+    bool deliverScripted(std::uint64_t id);
 
     std::unique_ptr<Worker> _worker;
     RefMap<std::uint64_t, HttpRequest> _pending;
@@ -90,6 +115,10 @@ private:
     std::size_t _maxResponseSize = kDefaultMaxResponseSize;
     bool _dispatching = false;
     bool _deleteAfterDispatch = false;
+    std::vector<Result> _ended;  // in the order they ended, not yet delivered
+    std::function<void(std::uint64_t)> _observer;
+    bool _scripted = false;
+    std::deque<std::uint64_t> _script;  // scripted: ids to deliver at the next dispatch
 };
 
 }  // namespace engine

@@ -10,6 +10,8 @@ namespace engine {
 
 class FileUtils {
 public:
+    // Not an engine::Singleton: any thread may ask (every lookup locks), so
+    // making the instance locks too, which engine::Singleton does not.
     static FileUtils* getInstance();
     // Drops the singleton (tests start each case from a fresh one).
     static void destroyInstance();

@@ -17,6 +17,17 @@
 // "as high as the text"); else the text block: the widest line by the number
 // of lines times the line height, plus the stroke on every side. The anchor
 // is the centre by default.
+//
+// Use:
+//
+//   if (Label* score = Label::createWithTTF("0", "TOONISH.ttf", 40)) {
+//       score->setTextColor(Color4B(255, 255, 0, 255));
+//       score->setAnchorPoint(Vec2(1, 1));   // its top-right corner at the position
+//       score->setPosition(1910, 1070);
+//       layer->addChild(score, 2);
+//       score->setString("12");              // laid out again: getContentSize() is new at once
+//   }
+//   Label* caption = Label::createWithBMFont("RegularFont.fnt", "LEADERBOARD");
 #include "engine/base/RefPtr.h"
 #include "engine/base/Types.h"
 #include "engine/scene/Node.h"

@@ -4,6 +4,18 @@
 //
 // Items work outside a menu too, as display-only nodes: nothing touches
 // them then.
+//
+// Use:
+//
+//   MenuItemImage* play = MenuItemImage::createWithSpriteFrameNames(
+//       "playbtn.png", "", [](Ref*) { /* released over the button */ });
+//   if (play) {
+//       Menu* menu = Menu::create(play);   // the menu takes the touches over its items
+//       menu->setPosition(960, 540);
+//       play->setPosition(0, 0);           // items stand relative to the menu
+//       layer->addChild(menu, 2);
+//       play->setEnabled(false);           // its disabled image (if any); touches pass it by
+//   }
 #include "engine/scene/Node.h"
 
 #include <functional>

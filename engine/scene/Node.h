@@ -2,6 +2,16 @@
 // The scene-graph node: a tree of reference-counted nodes with a transform,
 // visibility, opacity and colour, per-node scheduling, actions and the
 // enter/exit lifecycle that the director drives.
+//
+// Use (factories return null, logged, when they fail; a child added to a
+// running node enters at once):
+//
+//   Node* group = Node::create();
+//   group->setPosition(960, 540);              // in the parent's space
+//   if (Sprite* coin = Sprite::create("coin.png")) group->addChild(coin, 1);  // z 1: over z 0
+//   group->schedule([](float dt) { /* twice a second */ }, 0.5f, "blink");
+//   group->runAction(FadeTo::create(1.0f, 0)); // starts with the next frame
+//   layer->addChild(group, 2, kGroupTag);      // found again by getChildByTag(kGroupTag)
 #include "engine/base/Create.h"
 #include "engine/base/Ref.h"
 #include "engine/base/RefPtr.h"

@@ -22,7 +22,6 @@
 namespace engine {
 
 namespace {
-unsigned g_systemsMade = 0;
 
 float number(const ValueMap& map, const std::string& key, float fallback = 0) {
     auto it = map.find(key);
@@ -122,7 +121,7 @@ ParticleSystem::~ParticleSystem() = default;
 
 bool ParticleSystem::initWithTotalParticles(int maxParticles) {
     if (maxParticles < 0) maxParticles = 0;
-    _rng.seed(12345u + g_systemsMade++);
+    _rng = randomSource().nextParticleStream();
     _totalParticles = maxParticles;
     _particles.assign(static_cast<std::size_t>(maxParticles), Particle{});
     _everAccelerated = _everTangential = false;
@@ -238,7 +237,7 @@ void ParticleSystem::onEnter() {
 namespace {
 // Uniform in [-1, 1] from the system's generator; inlined into the particle
 // set-up, which draws up to twenty of them per particle.
-inline float uniform11(std::minstd_rand& rng) { return std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng); }
+inline float uniform11(ParticleStream& rng) { return rng.signedUnit(); }
 }  // namespace
 
 float ParticleSystem::rand11() { return uniform11(_rng); }

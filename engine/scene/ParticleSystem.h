@@ -14,12 +14,12 @@
 // emissionRate (else maxParticles / particleLifespan), positionType
 // (0 free, 1 relative, 2 grouped), blendFuncSource/Destination,
 // textureFileName (an image beside the list, else along the search paths).
+#include "engine/base/Random.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/Value.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Texture2D.h"
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -124,8 +124,9 @@ public:
     void setEmitterMode(Mode mode) { _mode = mode; }
     PositionType getPositionType() const { return _positionType; }
     void setPositionType(PositionType type) { _positionType = type; }
-    // Reseeds this system's own generator (particles never draw from the
-    // game's generator, so effects do not change the game's random sequence).
+    // Reseeds this system's own generator (made from the random source's
+    // particles stream; particles never draw from the game's stream, so
+    // effects do not change the game's random sequence).
     void seed(unsigned value) { _rng.seed(value); }
 
 protected:
@@ -175,7 +176,7 @@ protected:
 
     int _blendSrc = 770, _blendDst = 771;
     RefPtr<Texture2D> _texture;
-    std::minstd_rand _rng;
+    ParticleStream _rng;
 };
 
 }  // namespace engine

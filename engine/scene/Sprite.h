@@ -1,5 +1,16 @@
 #pragma once
 // A node that shows a sprite frame (a texture region), tinted by its colour.
+//
+// Use:
+//
+//   // A frame of a loaded sheet (SpriteFrameCache::addSpriteFramesWithFile).
+//   if (Sprite* box = Sprite::createWithSpriteFrameName("redbox_powerup.png")) {
+//       box->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+//       box->setPosition(100, 1000);
+//       layer->addChild(box, 1);
+//       box->setSpriteFrame("greenbox_powerup.png");  // another frame; false when missing
+//   }
+//   Sprite* background = Sprite::create("BG.jpg");    // an image file along the search paths
 #include "engine/base/RefPtr.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SpriteFrame.h"

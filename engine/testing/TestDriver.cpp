@@ -49,9 +49,7 @@ void TestDriver::boot(const Options& options) {
     UserDefault::setDatabasePath("");
     AudioEngine::getInstance()->setBackend(std::make_unique<RecordingAudioBackend>());
 
-    seedRandom(options.seed);
-    srand48(options.seed);
-    std::srand(options.seed);
+    randomSource().seed(options.seed);
 
     Director* d = Director::getInstance();
     GLView* view = GLView::createWithFrameSize("TestDriver", options.frameSize);

@@ -31,7 +31,7 @@ public:
         std::vector<std::string> searchPaths;
         // Put the generated assets folder on the search paths.
         bool useGeneratedAssets = true;
-        // Seeds engine::seedRandom and the C library's srand48/srand.
+        // Seeds the random source (engine/base/Random.h): every stream.
         unsigned seed = 1;
         Size frameSize{1920, 1080};
         Size designSize{1920, 1080};

@@ -1,6 +1,7 @@
 #include "engine/ui/ScrollView.h"
 
 #include "engine/events/Touch.h"
+#include "engine/scene/Layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,11 @@ bool ScrollView::init() {
     _inner->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     _inner->setPosition(Vec2::ZERO);
     Node::addChild(_inner, 0);
+    _track = LayerColor::create(Color4B(255, 255, 255, 45), kScrollBarWidth, 0);
+    _thumb = LayerColor::create(Color4B(255, 255, 255, 200), kScrollBarWidth, 0);
+    if (_track) Node::addChild(_track, 1);
+    if (_thumb) Node::addChild(_thumb, 2);
+    updateScrollBar();
     setTouchEnabled(true);
     scheduleUpdate();
     return true;
@@ -34,17 +40,47 @@ void ScrollView::setContentSize(const Size& size) {
     Size inner = _inner->getContentSize();
     _inner->setContentSize(Size(std::max(inner.width, size.width), std::max(inner.height, size.height)));
     jumpToTop();
+    updateScrollBar();
 }
 
 void ScrollView::setInnerContainerSize(const Size& size) {
     Size view = _contentSize;
     _inner->setContentSize(Size(std::max(size.width, view.width), std::max(size.height, view.height)));
     jumpToTop();
+    updateScrollBar();
 }
 
 const Size& ScrollView::getInnerContainerSize() const { return _inner->getContentSize(); }
 
-void ScrollView::setInnerContainerPosition(const Vec2& position) { _inner->setPosition(position); }
+void ScrollView::setInnerContainerPosition(const Vec2& position) {
+    _inner->setPosition(position);
+    updateScrollBar();
+}
+
+void ScrollView::setScrollBarEnabled(bool enabled) {
+    _scrollBarEnabled = enabled;
+    updateScrollBar();
+}
+
+void ScrollView::updateScrollBar() {
+    if (!_inner || !_track || !_thumb) return;
+    const float view = _contentSize.height, inner = _inner->getContentSize().height;
+    const float trackHeight = view - 2 * kScrollBarMargin;
+    const bool shown = _scrollBarEnabled && inner > view + 0.5f && trackHeight > kScrollBarMinThumb;
+    _track->setVisible(shown);
+    _thumb->setVisible(shown);
+    if (!shown) return;
+    const float x = _contentSize.width - kScrollBarInset - kScrollBarWidth;
+    _track->setContentSize(Size(kScrollBarWidth, trackHeight));
+    _track->setPosition(Vec2(x, kScrollBarMargin));
+    // The thumb is to the track as the view is to the container; its travel
+    // follows the container from its top end (thumb at the top) to its bottom end.
+    const float thumb = std::clamp(trackHeight * view / inner, kScrollBarMinThumb, trackHeight);
+    const float lowest = view - inner;  // container position at the top end
+    const float along = std::clamp((_inner->getPositionY() - lowest) / (0 - lowest), 0.0f, 1.0f);
+    _thumb->setContentSize(Size(kScrollBarWidth, thumb));
+    _thumb->setPosition(Vec2(x, kScrollBarMargin + (trackHeight - thumb) * (1 - along)));
+}
 
 const Vec2& ScrollView::getInnerContainerPosition() const { return _inner->getPosition(); }
 
@@ -69,6 +105,7 @@ void ScrollView::jumpToTop() {
     _velocity = Vec2::ZERO;
     Vec2 p = _inner->getPosition();
     _inner->setPosition(Vec2(std::clamp(p.x, minPosition().x, 0.0f), minPosition().y));
+    updateScrollBar();
 }
 
 void ScrollView::jumpToBottom() {
@@ -76,6 +113,7 @@ void ScrollView::jumpToBottom() {
     _velocity = Vec2::ZERO;
     Vec2 p = _inner->getPosition();
     _inner->setPosition(Vec2(std::clamp(p.x, minPosition().x, 0.0f), 0));
+    updateScrollBar();
 }
 
 void ScrollView::jumpToPercentVertical(float percent) {
@@ -84,6 +122,7 @@ void ScrollView::jumpToPercentVertical(float percent) {
     float share = std::clamp(percent, 0.0f, 100.0f) / 100;
     Vec2 p = _inner->getPosition();
     _inner->setPosition(Vec2(p.x, minPosition().y * (1 - share)));
+    updateScrollBar();
 }
 
 void ScrollView::scrollToTop(float seconds, bool attenuated) {
@@ -98,6 +137,7 @@ void ScrollView::startAutoScroll(const Vec2& target, float seconds, bool attenua
     if (seconds <= 0) {
         _inner->setPosition(target);
         _autoScrolling = false;
+        updateScrollBar();
         return;
     }
     _autoScrolling = true;
@@ -224,6 +264,11 @@ void ScrollView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch*
 
 void ScrollView::update(float dt) {
     _clock += dt;
+    stepScrolling(dt);
+    updateScrollBar();
+}
+
+void ScrollView::stepScrolling(float dt) {
     if (_autoScrolling) {
         _autoElapsed += dt;
         float t = std::min(1.0f, _autoElapsed / _autoDuration);

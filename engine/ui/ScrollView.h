@@ -9,8 +9,16 @@
 // CANCELED. Released, the container keeps some speed and slows down; with
 // bouncing it may be pulled past its ends and springs back. The container
 // starts with its top edge at the top of the view.
+//
+// When the container is taller than the view, a thin indicator along the
+// view's right edge (a faint track and a brighter thumb) shows that the view
+// scrolls, how much of the container is in view and where.
 #include "engine/render/Clipping.h"
 #include "engine/ui/Widget.h"
+
+namespace engine {
+class LayerColor;
+}
 
 namespace engine::ui {
 
@@ -40,9 +48,17 @@ public:
     void setClippingEnabled(bool enabled) { _clippingEnabled = enabled; }
     bool isClippingEnabled() const override { return _clippingEnabled; }
     Rect getClippingRectInWorld() const override;
-    // Kept for callers that set it; no scroll bar is drawn.
-    void setScrollBarEnabled(bool enabled) { _scrollBarEnabled = enabled; }
+    // The scroll indicator (on by default); shown only while there is something to scroll.
+    void setScrollBarEnabled(bool enabled);
     bool isScrollBarEnabled() const { return _scrollBarEnabled; }
+    // The indicator's track and thumb, children of the view (their boxes in its coordinates).
+    LayerColor* getScrollBarTrack() const { return _track; }
+    LayerColor* getScrollBarThumb() const { return _thumb; }
+    static constexpr float kScrollBarWidth = 8;
+    // Inset from the view's right edge past the rim of a full-width row; from its top and bottom.
+    static constexpr float kScrollBarInset = 18;
+    static constexpr float kScrollBarMargin = 8;
+    static constexpr float kScrollBarMinThumb = 24;  // shortest thumb
 
     // Jump at once, or glide over `seconds`.
     void jumpToTop();
@@ -83,8 +99,14 @@ protected:
     Vec2 maxPosition() const;
     Vec2 clampPosition(Vec2 p) const;
     void startAutoScroll(const Vec2& target, float seconds, bool attenuated);
+    // One frame of gliding, auto-scrolling and springing back.
+    void stepScrolling(float dt);
+    // Sizes and places the indicator for the container's size and position.
+    void updateScrollBar();
 
     Widget* _inner = nullptr;  // child of the view
+    LayerColor* _track = nullptr;  // children of the view, over the container
+    LayerColor* _thumb = nullptr;
     Direction _direction = Direction::VERTICAL;
     bool _bounceEnabled = false;
     bool _inertiaEnabled = true;

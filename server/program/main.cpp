@@ -2,6 +2,7 @@
 // playing and testing by hand.
 #include "server/service/ReferenceService.h"
 #include "server/service/ServiceStore.h"
+#include "server/service/SqliteServiceStore.h"
 
 #include <chrono>
 #include <csignal>
@@ -23,8 +24,9 @@ void usage(std::FILE* out) {
                  "  --port N              port to listen on (default 3000; 0 picks a free one)\n"
                  "  --db FILE             SQLite database of profiles and scores\n"
                  "                        (default zarketa-service.db; created when missing)\n"
-                 "  --store URL           the store instead: postgresql://USER:PASSWORD@HOST:PORT/DB\n"
-                 "                        (the schema is created when missing), or an SQLite file\n"
+                 "  --store URL           the store instead: postgresql://USER@HOST:PORT/DB, its\n"
+                 "                        password through PGPASSWORD or ~/.pgpass (a password in\n"
+                 "                        the URL is never shown); the tables are made when missing\n"
                  "  --merge-on-social-id  a profile update naming a social id that another\n"
                  "                        profile has moves to that profile and answers its id\n"
                  "                        (the id is not proven: development only)\n"
@@ -72,6 +74,7 @@ bool parsePort(const char* text, int* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zk::server::SqliteServiceStore::configureProcess();
     zk::server::ServiceOptions options;
     options.port = 3000;
     options.workers = 256;

@@ -329,39 +329,18 @@ bool PostgresServiceStore::fail(std::string* error, const std::string& message) 
 }
 
 PostgresServiceStore::Connection* PostgresServiceStore::acquire() {
-    Connection* c = nullptr;
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _changed.wait(lock, [this] { return !_open || !_idle.empty(); });
-        if (!_open) return nullptr;
-        c = _idle.back();
-        _idle.pop_back();
-    }
+    Connection* c = _pool.acquire();
     // A connection the server dropped (a restart, say) is made again here.
-    if (PQstatus(c->conn) != CONNECTION_OK) c->recover();
+    if (c && PQstatus(c->conn) != CONNECTION_OK) c->recover();
     return c;
 }
 
 void PostgresServiceStore::release(Connection* c) {
     c->recover();
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _idle.push_back(c);
-    }
-    _changed.notify_all();
+    _pool.release(c);
 }
 
-void PostgresServiceStore::close() {
-    std::vector<std::unique_ptr<Connection>> all;
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _open = false;
-        _changed.notify_all();
-        _changed.wait(lock, [this] { return _idle.size() == _all.size(); });
-        all.swap(_all);
-        _idle.clear();
-    }
-}
+void PostgresServiceStore::close() { _pool.close().clear(); }
 
 std::string PostgresServiceStore::location() const {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -375,13 +354,14 @@ bool PostgresServiceStore::open(const std::string& url, std::string* error) {
         std::lock_guard<std::mutex> lock(_mutex);
         _secrets = parts.secrets;
         _location = parts.redacted;
-        _url = url;
     }
     auto connect = [&](std::unique_ptr<Connection>* out) {
         auto c = std::make_unique<Connection>();
-        // The URL's own settings win over these defaults.
-        const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-        const char* values[] = {"10", "zarketa-service", url.c_str(), nullptr};
+        // The URL's own settings win over these defaults. Each statement is
+        // planned for its values: a plan made once for any game id and any
+        // offset would read the whole table for the first page.
+        const char* keys[] = {"connect_timeout", "application_name", "options", "dbname", nullptr};
+        const char* values[] = {"10", "zarketa-service", "-c plan_cache_mode=force_custom_plan", url.c_str(), nullptr};
         c->conn = PQconnectdbParams(keys, values, 1);
         if (!c->conn || PQstatus(c->conn) != CONNECTION_OK)
             return fail(error, "cannot connect to " + parts.redacted + ": " + c->error());
@@ -429,10 +409,7 @@ bool PostgresServiceStore::open(const std::string& url, std::string* error) {
         if (!connect(&next)) return false;
         all.push_back(std::move(next));
     }
-    std::lock_guard<std::mutex> lock(_mutex);
-    _all = std::move(all);
-    for (auto& each : _all) _idle.push_back(each.get());
-    _open = true;
+    _pool.open(std::move(all));
     return true;
 }
 
@@ -605,14 +582,20 @@ bool PostgresServiceStore::rankOf(const std::string& gameId, const std::string& 
     Lease lease(*this);
     if (!lease) return fail(error, kNotOpen);
     Connection& c = *lease;
-    // Only the index entries ahead of the player are counted.
+    // The player's score first, then the counts planned for its values: only
+    // the index entries ahead of the player are read.
+    Result me = run(c, "SELECT best, seq FROM scores WHERE game_id = $1 AND user_id = $2", {gameId, userId});
+    if (!me.ok()) return fail(error, me.message(c));
+    if (me.rows() == 0) {
+        *rank = 0;
+        return true;
+    }
     Result r = run(c,
-                   "SELECT (SELECT count(*) FROM scores o WHERE o.game_id = s.game_id AND o.best > s.best) + "
-                   "(SELECT count(*) FROM scores o WHERE o.game_id = s.game_id AND o.best = s.best AND o.seq < s.seq) "
-                   "+ 1 FROM scores s WHERE s.game_id = $1 AND s.user_id = $2",
-                   {gameId, userId});
-    if (!r.ok()) return fail(error, r.message(c));
-    *rank = r.rows() > 0 ? r.integer(0, 0) : 0;
+                   "SELECT (SELECT count(*) FROM scores WHERE game_id = $1 AND best > $2) + "
+                   "(SELECT count(*) FROM scores WHERE game_id = $1 AND best = $2 AND seq < $3) + 1",
+                   {gameId, me.text(0, 0), me.text(0, 1)});
+    if (!r.ok() || r.rows() == 0) return fail(error, r.message(c));
+    *rank = r.integer(0, 0);
     return true;
 }
 

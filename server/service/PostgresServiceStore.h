@@ -3,9 +3,9 @@
 // fleet of service processes. A small pool of connections, every value a
 // bound parameter of a prepared statement, the schema created and versioned
 // by the service itself. The password of the URL never appears in a message.
+#include "server/service/ConnectionPool.h"
 #include "server/service/ServiceStore.h"
 
-#include <condition_variable>
 #include <mutex>
 
 namespace zk::server {
@@ -64,12 +64,8 @@ private:
     bool fail(std::string* error, const std::string& message) const;
 
     const std::size_t _size;
+    ConnectionPool<Connection> _pool;
     mutable std::mutex _mutex;
-    std::condition_variable _changed;
-    std::vector<std::unique_ptr<Connection>> _all;
-    std::vector<Connection*> _idle;
-    bool _open = false;
-    std::string _url;
     std::string _location;
     std::vector<std::string> _secrets;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +16,9 @@ namespace zk::server {
 namespace {
 
 // 2: login sessions live in the database, so a restart keeps them.
-// 3: a rank counts only the scores ahead (or behind) through a covering index
-//    of the order, and a count of players per game bounds every walk.
+// 3: players per score counted in a tree of sums (score_tree), and an index
+//    of the order that holds the player, so ranks and pages read a few dozen
+//    rows rather than the whole order.
 constexpr int kSchemaVersion = 3;
 
 // The tables as the second version made them; older files are brought here first.
@@ -59,29 +61,30 @@ CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions(expires_at);
 )sql";
 
 // From the second version to the third: the order's index also holds the
-// player, so pages and counts read the index alone; players per game are
-// counted by triggers; walks by seq and by player have their own index.
+// player, so a page reads the index alone; walks by seq and by player have
+// their own index; score_tree is filled from the scores by the code that
+// opens the file.
 const char* kThirdSchema = R"sql(
 DROP INDEX IF EXISTS scores_order;
 CREATE INDEX IF NOT EXISTS scores_rank ON scores(game_id, best DESC, seq ASC, user_id);
 CREATE INDEX IF NOT EXISTS scores_seq ON scores(seq);
 CREATE INDEX IF NOT EXISTS scores_user ON scores(user_id);
-CREATE TABLE IF NOT EXISTS score_counts(game_id TEXT PRIMARY KEY NOT NULL, players INTEGER NOT NULL);
-DELETE FROM score_counts;
-INSERT INTO score_counts(game_id, players) SELECT game_id, count(*) FROM scores GROUP BY game_id;
-CREATE TRIGGER IF NOT EXISTS scores_counted AFTER INSERT ON scores BEGIN
-  INSERT OR IGNORE INTO score_counts(game_id, players) VALUES(new.game_id, 0);
-  UPDATE score_counts SET players = players + 1 WHERE game_id = new.game_id;
-END;
-CREATE TRIGGER IF NOT EXISTS scores_uncounted AFTER DELETE ON scores BEGIN
-  UPDATE score_counts SET players = players - 1 WHERE game_id = old.game_id;
-END;
+CREATE TABLE IF NOT EXISTS score_tree(
+  game_id TEXT NOT NULL,
+  node INTEGER NOT NULL,
+  players INTEGER NOT NULL,
+  PRIMARY KEY(game_id, node)
+) WITHOUT ROWID;
 )sql";
 
-// Below this many players a rank is always counted from the top.
-constexpr std::int64_t kCountFromEitherEnd = 2048;
-// How long the middle of a game's order is taken as known.
-constexpr auto kMiddleLifetime = std::chrono::seconds(2);
+// The tree of sums (a Fenwick tree) runs over the keys 1..kTreeSize, one per
+// score, the highest score first: key = kTreeSize - score. Node i holds the
+// players of the keys (i - lowbit(i), i]; the root, kTreeSize, holds them all.
+constexpr std::int64_t kTreeSize = std::int64_t{1} << 31;
+constexpr std::int64_t kMaxScore = kTreeSize - 1;
+
+std::int64_t treeKey(std::int64_t score) { return kTreeSize - score; }
+std::int64_t lowBit(std::int64_t i) { return i & -i; }
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -197,14 +200,106 @@ private:
 
 const char* const kNotOpen = "the database is not open";
 
+// Adds delta players at a score: the nodes from its key up to the root.
+bool treeAdd(Connection& c, const std::string& gameId, std::int64_t score, std::int64_t delta) {
+    Statement st(c,
+                 "INSERT INTO score_tree(game_id, node, players) VALUES(?1, ?2, ?3) "
+                 "ON CONFLICT(game_id, node) DO UPDATE SET players = players + excluded.players");
+    for (std::int64_t i = treeKey(score); i <= kTreeSize; i += lowBit(i)) {
+        st.reset();
+        if (!st.bind(1, gameId).bind(2, i).bind(3, delta).run()) return false;
+    }
+    return true;
+}
+
+// Players with a key up to and including key (a higher or equal score), in
+// one statement over the at most 31 nodes that sum it.
+bool treePrefix(Connection& c, const std::string& gameId, std::int64_t key, std::int64_t* players) {
+    Statement st(c,
+                 "SELECT coalesce(sum(players), 0) FROM score_tree WHERE game_id = ?1 AND node IN "
+                 "(?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, "
+                 "?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33)");
+    st.bind(1, gameId);
+    int param = 2;
+    for (std::int64_t i = key; i > 0 && param <= 33; i -= lowBit(i)) st.bind(param++, i);
+    while (param <= 33) st.bind(param++, std::int64_t{0});  // node 0 never exists
+    if (st.step() != SQLITE_ROW) return false;
+    *players = st.integer(0);
+    return true;
+}
+
+bool treeNode(Connection& c, const std::string& gameId, std::int64_t node, std::int64_t* players) {
+    Statement st(c, "SELECT players FROM score_tree WHERE game_id = ?1 AND node = ?2");
+    int rc = st.bind(1, gameId).bind(2, node).step();
+    *players = rc == SQLITE_ROW ? st.integer(0) : 0;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// The score of the player at position (0 = top) and how many players of that
+// same score come before it; position must be below the number of players.
+bool treeFind(Connection& c, const std::string& gameId, std::int64_t position, std::int64_t* score,
+              std::int64_t* within) {
+    std::int64_t at = 0, left = position;
+    for (std::int64_t step = kTreeSize; step > 0; step >>= 1) {
+        if (at + step > kTreeSize) continue;
+        std::int64_t players = 0;
+        if (!treeNode(c, gameId, at + step, &players)) return false;
+        if (players <= left) {
+            at += step;
+            left -= players;
+        }
+    }
+    *score = kTreeSize - (at + 1);
+    *within = left;
+    return true;
+}
+
+// Counts the game's players per score again from the scores themselves.
+bool treeRebuild(Connection& c, const std::string& gameId) {
+    {
+        Statement drop(c, "DELETE FROM score_tree WHERE game_id = ?1");
+        if (!drop.bind(1, gameId).run()) return false;
+    }
+    std::unordered_map<std::int64_t, std::int64_t> nodes;
+    {
+        Statement st(c, "SELECT best, count(*) FROM scores WHERE game_id = ?1 GROUP BY best");
+        st.bind(1, gameId);
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            const std::int64_t score = std::clamp<std::int64_t>(st.integer(0), 0, kMaxScore);
+            for (std::int64_t i = treeKey(score); i <= kTreeSize; i += lowBit(i)) nodes[i] += st.integer(1);
+        }
+        if (rc != SQLITE_DONE) return false;
+    }
+    Statement add(c, "INSERT INTO score_tree(game_id, node, players) VALUES(?1, ?2, ?3)");
+    for (const auto& [node, players] : nodes) {
+        add.reset();
+        if (!add.bind(1, gameId).bind(2, node).bind(3, players).run()) return false;
+    }
+    return true;
+}
+
+bool treeRebuildAll(Connection& c) {
+    std::vector<std::string> games;
+    {
+        Statement st(c, "SELECT DISTINCT game_id FROM scores");
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) games.push_back(st.text(0));
+        if (rc != SQLITE_DONE) return false;
+    }
+    for (const std::string& game : games)
+        if (!treeRebuild(c, game)) return false;
+    return true;
+}
+
 }  // namespace
 
 // A read connection of the pool for the length of one call.
 class SqliteServiceStore::ReadLease {
 public:
-    explicit ReadLease(SqliteServiceStore& store) : _store(store), _c(store.acquireReader()) {}
+    explicit ReadLease(SqliteServiceStore& store) : _store(store), _c(store._readers.acquire()) {}
     ~ReadLease() {
-        if (_c) _store.releaseReader(_c);
+        if (_c) _store._readers.release(_c);
     }
     ReadLease(const ReadLease&) = delete;
     ReadLease& operator=(const ReadLease&) = delete;
@@ -222,43 +317,17 @@ SqliteServiceStore::~SqliteServiceStore() { close(); }
 
 int SqliteServiceStore::schemaVersion() { return kSchemaVersion; }
 
-SqliteServiceStore::Connection* SqliteServiceStore::acquireReader() {
-    std::unique_lock<std::mutex> lock(_poolMutex);
-    _poolChanged.wait(lock, [this] { return !_open || !_idle.empty(); });
-    if (!_open) return nullptr;
-    Connection* c = _idle.back();
-    _idle.pop_back();
-    return c;
-}
-
-void SqliteServiceStore::releaseReader(Connection* reader) {
-    {
-        std::lock_guard<std::mutex> lock(_poolMutex);
-        _idle.push_back(reader);
-    }
-    _poolChanged.notify_all();
-}
+bool SqliteServiceStore::configureProcess() { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }
 
 void SqliteServiceStore::close() {
-    std::vector<std::unique_ptr<Connection>> readers;
-    {
-        std::unique_lock<std::mutex> lock(_poolMutex);
-        _open = false;
-        _poolChanged.notify_all();
-        // Reads under way finish on their connection first.
-        _poolChanged.wait(lock, [this] { return _idle.size() == _readers.size(); });
-        readers.swap(_readers);
-        _idle.clear();
-    }
-    readers.clear();
+    // Reads under way finish on their connection first.
+    _readers.close().clear();
     std::lock_guard<std::mutex> lock(_writeMutex);
     _writer.reset();
-    std::lock_guard<std::mutex> middles(_middleMutex);
-    _middles.clear();
 }
 
 std::string SqliteServiceStore::location() const {
-    std::lock_guard<std::mutex> lock(_poolMutex);
+    std::lock_guard<std::mutex> lock(_pathMutex);
     return _path;
 }
 
@@ -335,8 +404,12 @@ bool SqliteServiceStore::open(const std::string& path, std::string* error) {
             return refuse(ro.empty() ? why : ro);
         }
         const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
-        if (!writer->exec(kBaseSchema, &why) || !writer->exec(kThirdSchema, &why) ||
-            !writer->exec(setVersion.c_str(), &why)) {
+        bool made = writer->exec(kBaseSchema, &why) && writer->exec(kThirdSchema, &why);
+        if (made && !treeRebuildAll(*writer)) {
+            why = writer->lastError();
+            made = false;
+        }
+        if (!made || !writer->exec(setVersion.c_str(), &why)) {
             writer->exec("ROLLBACK", nullptr);
             return refuse(why);
         }
@@ -359,11 +432,11 @@ bool SqliteServiceStore::open(const std::string& path, std::string* error) {
         std::lock_guard<std::mutex> lock(_writeMutex);
         _writer = std::move(writer);
     }
-    std::lock_guard<std::mutex> lock(_poolMutex);
-    _readers = std::move(readers);
-    for (auto& r : _readers) _idle.push_back(r.get());
-    _path = path;
-    _open = true;
+    {
+        std::lock_guard<std::mutex> lock(_pathMutex);
+        _path = path;
+    }
+    _readers.open(std::move(readers));
     return true;
 }
 
@@ -523,6 +596,21 @@ bool SqliteServiceStore::updateProfile(const std::string& id, const ProfileUpdat
         if (!st.run()) return setError(error, c.lastError()), false;
     }
     if (*link == SocialLink::Merged) {
+        // One of each pair of bests per game leaves the counts: the lower,
+        // or this profile's when the other's is as high.
+        {
+            Statement pairs(c,
+                            "SELECT s.game_id, s.best, t.best FROM scores s JOIN scores t "
+                            "ON t.game_id = s.game_id AND t.user_id = ?1 WHERE s.user_id = ?2");
+            pairs.bind(1, target).bind(2, id);
+            std::vector<std::pair<std::string, std::int64_t>> leaving;
+            int rc;
+            while ((rc = pairs.step()) == SQLITE_ROW)
+                leaving.emplace_back(pairs.text(0), std::min(pairs.integer(1), pairs.integer(2)));
+            if (rc != SQLITE_DONE) return setError(error, c.lastError()), false;
+            for (const auto& [game, score] : leaving)
+                if (!treeAdd(c, game, score, -1)) return setError(error, c.lastError()), false;
+        }
         // The profile found by its social id takes this one's best scores,
         // each with the seq it was reached at.
         Statement move(c,
@@ -543,6 +631,7 @@ bool SqliteServiceStore::updateProfile(const std::string& id, const ProfileUpdat
 
 bool SqliteServiceStore::submitScore(const std::string& gameId, const std::string& userId, std::int64_t score,
                                      std::int64_t* best, std::string* error) {
+    if (score < 0 || score > kMaxScore) return setError(error, "a score must be from 0 to 2147483647"), false;
     std::lock_guard<std::mutex> lock(_writeMutex);
     if (!_writer) return setError(error, kNotOpen), false;
     Connection& c = *_writer;
@@ -573,25 +662,14 @@ bool SqliteServiceStore::submitScore(const std::string& gameId, const std::strin
                      "ON CONFLICT(game_id, user_id) DO UPDATE SET best = excluded.best, seq = excluded.seq");
         st.bind(1, gameId).bind(2, userId).bind(3, score).bind(4, seq);
         if (!st.run()) return setError(error, c.lastError()), false;
+        if ((stored >= 0 && !treeAdd(c, gameId, stored, -1)) || !treeAdd(c, gameId, score, +1))
+            return setError(error, c.lastError()), false;
         stored = score;
     }
     if (!tx.commit()) return setError(error, c.lastError()), false;
     *best = stored;
     return true;
 }
-
-namespace {
-
-// Players with a score in the game, as the triggers count them.
-bool playersOf(Connection& c, const std::string& gameId, std::int64_t* players) {
-    Statement st(c, "SELECT players FROM score_counts WHERE game_id = ?1");
-    st.bind(1, gameId);
-    int rc = st.step();
-    *players = rc == SQLITE_ROW ? st.integer(0) : 0;
-    return rc == SQLITE_ROW || rc == SQLITE_DONE;
-}
-
-}  // namespace
 
 bool SqliteServiceStore::leaderboard(const std::string& gameId, std::int64_t offset, std::int64_t limit,
                                      std::vector<Row>* rows, std::string* error) {
@@ -602,49 +680,23 @@ bool SqliteServiceStore::leaderboard(const std::string& gameId, std::int64_t off
     Transaction snapshot(c, false);
     if (!snapshot.began()) return setError(error, c.lastError()), false;
     std::int64_t players = 0;
-    if (!playersOf(c, gameId, &players)) return setError(error, c.lastError()), false;
+    if (!treeNode(c, gameId, kTreeSize, &players)) return setError(error, c.lastError()), false;
     if (offset >= players || limit <= 0) return true;
-    const std::int64_t end = std::min(players, offset + std::min(limit, players - offset));
-    // A page walks the index from the nearer end of the order, so no page
-    // costs more than half the players.
-    const bool fromTop = offset <= players - end;
-    Statement st(c, fromTop ? "SELECT u.user_name, s.best, s.user_id FROM (SELECT user_id, best, seq FROM scores "
-                              "WHERE game_id = ?1 ORDER BY best DESC, seq ASC LIMIT ?2 OFFSET ?3) s "
-                              "JOIN users u ON u.id = s.user_id ORDER BY s.best DESC, s.seq ASC"
-                            : "SELECT u.user_name, s.best, s.user_id FROM (SELECT user_id, best, seq FROM scores "
-                              "WHERE game_id = ?1 ORDER BY best ASC, seq DESC LIMIT ?2 OFFSET ?3) s "
-                              "JOIN users u ON u.id = s.user_id ORDER BY s.best ASC, s.seq DESC");
-    st.bind(1, gameId).bind(2, end - offset).bind(3, fromTop ? offset : players - end);
+    // The tree names the score at the offset; the index is walked only over
+    // the players of that score who come before it.
+    std::int64_t score = 0, within = 0;
+    if (!treeFind(c, gameId, offset, &score, &within)) return setError(error, c.lastError()), false;
+    Statement st(c,
+                 "SELECT u.user_name, s.best, s.user_id FROM (SELECT user_id, best, seq FROM scores "
+                 "WHERE game_id = ?1 AND best <= ?2 ORDER BY best DESC, seq ASC LIMIT ?3 OFFSET ?4) s "
+                 "JOIN users u ON u.id = s.user_id ORDER BY s.best DESC, s.seq ASC");
+    st.bind(1, gameId).bind(2, score).bind(3, limit).bind(4, within);
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) rows->push_back(Row{st.text(0), st.integer(1), st.text(2)});
     if (rc != SQLITE_DONE) {
         rows->clear();
         return setError(error, c.lastError()), false;
     }
-    if (!fromTop) std::reverse(rows->begin(), rows->end());
-    return true;
-}
-
-bool SqliteServiceStore::middleOf(Connection& c, const std::string& gameId, std::int64_t players, std::int64_t* best,
-                                  std::int64_t* seq, std::string* error) {
-    const auto at = std::chrono::steady_clock::now();
-    {
-        std::lock_guard<std::mutex> lock(_middleMutex);
-        auto it = _middles.find(gameId);
-        if (it != _middles.end() && at - it->second.at < kMiddleLifetime) {
-            *best = it->second.best;
-            *seq = it->second.seq;
-            return true;
-        }
-    }
-    Statement st(c, "SELECT best, seq FROM scores WHERE game_id = ?1 ORDER BY best DESC, seq ASC LIMIT 1 OFFSET ?2");
-    st.bind(1, gameId).bind(2, players / 2);
-    int rc = st.step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return setError(error, c.lastError()), false;
-    *best = rc == SQLITE_ROW ? st.integer(0) : 0;
-    *seq = rc == SQLITE_ROW ? st.integer(1) : 0;
-    std::lock_guard<std::mutex> lock(_middleMutex);
-    _middles[gameId] = Middle{players, *best, *seq, at};
     return true;
 }
 
@@ -665,26 +717,27 @@ bool SqliteServiceStore::rankOf(const std::string& gameId, const std::string& us
             return true;
         }
         if (rc != SQLITE_ROW) return setError(error, c.lastError()), false;
-        best = st.integer(0);
+        best = std::clamp<std::int64_t>(st.integer(0), 0, kMaxScore);
         seq = st.integer(1);
     }
-    std::int64_t players = 0;
-    if (!playersOf(c, gameId, &players)) return setError(error, c.lastError()), false;
-    // Count the scores ahead of the player, or, from the lower half of the
-    // order, those behind: only index entries on the shorter side are read.
-    bool ahead = true;
-    if (players >= kCountFromEitherEnd) {
-        std::int64_t midBest = 0, midSeq = 0;
-        if (!middleOf(c, gameId, players, &midBest, &midSeq, error)) return false;
-        ahead = best > midBest || (best == midBest && seq <= midSeq);
+    // Players with a higher score, from the tree; then those of the same
+    // score reached earlier, counted in the index from the nearer end of
+    // that score's players (judged by where the seq lies between theirs).
+    std::int64_t higher = 0, upTo = 0;
+    if (!treePrefix(c, gameId, treeKey(best) - 1, &higher) || !treePrefix(c, gameId, treeKey(best), &upTo))
+        return setError(error, c.lastError()), false;
+    const std::int64_t same = upTo - higher;
+    bool fromFirst = true;
+    if (same > 64) {
+        Statement span(c, "SELECT min(seq), max(seq) FROM scores WHERE game_id = ?1 AND best = ?2");
+        if (span.bind(1, gameId).bind(2, best).step() != SQLITE_ROW) return setError(error, c.lastError()), false;
+        fromFirst = seq - span.integer(0) <= span.integer(1) - seq;
     }
-    Statement st(c, ahead ? "SELECT (SELECT count(*) FROM scores WHERE game_id = ?1 AND best > ?2) + "
-                            "(SELECT count(*) FROM scores WHERE game_id = ?1 AND best = ?2 AND seq < ?3)"
-                          : "SELECT (SELECT count(*) FROM scores WHERE game_id = ?1 AND best < ?2) + "
-                            "(SELECT count(*) FROM scores WHERE game_id = ?1 AND best = ?2 AND seq > ?3)");
-    st.bind(1, gameId).bind(2, best).bind(3, seq);
-    if (st.step() != SQLITE_ROW) return setError(error, c.lastError()), false;
-    *rank = ahead ? st.integer(0) + 1 : players - st.integer(0);
+    Statement st(c, fromFirst ? "SELECT count(*) FROM scores WHERE game_id = ?1 AND best = ?2 AND seq < ?3"
+                              : "SELECT count(*) FROM scores WHERE game_id = ?1 AND best = ?2 AND seq > ?3");
+    if (st.bind(1, gameId).bind(2, best).bind(3, seq).step() != SQLITE_ROW)
+        return setError(error, c.lastError()), false;
+    *rank = higher + (fromFirst ? st.integer(0) : same - 1 - st.integer(0)) + 1;
     return true;
 }
 
@@ -762,6 +815,8 @@ bool SqliteServiceStore::bulkLoad(const std::string& gameId, const std::vector<B
     Statement score(c, "INSERT INTO scores(game_id, user_id, best, seq) VALUES(?1, ?2, ?3, ?4)");
     const std::int64_t at = now();
     for (const BulkPlayer& p : players) {
+        if (p.score < 0 || p.score > kMaxScore)
+            return setError(error, "player " + p.id + ": a score must be from 0 to 2147483647"), false;
         user.reset();
         if (!user.bind(1, p.id).bind(2, p.userName).bind(3, gameId).bind(4, at).run())
             return setError(error, "player " + p.id + ": " + c.lastError()), false;
@@ -769,6 +824,7 @@ bool SqliteServiceStore::bulkLoad(const std::string& gameId, const std::vector<B
         if (!score.bind(1, gameId).bind(2, p.id).bind(3, p.score).bind(4, ++seq).run())
             return setError(error, "player " + p.id + ": " + c.lastError()), false;
     }
+    if (!treeRebuild(c, gameId)) return setError(error, c.lastError()), false;
     if (!tx.commit()) return setError(error, c.lastError()), false;
     return true;
 }

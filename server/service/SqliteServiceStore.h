@@ -2,19 +2,20 @@
 // The service's data in one SQLite file (WAL journal, full sync): the
 // embedded default for play and tests. Writes go through one connection, one
 // at a time; reads take one of a few read connections, so a slow read never
-// holds up the others. Every value reaches SQL as a bound parameter.
+// holds up the others. Players per score are counted in a tree of sums kept
+// beside the scores, so a rank or the start of a page is found in a few
+// dozen lookups rather than by walking the order. Every value reaches SQL as
+// a bound parameter.
+#include "server/service/ConnectionPool.h"
 #include "server/service/ServiceStore.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <unordered_map>
 
 namespace zk::server {
 
 class SqliteServiceStore final : public ServiceStore {
 public:
-    explicit SqliteServiceStore(std::size_t readers = 8);
+    explicit SqliteServiceStore(std::size_t readers = 16);
     ~SqliteServiceStore() override;
 
     // Opens or creates the database, bringing an older schema up to date. A
@@ -52,37 +53,24 @@ public:
 
     // The schema version this build writes (PRAGMA user_version).
     static int schemaVersion();
+    // For a program that serves many readers at once, called before any other
+    // use of SQLite in the process: turns off SQLite's process-wide tally of
+    // memory in use, whose lock every allocation takes, so that reads on many
+    // threads run side by side. False when SQLite was already in use.
+    static bool configureProcess();
 
     struct Connection;
 
 private:
     class ReadLease;
-    Connection* acquireReader();
-    void releaseReader(Connection* reader);
-    // The score at the middle of the game's order, cached for a moment: a
-    // rank is counted from the nearer end of the order.
-    bool middleOf(Connection& c, const std::string& gameId, std::int64_t players, std::int64_t* best,
-                  std::int64_t* seq, std::string* error);
 
+    ConnectionPool<Connection> _readers;
     const std::size_t _readerCount;
-    mutable std::mutex _poolMutex;
-    std::condition_variable _poolChanged;
-    std::vector<std::unique_ptr<Connection>> _readers;
-    std::vector<Connection*> _idle;
-    bool _open = false;
+    mutable std::mutex _pathMutex;
     std::string _path;
 
     std::mutex _writeMutex;
     std::unique_ptr<Connection> _writer;
-
-    struct Middle {
-        std::int64_t players = -1;
-        std::int64_t best = 0;
-        std::int64_t seq = 0;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::mutex _middleMutex;
-    std::unordered_map<std::string, Middle> _middles;
 };
 
 }  // namespace zk::server

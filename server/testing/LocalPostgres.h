@@ -3,7 +3,8 @@
 // initdb in a temporary folder, served on a free loopback port (TCP only,
 // password login), stopped and removed with the object. PostgreSQL refuses to
 // run as the superuser, so under root the cluster belongs to the unprivileged
-// "nobody" account and the server runs as it.
+// "nobody" account and the server runs as it. The server also ends when the
+// thread that started it ends, so a test program that dies leaves none behind.
 #include <string>
 #include <sys/types.h>
 

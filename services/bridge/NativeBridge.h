@@ -43,7 +43,9 @@ public:
     virtual void removeGroup(const std::string& group) = 0;
 
     // The installed bridge. Until the host installs one, an in-process app
-    // side (services/bridge/InProcessBridge.h) is made on first use.
+    // side (services/bridge/InProcessBridge.h) is made on first use. Not an
+    // engine::Singleton, which makes its own class: this is an interface
+    // whose app side the host installs.
     static NativeBridge* getInstance();
     // Installs a bridge (null goes back to making the default on next use).
     static void setInstance(std::unique_ptr<NativeBridge> bridge);

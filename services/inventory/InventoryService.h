@@ -20,7 +20,9 @@ namespace services {
 class InventoryService {
 public:
     // The process-wide service: the one the host installed, else the SQLite
-    // service with "balances.db" in the writable folder.
+    // service with "balances.db" in the writable folder. Not an
+    // engine::Singleton, which makes its own class: this is an interface
+    // whose implementation the host (or a test) installs.
     static InventoryService* getInstance();
     static void setInstance(std::unique_ptr<InventoryService> service);
     static void destroyInstance();

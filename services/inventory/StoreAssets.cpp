@@ -1,12 +1,10 @@
 #include "services/inventory/StoreAssets.h"
 
+#include "engine/base/Create.h"
+
 namespace services {
 
-ItemArray* ItemArray::create() {
-    auto* array = new ItemArray();
-    array->autorelease();
-    return array;
-}
+ItemArray* ItemArray::create() { return engine::create(new ItemArray()); }
 
 ItemArray::~ItemArray() = default;
 

@@ -65,7 +65,8 @@ public:
 
     // The installed network. Until the host installs one, a simulated
     // network with its default settings, driven by the director's
-    // scheduler, is made on first use.
+    // scheduler, is made on first use. Not an engine::Singleton, which makes
+    // its own class: this is an interface the host may fill with another.
     static SocialNetwork* getInstance();
     // Installs a network (null goes back to the default on next use).
     static void setInstance(std::unique_ptr<SocialNetwork> network);

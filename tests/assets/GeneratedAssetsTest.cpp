@@ -400,3 +400,54 @@ TEST(AssetGenerator, ReportsAFolderItCannotCreate) {
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1);
     EXPECT_NE(readText(dir + "/err").find("cannot create folder"), std::string::npos);
 }
+
+namespace {
+// Relative luminance of an sRGB colour (0..255 components), as contrast ratios use it.
+double luminance(double r, double g, double b) {
+    auto lin = [](double c) {
+        c /= 255;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+double contrast(double la, double lb) { return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05); }
+}  // namespace
+
+// Overlay text (the tutorial's power-up lines, the credits) is white over the
+// shade; the brightest thing that can show through is white, so the shade
+// over white must leave white text at 4.5:1 or more, everywhere on the screen.
+TEST(GeneratedAssets, OverlayShadeKeepsWhiteTextReadableOverAnything) {
+    Surface s = loadRgba(assetPath("ashbg.png"));
+    ASSERT_TRUE(s);
+    double worst = 1e9;
+    int wx = 0, wy = 0;
+    for (int y = 0; y < s->h; y += 4)
+        for (int x = 0; x < s->w; x += 4) {
+            Pixel p = pixelAt(s.get(), x, y);
+            double a = p.a / 255.0;
+            double r = p.r * a + 255 * (1 - a), g = p.g * a + 255 * (1 - a), b = p.b * a + 255 * (1 - a);
+            double c = contrast(1.0, luminance(r, g, b));
+            if (c < worst) worst = c, wx = x, wy = y;
+        }
+    EXPECT_GE(worst, 4.5) << "white text over the shade over white reaches only " << worst << ":1 at " << wx << ","
+                          << wy;
+}
+
+// The game stands its three rows of cover with their foot 388, 688 and 988
+// pixels from the top, across x 360 to 1560: the battlefield must show earth
+// there (brown, green above blue), not the dusk sky or the bluish mountains.
+TEST(GeneratedAssets, EveryRowOfCoverStandsOnGround) {
+    Surface s = loadRgba(assetPath("BG.jpg"));
+    ASSERT_TRUE(s);
+    for (int foot : {388, 688, 988}) {
+        for (int y : {foot - 20, foot + 8}) {
+            long g = 0, b = 0;
+            for (int x = 360; x < 1560; ++x) {
+                Pixel p = pixelAt(s.get(), x, y);
+                g += p.g;
+                b += p.b;
+            }
+            EXPECT_GT(g, b + 10 * 1200) << "row at " << foot << ": line " << y << " is not ground";
+        }
+    }
+}

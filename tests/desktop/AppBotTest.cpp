@@ -7,6 +7,7 @@
 #include "engine/testing/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <regex>
 #include <set>
@@ -16,6 +17,22 @@ namespace {
 
 // The sanitizers slow the program down about tenfold.
 constexpr const char* kSeconds = engine::testing::kSanitized ? "360" : "480";
+
+// The stored career count of a data folder (-1 when it cannot be read).
+int storedCareer(const std::string& settingsDb) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(settingsDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        sqlite3_exec(
+            db, "SELECT value FROM settings WHERE key = 'all_games_kill'",
+            [](void* out, int, char** v, char**) {
+                *static_cast<int*>(out) = v[0] ? std::atoi(v[0]) : -1;
+                return 0;
+            },
+            &value, nullptr);
+    sqlite3_close(db);
+    return value;
+}
 
 // Runs the program; its standard output, and the exit status in `status`.
 std::string run(const std::string& arguments, int& status) {
@@ -52,6 +69,10 @@ TEST_P(AppBotTest, VisitsEveryScreenWithACleanLog) {
     EXPECT_NE(out.find("social login: session open"), std::string::npos);
     const std::string visited = out.substr(out.rfind("zarketa: visited"));
     for (const char* move : {" resume ", " replay "}) EXPECT_NE(visited.find(move), std::string::npos) << move;
+    // The summary's career is the one stored; a game cut off by the time limit counts apart.
+    std::smatch career;
+    ASSERT_TRUE(std::regex_search(visited, career, std::regex(R"(career (\d+))"))) << visited;
+    EXPECT_EQ(std::stoi(career[1]), storedCareer(folder.file("settings.db")));
 
     const std::string log = zktest::readFile(folder.file("zarketa.log"));
     ASSERT_FALSE(log.empty());

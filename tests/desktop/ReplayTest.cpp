@@ -98,7 +98,7 @@ TEST_F(ReplayTest, ABotSessionReplayedTwiceGivesTheSameFrameAndData) {
     auto headless = zktest::runZarketa({"--replay", recording, "--headless", "--quiet", "--data-dir", root + "/h"});
     ASSERT_EQ(headless.exitCode, 0) << headless.output;
     std::smatch bot, again;
-    const std::regex done(R"(\d+ games, \d+ kills, \d+ coins, \d+ hearts used, best \d+, career \d+;)");
+    const std::regex done(R"(\d+ games, \d+ kills, \d+ coins, \d+ hearts used, best \d+, career \d+( \(and \d+ kills in the unfinished game\))?;)");
     ASSERT_TRUE(std::regex_search(recorded.output, bot, done)) << recorded.output;
     ASSERT_TRUE(std::regex_search(headless.output, again, done)) << headless.output;
     EXPECT_EQ(bot.str(), again.str());

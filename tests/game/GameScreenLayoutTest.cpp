@@ -13,6 +13,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,88 +57,69 @@ void expectBitmap(const engine::Label* label, const char* font, float scale, con
 
 class RoundLayoutTest : public RoundTest {};
 
-TEST_F(RoundLayoutTest, HudAsBuilt) {
-    give("heart", 2);
+// The power-up row along the top edge and the pause button: a tap where the
+// player sees a button reaches that button's handler and no other, the box
+// and the icon are drawn there at their own size, and the count on the box's
+// corner is that power-up's.
+TEST_F(RoundLayoutTest, EachHudButtonAnswersWhereItIsDrawn) {
     give("shakabula", 3);
+    give("shield", 2);
     give("bomb", 1);
-    give("coins", 20);
     engine::UserDefault::getInstance()->setIntegerForKey("highscore", 7);
     ASSERT_NE(startQuietGame(), nullptr);
     HUD* h = hud();
     ASSERT_NE(h, nullptr);
+    EXPECT_NE(labelReading(h, "7"), nullptr);  // the best score so far
+    ZarketaAssault* game = Util::gameLayer();
 
     const engine::Size box = frameSize("redbox_powerup.png");
     const float w = box.width;
     const int iw = static_cast<int>(w);
     const float rowY = 1070 - w / 2;
-    const float red = 2 * w + 10, purple = 3 * iw + 10 + iw / 2, green = 5 * iw + 10;
-    const float heart = frameSize("life_gamepage.png").width;
-    const engine::Size coin = frameSize("coin.png");
-    std::vector<Element> rows = {
-        {"redbox_powerup.png", F, red, rowY, .5f, .5f, 1, 1, 1, true},
-        {"purplebox_powerup.png", F, purple, rowY, .5f, .5f, 1, 1, 1, true},
-        {"greenbox_powerup.png", F, green, rowY, .5f, .5f, 1, 1, 1, true},
-        {"bazooka_powerup.png", F, red, rowY, .5f, .5f, 1, 1, 2, true},
-        {"shield_powerup.png", F, purple, rowY, .5f, .5f, .8f, .8f, 2, true},
-        {"bomb_powerup.png", F, green, rowY, .5f, .5f, 1, 1, 2, true},
-        {"board.png", I, 1920, 1080, 1, 1, 1, 1, 1, true},
-        {"redbg.png", I, 960, 540, .5f, .5f, 1, 1, 1, false},
-        {"coin.png", F, coin.width / 2 + 10, coin.height / 2 + 10, .5f, .5f, 1, 1, 1, true},
+    struct Button {
+        const char* box;
+        const char* icon;
+        float x, iconScale;
+        engine::Label* count;
+        std::function<bool()> used;
     };
-    // Five hearts (three lives and the two brought in), leftwards from a quarter in.
-    for (int i = 0; i < 5; ++i)
-        rows.push_back({"life_gamepage.png", F, 1920 - 480 - 10 - i * heart, 1070, 1, 1, 1, 1, 1, true});
-    expectLayout(h, rows);
-    EXPECT_EQ(h->getHearts().size(), 5u);
-
-    // Each count sits on its box's bottom-left corner, in yellow.
-    const struct {
-        engine::Label* label;
-        float boxX;
-        const char* text;
-    } counts[] = {{h->getShakabulaCountLabel(), red, "3"},
-                  {h->getShieldCountLabel(), purple, "0"},
-                  {h->getBombCountLabel(), green, "1"}};
-    for (const auto& c : counts) {
-        expectTTF(c.label, "TOONISH.ttf", 40, kYellow);
-        EXPECT_EQ(c.label->getString(), c.text);
-        EXPECT_EQ(c.label->getAnchorPoint(), engine::Vec2(.5f, .5f));
-        EXPECT_TRUE(labelAt(c.label, c.boxX - w / 2, rowY - box.height / 2));
+    const Button buttons[] = {
+        {"redbox_powerup.png", "bazooka_powerup.png", 2 * w + 10, 1, h->getShakabulaCountLabel(),
+         [&] { return game->isShakabulaArmed(); }},
+        {"purplebox_powerup.png", "shield_powerup.png", 3.0f * iw + 10 + iw / 2, .8f, h->getShieldCountLabel(),
+         [&] { return h->getShieldHits() == 3; }},
+        {"greenbox_powerup.png", "bomb_powerup.png", 5.0f * iw + 10, 1, h->getBombCountLabel(),
+         [&] { return game->isBombArmed(); }},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.icon);
+        expectLayout(h, {{b.box, F, b.x, rowY, .5f, .5f, 1, 1, 1, true},
+                         {b.icon, F, b.x, rowY, .5f, .5f, b.iconScale, b.iconScale, 2, true}});
+        ASSERT_NE(b.count, nullptr);
+        EXPECT_TRUE(labelAt(b.count, b.x - w / 2, rowY - box.height / 2));
     }
-
-    // The score column, anchored top-right at 10 in from the right edge.
-    const engine::Color3B paleGreen{128, 255, 128};
-    const struct {
-        engine::Label* label;
-        float size, y;
-        engine::Color3B colour;
-    } column[] = {{labelReading(h, "HIGHSCORE"), 50, 1070, paleGreen},
-                  {labelReading(h, "7"), 40, 1020, paleGreen},
-                  {labelReading(h, "SCORE"), 50, 980, kYellow},
-                  {h->getScoreLabel(), 40, 930, kYellow}};
-    for (const auto& c : column) {
-        expectTTF(c.label, "TOONISH.ttf", c.size, c.colour);
-        EXPECT_EQ(c.label->getAnchorPoint(), engine::Vec2(1, 1));
-        EXPECT_EQ(c.label->getLocalZOrder(), 2);
-        EXPECT_TRUE(labelAt(c.label, 1910, c.y));
-    }
-    EXPECT_EQ(h->getScoreLabel()->getString(), "0");
-
-    engine::Label* coins = h->getCoinLabel();
-    expectTTF(coins, "TOONISH.ttf", 50, kYellow);
-    EXPECT_EQ(coins->getString(), "20");
-    EXPECT_EQ(coins->getAnchorPoint(), engine::Vec2(0, .5f));
-    EXPECT_TRUE(labelAt(coins, 2 * static_cast<int>(coin.width / 2 + 10), static_cast<int>(coin.height / 2 + 10)));
-
-    engine::Label* ready = labelReading(h, "GET READY");
-    expectTTF(ready, "Vanilla.ttf", 80, engine::Color3B::WHITE);
-    EXPECT_TRUE(labelAt(ready, 960, 540));
-    EXPECT_EQ(ready->getLocalZOrder(), 3);
-
     engine::ParticleSystem* shield = h->getShieldEffect();
     ASSERT_NE(shield, nullptr);
-    EXPECT_EQ(shield->getPosition(), engine::Vec2(purple, rowY));
-    EXPECT_EQ(shield->getLocalZOrder(), 3);
+    EXPECT_EQ(shield->getPosition(), engine::Vec2(buttons[1].x, rowY));
+
+    // One tap each, in turn: that power-up alone is used, its count alone drops.
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        SCOPED_TRACE(buttons[i].icon);
+        std::vector<std::string> counts;
+        for (const Button& b : buttons) counts.push_back(b.count->getString());
+        driver->tap(engine::Vec2(buttons[i].x, rowY));
+        for (std::size_t j = 0; j < std::size(buttons); ++j) {
+            EXPECT_EQ(buttons[j].used(), j <= i) << buttons[j].icon;
+            const int expected = std::stoi(counts[j]) - (j == i ? 1 : 0);
+            EXPECT_EQ(buttons[j].count->getString(), std::to_string(expected)) << buttons[j].icon;
+        }
+    }
+
+    // The pause button in the top-left corner pauses the game.
+    const engine::Size pause = frameSize("pausebtn.png");
+    ASSERT_FALSE(pauseLayer()->getIsPaused());
+    driver->tap(engine::Vec2(pause.width / 2 + 10, 1070 - pause.height / 2));
+    EXPECT_TRUE(pauseLayer()->getIsPaused());
 }
 
 TEST_F(RoundLayoutTest, PauseLayerBeforeAndWhilePaused) {

@@ -70,6 +70,11 @@ TEST_P(RankCases, ShowsTheTitleCountLineAndIconOfTheStoredRank) {
     }
     const bool outOfTable = c.rank < 0 || c.rank > 11;
     EXPECT_EQ(driver->hasLog("it should never get to this point"), outOfTable);
+    // The frame round the icon shows only round an icon: no empty badge frame for a rank without one.
+    ASSERT_NE(rank->getIconBox(), nullptr);
+    if (!outOfTable) {
+        EXPECT_EQ(rank->getIconBox()->isVisible(), !std::string(c.icon).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,11 +3,13 @@
 // service opened on a SQLite file in the test's folder (as start-up opens it,
 // with the game's catalogue), and helpers to reach the HUD, the pause and the
 // game-over layers and to press their buttons with the finger.
+// Shared by the round, HUD and pause tests.
 #include "ZarketaAssaultTestSupport.h"
 
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
 #include "Classes/Pause.h"
+#include "Classes/Title.h"
 #include "Classes/ZarketaStoreAssets.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/MenuItem.h"
@@ -81,3 +83,12 @@ protected:
 
     bool openInventory = true;
 };
+
+// The title screen is running: its scene holds a Title layer.
+inline bool titleRuns(engine::TestDriver& driver) {
+    engine::Scene* scene = driver.runningScene();
+    if (!scene) return false;
+    for (engine::Node* child : scene->getChildren())
+        if (dynamic_cast<Title*>(child)) return true;
+    return false;
+}

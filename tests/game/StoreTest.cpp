@@ -1,12 +1,17 @@
 #include "Classes/Store.h"
 
+#include "Classes/ZarketaStoreAssets.h"
 #include "engine/app/Director.h"
 #include "engine/events/EventDispatcher.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "services/inventory/VirtualItems.h"
 #include "tests/game/ScreenTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -63,6 +68,8 @@ TEST_F(StoreTest, TheCoinLabelFollowsTheBalanceEventWithoutARead) {
     EXPECT_EQ(coinNumber->getString(), "321");
 }
 
+// Every good of the game's catalogue has its box: a coin short buys nothing,
+// the price buys it (a pack adds its amount of the good it holds).
 TEST_F(StoreTest, EveryBoxBuysItsItemAtItsPrice) {
     struct Case {
         const char* item;
@@ -77,11 +84,22 @@ TEST_F(StoreTest, EveryBoxBuysItsItemAtItsPrice) {
         {"bomb", kBomb, 250, 1, "bomb"},
         {"shakabula", {0.495f * 1920, 0.3f * 1080}, 5000, 1, "shakabula"},
     };
+    std::set<std::string> catalogue, boxes;
+    services::ItemArray* goods = ZarketaStoreAssets::create()->getGoods();
+    for (std::size_t i = 0; i < goods->count(); ++i)
+        catalogue.insert(goods->getObjectAtIndexAs<services::VirtualItem>(i)->getItemId());
+    for (const Case& c : cases) boxes.insert(c.item);
+    EXPECT_EQ(boxes, catalogue);
+
     openStore();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        give("coins", c.price);
+        give("coins", c.price - 1);
         const int before = balance(c.balanceOf);
+        tapAndStep(c.at);
+        EXPECT_EQ(coins(), c.price - 1);
+        EXPECT_EQ(balance(c.balanceOf), before);
+        give("coins", 1);
         tapAndStep(c.at);
         EXPECT_EQ(coins(), 0);
         EXPECT_EQ(balance(c.balanceOf), before + c.added);

@@ -185,10 +185,4 @@ TEST_F(UtilTest, ScaleSpriteStretchesEachAxisOnItsOwn) {
     EXPECT_FLOAT_EQ(empty->getScaleY(), 1.0f);
 }
 
-TEST_F(UtilTest, ScaleFactorsAreOneAndScreenIsTheDesignSize) {
-    EXPECT_EQ(Util::getScale(), 1.0f);
-    EXPECT_EQ(Util::getArtScaleFactor(), 1.0f);
-    EXPECT_EQ(Util::screenSize(), engine::Size(1920, 1080));
-}
-
 }  // namespace

@@ -92,6 +92,27 @@ protected:
             }
         }
     }
+    // The owner takes the social id, then the other profile names it and is
+    // merged into the owner; the expected order follows.
+    void merge(const std::string& owner, const std::string& other, const std::string& socialId) {
+        std::string error, newId;
+        ServiceStore::SocialLink link;
+        ServiceStore::ProfileUpdate update;
+        update.socialId = socialId;
+        ASSERT_TRUE(store->updateProfile(owner, update, true, &link, &newId, &error)) << error;
+        ASSERT_EQ(link, ServiceStore::SocialLink::Linked);
+        ASSERT_TRUE(store->updateProfile(other, update, true, &link, &newId, &error)) << error;
+        ASSERT_EQ(link, ServiceStore::SocialLink::Merged);
+        ASSERT_EQ(newId, owner);
+        Expected& o = players[owner];
+        Expected& m = players[other];
+        if (m.best > o.best) {
+            o.best = m.best;
+            o.reached = m.reached;
+        }
+        m.best = -1;
+    }
+
     std::string newPlayer(const std::string& name) {
         ServiceStore::User user;
         std::string error;
@@ -130,6 +151,14 @@ TEST_P(ServiceStoreTest, RanksAndPagesAgreeWithARecomputationThroughTiesUploadsA
     }
     checkAgainstRecomputation("after uploads");
 
+    // Merges: the owner of a social id takes another profile's bests.
+    for (int i = 0; i < 30; ++i) {
+        const std::string& owner = ids[static_cast<std::size_t>(2 * i)];
+        const std::string& other = ids[static_cast<std::size_t>(2 * i + 1)];
+        merge(owner, other, "social-" + std::to_string(i));
+    }
+    checkAgainstRecomputation("after merges");
+
     // Without a score, or in a game without scores, there is no rank.
     std::string error;
     std::int64_t rank = -1;
@@ -140,6 +169,16 @@ TEST_P(ServiceStoreTest, RanksAndPagesAgreeWithARecomputationThroughTiesUploadsA
     std::vector<ServiceStore::Row> rows;
     ASSERT_TRUE(store->leaderboard(kOtherGame, 0, 8, &rows, &error)) << error;
     EXPECT_TRUE(rows.empty());
+}
+
+TEST_P(ServiceStoreTest, RanksAndPagesAgreeWhenManyPlayersShareEachScore) {
+    std::mt19937 random(99);
+    bulk(3000, random, 4);
+    std::vector<std::string> ids;
+    for (const auto& [id, e] : players) ids.push_back(id);
+    for (int i = 0; i < 200; ++i) submit(ids[random() % ids.size()], static_cast<std::int64_t>(random() % 5) * 10);
+    for (int i = 0; i < 10; ++i) merge(ids[static_cast<std::size_t>(i)], ids[ids.size() - 1 - static_cast<std::size_t>(i)], "tie-" + std::to_string(i));
+    checkAgainstRecomputation("with heavy ties");
 }
 
 TEST_P(ServiceStoreTest, TheTopAndTheBottomOfALargerBoard) {

@@ -93,6 +93,7 @@ std::vector<Asset> build() {
         frame("fbicon.png", Art::Social, 100, 100, "f", {}, Rotate),
         frame("twittericon.png", Art::Bird, 100, 100),
         frame("rateusicon.png", Art::Star, 100, 100),
+        frame("adsicon.png", Art::Advert, 100, 100),
         frame("leaderboardicon.png", Art::Podium, 300, 300),
         frame("soundbtn_startpage.png", Art::Speaker, 120, 120),
         frame("nosound_startpage.png", Art::SpeakerOff, 120, 120),

@@ -44,7 +44,7 @@ enum class Art {
     Flash,        // full-screen translucent red
     // icons
     Bomb, Rocket, Shield, Heart, Hearts, Coin, Social, Bird, Star, Podium, Speaker, SpeakerOff, Info,
-    PauseIcon, Dynamite, Rank,
+    PauseIcon, Dynamite, Rank, Advert,
     // scenery
     Battlefield, Sky, FarHills, Hills, MidGround, ForeGround, Poster, White,
     // animations

@@ -1,7 +1,5 @@
 #include "tools/assetgen/BitmapFont.h"
 
-#include <SDL2/SDL_ttf.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -33,8 +31,8 @@ struct Glyph {
 
 BitmapFontResult makeBitmapFont(const std::string& faceName, const std::string& pageFile, const TextStyle& style) {
     BitmapFontResult out;
-    TTF_Font* font = Fonts::get().open(style.face, style.size, 0);
-    if (!font) return out;
+    FontMetrics metrics = fontMetrics(style.face, style.size);
+    if (!metrics.ok) return out;
     const int o = style.outline, pad = style.outline + style.shadow;
     std::vector<uint32_t> ids;
     for (uint32_t c = 32; c <= 126; ++c) ids.push_back(c);
@@ -42,20 +40,19 @@ BitmapFontResult makeBitmapFont(const std::string& faceName, const std::string& 
 
     std::vector<Glyph> glyphs;
     for (uint32_t id : ids) {
-        if (!TTF_GlyphIsProvided32(font, id)) continue;
-        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-        if (TTF_GlyphMetrics32(font, id, &minx, &maxx, &miny, &maxy, &advance) != 0) continue;
+        int advance = 0;
+        if (!glyphAdvance(style.face, style.size, id, advance)) continue;
         Glyph g;
         g.id = id;
         g.xadvance = advance + o;
         if (id != 32 && id != 160) {
-            Canvas full = renderText(utf8(id), style);
+            int penX = pad;
+            Canvas full = renderText(utf8(id), style, &penX);
             int bx, by, bw, bh;
             if (!full.empty() && full.opaqueBounds(bx, by, bw, bh)) {
                 g.image = full.crop(bx, by, bw, bh);
-                // The rendering puts the pen at x = pad (shifted right when the glyph
-                // reaches left of the pen) and the top of the outlined line at pad - o.
-                int penX = pad + (minx < 0 ? -minx : 0);
+                // The rendering puts the line's top at pad, so the top of the
+                // outlined line lies at pad - o.
                 g.xoffset = bx - penX;
                 g.yoffset = by - (pad - o);
             }
@@ -89,8 +86,8 @@ BitmapFontResult makeBitmapFont(const std::string& faceName, const std::string& 
     for (const auto& g : glyphs)
         if (!g.image.empty()) out.page.blit(g.image, static_cast<float>(g.x), static_cast<float>(g.y));
 
-    const int lineHeight = TTF_FontLineSkip(font) + 2 * o;
-    const int base = TTF_FontAscent(font) + o;
+    const int lineHeight = metrics.lineSkip + 2 * o;
+    const int base = metrics.ascent + o;
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "info face=\"%s\" size=%d bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "

@@ -1,23 +1,26 @@
 #include "tools/assetgen/Canvas.h"
 
 #include <SDL2/SDL.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace assetgen {
 
 namespace {
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-float segmentDistance(float px, float py, float ax, float ay, float bx, float by) {
-    float vx = bx - ax, vy = by - ay;
-    float wx = px - ax, wy = py - ay;
-    float len2 = vx * vx + vy * vy;
-    float t = len2 > 0 ? clamp01((wx * vx + wy * vy) / len2) : 0;
-    float dx = wx - t * vx, dy = wy - t * vy;
-    return std::sqrt(dx * dx + dy * dy);
+uint8_t byteOf(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255)); }
+
+// Cairo's ARGB32 is one native 32-bit word per pixel, premultiplied.
+uint32_t pack(float r, float g, float b, float a) {
+    return (static_cast<uint32_t>(byteOf(a)) << 24) | (static_cast<uint32_t>(byteOf(r)) << 16) |
+           (static_cast<uint32_t>(byteOf(g)) << 8) | byteOf(b);
 }
+
+void addStop(cairo_pattern_t* pat, double at, RGBA c) { cairo_pattern_add_color_stop_rgba(pat, at, c.r, c.g, c.b, c.a); }
 }  // namespace
 
 RGBA rgb(int r, int g, int b, int a) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
@@ -35,240 +38,273 @@ RGBA shade(RGBA c, float f) {
 RGBA withAlpha(RGBA c, float a) { return {c.r, c.g, c.b, a}; }
 
 Paint verticalGradient(float y0, RGBA top, float y1, RGBA bottom) {
-    return Paint(std::function<RGBA(float, float)>([=](float, float y) {
-        float t = y1 != y0 ? clamp01((y - y0) / (y1 - y0)) : 0;
-        return mix(top, bottom, t);
-    }));
+    Paint p(top);
+    p.kind = Paint::Kind::Vertical;
+    p.colour2 = bottom;
+    p.y0 = y0;
+    p.y1 = y1;
+    return p;
 }
 
 Paint radialGradient(float cx, float cy, float r, RGBA inner, RGBA outer) {
-    return Paint(std::function<RGBA(float, float)>([=](float x, float y) {
-        float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
-        return mix(inner, outer, clamp01(d / r));
-    }));
+    Paint p(inner);
+    p.kind = Paint::Kind::Radial;
+    p.colour2 = outer;
+    p.x0 = cx;
+    p.y0 = cy;
+    p.r = r;
+    return p;
 }
 
-Canvas::Canvas(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * h * 4, 0.0f) {}
+Canvas::Canvas(int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface_);
+        surface_ = nullptr;
+        return;
+    }
+    cr_ = cairo_create(surface_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GOOD);
+    w_ = w;
+    h_ = h;
+}
+
+Canvas::Canvas(const Canvas& o) : Canvas(o.w_, o.h_) {
+    if (!surface_) return;
+    o.flush();
+    for (int y = 0; y < h_; ++y) std::memcpy(row(y), o.row(y), static_cast<size_t>(w_) * 4);
+    markDirty();
+}
+
+Canvas& Canvas::operator=(const Canvas& o) {
+    if (this != &o) {
+        Canvas copy(o);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Canvas::Canvas(Canvas&& o) noexcept : w_(o.w_), h_(o.h_), surface_(o.surface_), cr_(o.cr_) {
+    o.w_ = o.h_ = 0;
+    o.surface_ = nullptr;
+    o.cr_ = nullptr;
+}
+
+Canvas& Canvas::operator=(Canvas&& o) noexcept {
+    if (this != &o) {
+        std::swap(w_, o.w_);
+        std::swap(h_, o.h_);
+        std::swap(surface_, o.surface_);
+        std::swap(cr_, o.cr_);
+    }
+    return *this;
+}
+
+Canvas::~Canvas() {
+    if (cr_) cairo_destroy(cr_);
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+uint32_t* Canvas::row(int y) const {
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                       static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_));
+}
+void Canvas::flush() const {
+    if (surface_) cairo_surface_flush(surface_);
+}
+void Canvas::markDirty() {
+    if (surface_) cairo_surface_mark_dirty(surface_);
+}
 
 void Canvas::clear(RGBA c) {
-    for (size_t i = 0; i < px_.size(); i += 4) {
-        px_[i] = c.r * c.a;
-        px_[i + 1] = c.g * c.a;
-        px_[i + 2] = c.b * c.a;
-        px_[i + 3] = c.a;
-    }
+    if (!cr_) return;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
 }
 
 void Canvas::eraseBelow(int y) {
-    if (y < 0) y = 0;
+    if (!surface_) return;
+    y = std::max(y, 0);
     if (y >= h_) return;
-    std::fill(px_.begin() + static_cast<std::ptrdiff_t>(y) * w_ * 4, px_.end(), 0.0f);
+    flush();
+    for (int yy = y; yy < h_; ++yy) std::memset(row(yy), 0, static_cast<size_t>(w_) * 4);
+    markDirty();
 }
 
 RGBA Canvas::get(int x, int y) const {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return {0, 0, 0, 0};
-    const float* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
-    if (p[3] <= 0) return {0, 0, 0, 0};
-    return {p[0] / p[3], p[1] / p[3], p[2] / p[3], p[3]};
+    flush();
+    uint32_t v = row(y)[x];
+    float a = (v >> 24) / 255.0f;
+    if (a <= 0) return {0, 0, 0, 0};
+    return {((v >> 16) & 255) / 255.0f / a, ((v >> 8) & 255) / 255.0f / a, (v & 255) / 255.0f / a, a};
 }
 
 void Canvas::set(int x, int y, RGBA c) {
     if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-    float* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
-    p[0] = c.r * c.a;
-    p[1] = c.g * c.a;
-    p[2] = c.b * c.a;
-    p[3] = c.a;
+    flush();
+    row(y)[x] = pack(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+    markDirty();
 }
 
-void Canvas::blend(int x, int y, RGBA c, float coverage) {
-    if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-    float a = clamp01(c.a * coverage);
-    if (a <= 0) return;
-    float* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
-    float k = 1 - a;
-    p[0] = c.r * a + p[0] * k;
-    p[1] = c.g * a + p[1] * k;
-    p[2] = c.b * a + p[2] * k;
-    p[3] = a + p[3] * k;
+void Canvas::save() {
+    if (cr_) cairo_save(cr_);
 }
-
-void Canvas::save() { stack_.push_back(xf_); }
 void Canvas::restore() {
-    if (!stack_.empty()) {
-        xf_ = stack_.back();
-        stack_.pop_back();
-    }
+    if (cr_) cairo_restore(cr_);
 }
 void Canvas::translate(float x, float y) {
-    xf_.tx += xf_.a * x + xf_.c * y;
-    xf_.ty += xf_.b * x + xf_.d * y;
+    if (cr_) cairo_translate(cr_, x, y);
 }
 void Canvas::rotate(float r) {
-    float cs = std::cos(r), sn = std::sin(r);
-    Xf n = xf_;
-    n.a = xf_.a * cs + xf_.c * sn;
-    n.b = xf_.b * cs + xf_.d * sn;
-    n.c = -xf_.a * sn + xf_.c * cs;
-    n.d = -xf_.b * sn + xf_.d * cs;
-    xf_ = n;
+    if (cr_) cairo_rotate(cr_, r);
 }
 void Canvas::scale(float s) {
-    xf_.a *= s;
-    xf_.b *= s;
-    xf_.c *= s;
-    xf_.d *= s;
-    xf_.s *= s;
+    if (cr_) cairo_scale(cr_, s, s);
 }
 
-P Canvas::toDevice(P p) const { return {xf_.a * p.x + xf_.c * p.y + xf_.tx, xf_.b * p.x + xf_.d * p.y + xf_.ty}; }
-
-P Canvas::toLocal(float x, float y) const {
-    float det = xf_.a * xf_.d - xf_.b * xf_.c;
-    float dx = x - xf_.tx, dy = y - xf_.ty;
-    return {(xf_.d * dx - xf_.c * dy) / det, (-xf_.b * dx + xf_.a * dy) / det};
+void Canvas::source(const Paint& p) {
+    switch (p.kind) {
+    case Paint::Kind::Solid:
+        cairo_set_source_rgba(cr_, p.colour.r, p.colour.g, p.colour.b, p.colour.a);
+        return;
+    case Paint::Kind::Vertical: {
+        cairo_pattern_t* pat = cairo_pattern_create_linear(0, p.y0, 0, p.y1 != p.y0 ? p.y1 : p.y0 + 1);
+        addStop(pat, 0, p.colour);
+        addStop(pat, 1, p.colour2);
+        cairo_set_source(cr_, pat);
+        cairo_pattern_destroy(pat);
+        return;
+    }
+    case Paint::Kind::Radial: {
+        cairo_pattern_t* pat = cairo_pattern_create_radial(p.x0, p.y0, 0, p.x0, p.y0, std::max(p.r, 0.001f));
+        addStop(pat, 0, p.colour);
+        addStop(pat, 1, p.colour2);
+        cairo_set_source(cr_, pat);
+        cairo_pattern_destroy(pat);
+        return;
+    }
+    }
 }
 
-void Canvas::fillShape(float x0, float y0, float x1, float y1, const std::function<float(float, float)>& sdf,
-                       const Paint& p) {
-    P c[4] = {toDevice({x0, y0}), toDevice({x1, y0}), toDevice({x0, y1}), toDevice({x1, y1})};
-    float minx = c[0].x, maxx = c[0].x, miny = c[0].y, maxy = c[0].y;
-    for (auto& q : c) {
-        minx = std::min(minx, q.x);
-        maxx = std::max(maxx, q.x);
-        miny = std::min(miny, q.y);
-        maxy = std::max(maxy, q.y);
+void Canvas::roundRectPath(float x, float y, float w, float h, float r) {
+    r = std::max(0.0f, std::min(r, std::min(w, h) / 2));
+    const double q = M_PI / 2;
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, x + w - r, y + r, r, -q, 0);
+    cairo_arc(cr_, x + w - r, y + h - r, r, 0, q);
+    cairo_arc(cr_, x + r, y + h - r, r, q, 2 * q);
+    cairo_arc(cr_, x + r, y + r, r, 2 * q, 3 * q);
+    cairo_close_path(cr_);
+}
+
+void Canvas::pathOf(const std::vector<P>& pts, bool close) {
+    cairo_new_path(cr_);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if (i == 0)
+            cairo_move_to(cr_, pts[i].x, pts[i].y);
+        else
+            cairo_line_to(cr_, pts[i].x, pts[i].y);
     }
-    int ix0 = std::max(0, static_cast<int>(std::floor(minx)) - 1);
-    int iy0 = std::max(0, static_cast<int>(std::floor(miny)) - 1);
-    int ix1 = std::min(w_ - 1, static_cast<int>(std::ceil(maxx)) + 1);
-    int iy1 = std::min(h_ - 1, static_cast<int>(std::ceil(maxy)) + 1);
-    for (int y = iy0; y <= iy1; ++y) {
-        for (int x = ix0; x <= ix1; ++x) {
-            P l = toLocal(x + 0.5f, y + 0.5f);
-            float d = sdf(l.x, l.y) * xf_.s;
-            float cov = clamp01(0.5f - d);
-            if (cov > 0) blend(x, y, p.at(l.x, l.y), cov);
-        }
-    }
+    if (close) cairo_close_path(cr_);
 }
 
 void Canvas::fillRect(float x, float y, float w, float h, const Paint& p) {
-    float cx = x + w / 2, cy = y + h / 2;
-    fillShape(x, y, x + w, y + h,
-              [=](float px, float py) {
-                  float dx = std::fabs(px - cx) - w / 2, dy = std::fabs(py - cy) - h / 2;
-                  float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
-                  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f);
-              },
-              p);
+    if (!cr_ || w <= 0 || h <= 0) return;
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, x, y, w, h);
+    source(p);
+    cairo_fill(cr_);
 }
-
-namespace {
-float roundRectSdf(float px, float py, float cx, float cy, float hw, float hh, float r) {
-    r = std::min(r, std::min(hw, hh));
-    float dx = std::fabs(px - cx) - (hw - r), dy = std::fabs(py - cy) - (hh - r);
-    float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
-    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(dx, dy), 0.0f) - r;
-}
-}  // namespace
 
 void Canvas::fillRoundRect(float x, float y, float w, float h, float r, const Paint& p) {
-    float cx = x + w / 2, cy = y + h / 2;
-    fillShape(x, y, x + w, y + h, [=](float px, float py) { return roundRectSdf(px, py, cx, cy, w / 2, h / 2, r); },
-              p);
+    if (!cr_ || w <= 0 || h <= 0) return;
+    cairo_new_path(cr_);
+    roundRectPath(x, y, w, h, r);
+    source(p);
+    cairo_fill(cr_);
 }
 
 void Canvas::strokeRoundRect(float x, float y, float w, float h, float r, float width, const Paint& p) {
-    float cx = x + w / 2, cy = y + h / 2;
-    fillShape(x - width, y - width, x + w + width, y + h + width,
-              [=](float px, float py) {
-                  float d = roundRectSdf(px, py, cx, cy, w / 2 - width / 2, h / 2 - width / 2,
-                                         std::max(0.0f, r - width / 2));
-                  return std::fabs(d) - width / 2;
-              },
-              p);
+    if (!cr_ || width <= 0) return;
+    float hw = width / 2;
+    cairo_new_path(cr_);
+    roundRectPath(x + hw, y + hw, w - width, h - width, std::max(0.0f, r - hw));
+    cairo_set_line_width(cr_, width);
+    source(p);
+    cairo_stroke(cr_);
 }
 
 void Canvas::fillCircle(float cx, float cy, float r, const Paint& p) {
-    fillShape(cx - r, cy - r, cx + r, cy + r,
-              [=](float px, float py) { return std::sqrt((px - cx) * (px - cx) + (py - cy) * (py - cy)) - r; }, p);
+    if (!cr_ || r <= 0) return;
+    cairo_new_path(cr_);
+    cairo_arc(cr_, cx, cy, r, 0, 2 * M_PI);
+    source(p);
+    cairo_fill(cr_);
 }
 
 void Canvas::ring(float cx, float cy, float r, float width, const Paint& p) {
-    float R = r + width / 2;
-    fillShape(cx - R, cy - R, cx + R, cy + R,
-              [=](float px, float py) {
-                  return std::fabs(std::sqrt((px - cx) * (px - cx) + (py - cy) * (py - cy)) - r) - width / 2;
-              },
-              p);
+    if (!cr_ || width <= 0 || r <= 0) return;
+    cairo_new_path(cr_);
+    cairo_arc(cr_, cx, cy, r, 0, 2 * M_PI);
+    cairo_close_path(cr_);
+    cairo_set_line_width(cr_, width);
+    source(p);
+    cairo_stroke(cr_);
+}
+
+void Canvas::arc(float cx, float cy, float r, float width, float a0, float a1, const Paint& p) {
+    if (!cr_ || width <= 0 || a1 <= a0) return;
+    cairo_new_path(cr_);
+    cairo_arc(cr_, cx, cy, r, a0, a1);
+    cairo_save(cr_);
+    cairo_set_line_width(cr_, width);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    source(p);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
 }
 
 void Canvas::fillEllipse(float cx, float cy, float rx, float ry, const Paint& p) {
-    fillShape(cx - rx, cy - ry, cx + rx, cy + ry,
-              [=](float px, float py) {
-                  // Distance approximation: scaled circle distance times the smaller radius.
-                  float nx = (px - cx) / rx, ny = (py - cy) / ry;
-                  float k = std::sqrt(nx * nx + ny * ny);
-                  float gx = nx / rx, gy = ny / ry;
-                  float g = std::sqrt(gx * gx + gy * gy);
-                  return g > 0 ? (k - 1) * k / g : -std::min(rx, ry);
-              },
-              p);
+    if (!cr_ || rx <= 0 || ry <= 0) return;
+    cairo_new_path(cr_);
+    cairo_save(cr_);
+    cairo_translate(cr_, cx, cy);
+    cairo_scale(cr_, rx, ry);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr_);  // the path stays; the paint is set in the unscaled coordinates
+    source(p);
+    cairo_fill(cr_);
 }
 
 void Canvas::fillPolygon(const std::vector<P>& pts, const Paint& p) {
-    if (pts.size() < 3) return;
-    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-    for (auto& q : pts) {
-        x0 = std::min(x0, q.x);
-        x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y);
-        y1 = std::max(y1, q.y);
-    }
-    std::vector<P> poly = pts;
-    fillShape(x0, y0, x1, y1,
-              [poly](float px, float py) {
-                  float d = 1e9f;
-                  bool inside = false;
-                  size_t n = poly.size();
-                  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-                      const P& a = poly[i];
-                      const P& b = poly[j];
-                      d = std::min(d, segmentDistance(px, py, a.x, a.y, b.x, b.y));
-                      if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x)
-                          inside = !inside;
-                  }
-                  return inside ? -d : d;
-              },
-              p);
+    if (!cr_ || pts.size() < 3) return;
+    pathOf(pts, true);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    source(p);
+    cairo_fill(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
 }
 
 void Canvas::line(float x0, float y0, float x1, float y1, float width, const Paint& p) {
-    float r = width / 2;
-    fillShape(std::min(x0, x1) - r, std::min(y0, y1) - r, std::max(x0, x1) + r, std::max(y0, y1) + r,
-              [=](float px, float py) { return segmentDistance(px, py, x0, y0, x1, y1) - r; }, p);
+    polyline({{x0, y0}, {x1, y1}}, width, p);
 }
 
 void Canvas::polyline(const std::vector<P>& pts, float width, const Paint& p) {
-    if (pts.size() < 2) return;
-    float r = width / 2;
-    float x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-    for (auto& q : pts) {
-        x0 = std::min(x0, q.x);
-        x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y);
-        y1 = std::max(y1, q.y);
-    }
-    std::vector<P> poly = pts;
-    fillShape(x0 - r, y0 - r, x1 + r, y1 + r,
-              [poly, r](float px, float py) {
-                  float d = 1e9f;
-                  for (size_t i = 1; i < poly.size(); ++i)
-                      d = std::min(d, segmentDistance(px, py, poly[i - 1].x, poly[i - 1].y, poly[i].x, poly[i].y));
-                  return d - r;
-              },
-              p);
+    if (!cr_ || pts.size() < 2 || width <= 0) return;
+    pathOf(pts, false);
+    cairo_save(cr_);
+    cairo_set_line_width(cr_, width);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    source(p);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
 }
 
 std::vector<P> Canvas::starPoints(float cx, float cy, float outer, float inner, int n, float turn) {
@@ -282,79 +318,74 @@ std::vector<P> Canvas::starPoints(float cx, float cy, float outer, float inner, 
 }
 
 void Canvas::fillStar(float cx, float cy, float outer, float inner, int n, const Paint& p, float turn) {
+    if (outer <= 0) return;
     fillPolygon(starPoints(cx, cy, outer, inner, n, turn), p);
 }
 
 void Canvas::fillPixels(int x0, int y0, int x1, int y1, const std::function<RGBA(int, int)>& fn) {
+    if (!surface_) return;
     x0 = std::max(0, x0);
     y0 = std::max(0, y0);
     x1 = std::min(w_, x1);
     y1 = std::min(h_, y1);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) blend(x, y, fn(x, y));
+    flush();
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* r = row(y);
+        for (int x = x0; x < x1; ++x) {
+            RGBA c = fn(x, y);
+            float a = clamp01(c.a);
+            if (a <= 0) continue;
+            uint32_t d = r[x];
+            float k = 1 - a;
+            r[x] = pack(c.r * a + ((d >> 16) & 255) / 255.0f * k, c.g * a + ((d >> 8) & 255) / 255.0f * k,
+                        c.b * a + (d & 255) / 255.0f * k, a + (d >> 24) / 255.0f * k);
+        }
+    }
+    markDirty();
 }
 
 void Canvas::blit(const Canvas& src, float x, float y, float alpha) {
-    int ox = static_cast<int>(std::lround(x)), oy = static_cast<int>(std::lround(y));
-    for (int sy = 0; sy < src.h_; ++sy) {
-        int dy = oy + sy;
-        if (dy < 0 || dy >= h_) continue;
-        for (int sx = 0; sx < src.w_; ++sx) {
-            int dx = ox + sx;
-            if (dx < 0 || dx >= w_) continue;
-            const float* s = &src.px_[(static_cast<size_t>(sy) * src.w_ + sx) * 4];
-            float a = s[3] * alpha;
-            if (a <= 0) continue;
-            float* d = &px_[(static_cast<size_t>(dy) * w_ + dx) * 4];
-            float k = 1 - a;
-            d[0] = s[0] * alpha + d[0] * k;
-            d[1] = s[1] * alpha + d[1] * k;
-            d[2] = s[2] * alpha + d[2] * k;
-            d[3] = a + d[3] * k;
-        }
-    }
+    if (!cr_ || src.empty() || alpha <= 0) return;
+    src.flush();
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, src.surface_, std::lround(x), std::lround(y));
+    cairo_paint_with_alpha(cr_, alpha);
+    cairo_restore(cr_);
 }
 
 void Canvas::blitScaled(const Canvas& src, float x, float y, float dw, float dh, float alpha) {
-    if (src.empty() || dw <= 0 || dh <= 0) return;
-    int ix0 = std::max(0, static_cast<int>(std::floor(x)));
-    int iy0 = std::max(0, static_cast<int>(std::floor(y)));
-    int ix1 = std::min(w_, static_cast<int>(std::ceil(x + dw)));
-    int iy1 = std::min(h_, static_cast<int>(std::ceil(y + dh)));
-    for (int dy = iy0; dy < iy1; ++dy) {
-        float v = (dy + 0.5f - y) / dh * src.h_ - 0.5f;
-        for (int dx = ix0; dx < ix1; ++dx) {
-            float u = (dx + 0.5f - x) / dw * src.w_ - 0.5f;
-            int u0 = static_cast<int>(std::floor(u)), v0 = static_cast<int>(std::floor(v));
-            float fu = u - u0, fv = v - v0;
-            float acc[4] = {0, 0, 0, 0};
-            for (int k = 0; k < 4; ++k) {
-                int su = std::clamp(u0 + (k & 1), 0, src.w_ - 1);
-                int sv = std::clamp(v0 + (k >> 1), 0, src.h_ - 1);
-                float wgt = ((k & 1) ? fu : 1 - fu) * ((k >> 1) ? fv : 1 - fv);
-                const float* s = &src.px_[(static_cast<size_t>(sv) * src.w_ + su) * 4];
-                for (int c = 0; c < 4; ++c) acc[c] += s[c] * wgt;
-            }
-            float a = acc[3] * alpha;
-            if (a <= 0) continue;
-            float* d = &px_[(static_cast<size_t>(dy) * w_ + dx) * 4];
-            float k = 1 - a;
-            for (int c = 0; c < 3; ++c) d[c] = acc[c] * alpha + d[c] * k;
-            d[3] = a + d[3] * k;
-        }
-    }
+    if (!cr_ || src.empty() || dw <= 0 || dh <= 0 || alpha <= 0) return;
+    src.flush();
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, x, y, dw, dh);
+    cairo_clip(cr_);
+    cairo_translate(cr_, x, y);
+    cairo_scale(cr_, dw / src.w_, dh / src.h_);
+    cairo_set_source_surface(cr_, src.surface_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr_, alpha);
+    cairo_restore(cr_);
 }
 
 bool Canvas::opaqueBounds(int& bx, int& by, int& bw, int& bh, float threshold) const {
+    if (!surface_) return false;
+    flush();
+    uint32_t limit = static_cast<uint32_t>(std::ceil(threshold * 255 - 1e-4f));
+    limit = std::max<uint32_t>(limit, 1);
     int x0 = w_, y0 = h_, x1 = -1, y1 = -1;
-    for (int y = 0; y < h_; ++y)
+    for (int y = 0; y < h_; ++y) {
+        const uint32_t* r = row(y);
         for (int x = 0; x < w_; ++x)
-            if (px_[(static_cast<size_t>(y) * w_ + x) * 4 + 3] >= threshold) {
+            if ((r[x] >> 24) >= limit) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
                 y1 = std::max(y1, y);
             }
+    }
     if (x1 < 0) return false;
     bx = x0;
     by = y0;
@@ -365,54 +396,63 @@ bool Canvas::opaqueBounds(int& bx, int& by, int& bw, int& bh, float threshold) c
 
 Canvas Canvas::crop(int x, int y, int w, int h) const {
     Canvas out(w, h);
-    for (int yy = 0; yy < h; ++yy)
+    if (out.empty() || empty()) return out;
+    flush();
+    for (int yy = 0; yy < h; ++yy) {
+        int sy = y + yy;
+        if (sy < 0 || sy >= h_) continue;
+        const uint32_t* s = row(sy);
+        uint32_t* d = out.row(yy);
         for (int xx = 0; xx < w; ++xx) {
-            int sx = x + xx, sy = y + yy;
-            if (sx < 0 || sy < 0 || sx >= w_ || sy >= h_) continue;
-            const float* s = &px_[(static_cast<size_t>(sy) * w_ + sx) * 4];
-            std::copy(s, s + 4, &out.px_[(static_cast<size_t>(yy) * w + xx) * 4]);
+            int sx = x + xx;
+            if (sx >= 0 && sx < w_) d[xx] = s[sx];
         }
+    }
+    out.markDirty();
     return out;
 }
 
 // Clockwise: the left column becomes the top row (read bottom to top).
 Canvas Canvas::rotatedClockwise() const {
     Canvas out(h_, w_);
-    for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) {
-            int dx = h_ - 1 - y, dy = x;
-            const float* s = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
-            std::copy(s, s + 4, &out.px_[(static_cast<size_t>(dy) * out.w_ + dx) * 4]);
-        }
+    if (out.empty()) return out;
+    flush();
+    for (int y = 0; y < h_; ++y) {
+        const uint32_t* s = row(y);
+        for (int x = 0; x < w_; ++x) out.row(x)[h_ - 1 - y] = s[x];
+    }
+    out.markDirty();
     return out;
 }
 
 Canvas Canvas::rotatedCounterClockwise() const {
     Canvas out(h_, w_);
-    for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) {
-            int dx = y, dy = w_ - 1 - x;
-            const float* s = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
-            std::copy(s, s + 4, &out.px_[(static_cast<size_t>(dy) * out.w_ + dx) * 4]);
-        }
+    if (out.empty()) return out;
+    flush();
+    for (int y = 0; y < h_; ++y) {
+        const uint32_t* s = row(y);
+        for (int x = 0; x < w_; ++x) out.row(w_ - 1 - x)[y] = s[x];
+    }
+    out.markDirty();
     return out;
 }
 
 SDL_Surface* Canvas::toSurface() const {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
+    flush();
     SDL_LockSurface(s);
     for (int y = 0; y < h_; ++y) {
-        auto* row = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        auto* out = static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        const uint32_t* in = row(y);
         for (int x = 0; x < w_; ++x) {
-            const float* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
-            float a = clamp01(p[3]);
-            float r = a > 0 ? clamp01(p[0] / a) : 0, g = a > 0 ? clamp01(p[1] / a) : 0,
-                  b = a > 0 ? clamp01(p[2] / a) : 0;
-            row[x * 4 + 0] = static_cast<Uint8>(std::lround(r * 255));
-            row[x * 4 + 1] = static_cast<Uint8>(std::lround(g * 255));
-            row[x * 4 + 2] = static_cast<Uint8>(std::lround(b * 255));
-            row[x * 4 + 3] = static_cast<Uint8>(std::lround(a * 255));
+            uint32_t v = in[x];
+            uint32_t a = v >> 24;
+            auto unmul = [a](uint32_t c) { return static_cast<Uint8>(a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
+            out[x * 4 + 0] = unmul((v >> 16) & 255);
+            out[x * 4 + 1] = unmul((v >> 8) & 255);
+            out[x * 4 + 2] = unmul(v & 255);
+            out[x * 4 + 3] = static_cast<Uint8>(a);
         }
     }
     SDL_UnlockSurface(s);
@@ -424,13 +464,19 @@ Canvas Canvas::fromSurface(SDL_Surface* in) {
     SDL_Surface* s = SDL_ConvertSurfaceFormat(in, SDL_PIXELFORMAT_RGBA32, 0);
     if (!s) return {};
     Canvas c(s->w, s->h);
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-        for (int x = 0; x < s->w; ++x)
-            c.set(x, y, {row[x * 4] / 255.0f, row[x * 4 + 1] / 255.0f, row[x * 4 + 2] / 255.0f, row[x * 4 + 3] / 255.0f});
+    if (!c.empty()) {
+        SDL_LockSurface(s);
+        for (int y = 0; y < s->h; ++y) {
+            auto* src = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+            uint32_t* d = c.row(y);
+            for (int x = 0; x < s->w; ++x) {
+                float a = src[x * 4 + 3] / 255.0f;
+                d[x] = pack(src[x * 4] / 255.0f * a, src[x * 4 + 1] / 255.0f * a, src[x * 4 + 2] / 255.0f * a, a);
+            }
+        }
+        SDL_UnlockSurface(s);
+        c.markDirty();
     }
-    SDL_UnlockSurface(s);
     SDL_FreeSurface(s);
     return c;
 }

@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-#include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
 #include <atomic>
@@ -140,15 +139,10 @@ TextStyle bitmapFontStyle(const Asset& a) {
 
 // Library set-up for one run, undone on every way out.
 struct Libraries {
-    bool ttf = false;
     int img = 0;
-    Libraries() {
-        ttf = TTF_Init() == 0;
-        img = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-    }
+    Libraries() { img = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); }
     ~Libraries() {
         Fonts::get().closeAll();
-        if (ttf) TTF_Quit();
         IMG_Quit();
     }
 };
@@ -161,10 +155,6 @@ bool generateAssets(const std::string& outDir, const std::function<void(const st
     report = {};
     if (!makeDirs(outDir, error)) return false;
     Libraries libs;
-    if (!libs.ttf) {
-        error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
-        return false;
-    }
     if (!(libs.img & IMG_INIT_PNG)) {
         error = std::string("SDL_image cannot write PNG: ") + IMG_GetError();
         return false;

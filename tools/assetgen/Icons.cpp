@@ -107,12 +107,27 @@ void coin(Canvas& c, int size) {
     c.fillEllipse(33, 30, 10, 5, rgb(255, 255, 255, 110));
 }
 
+// The social network's square sits in the left two thirds of its frame, so a
+// caption placed just right of the frame's middle keeps clear of it.
 void social(Canvas& c, int size) {
-    c.fillRoundRect(6, 6, 88, 88, 18, verticalGradient(6, rgb(80, 115, 190), 94, rgb(40, 70, 140)));
-    c.strokeRoundRect(6, 6, 88, 88, 18, 3, rgb(255, 255, 255, 150));
+    c.fillRoundRect(2, 19, 62, 62, 13, verticalGradient(19, rgb(80, 115, 190), 81, rgb(40, 70, 140)));
+    c.strokeRoundRect(2, 19, 62, 62, 13, 3, rgb(255, 255, 255, 150));
     float s = size / 100.0f;
-    TextStyle st = labelStyle(static_cast<int>(70 * s), rgb(255, 255, 255), rgb(0, 0, 0), 0);
-    drawTextInBox(c, "f", st, 36 * s, 16 * s, 50 * s, 80 * s);
+    TextStyle st = labelStyle(static_cast<int>(52 * s), rgb(255, 255, 255), rgb(0, 0, 0), 0);
+    drawTextInBox(c, "f", st, 10 * s, 22 * s, 46 * s, 58 * s);
+}
+
+// An advertisement: a screen with a play mark and a coin at its corner.
+void advert(Canvas& c) {
+    c.fillRoundRect(6, 18, 82, 60, 10, rgb(0, 0, 0, 110));
+    c.fillRoundRect(4, 14, 82, 60, 10, verticalGradient(14, rgb(90, 100, 115), 74, rgb(40, 45, 55)));
+    c.fillRoundRect(11, 21, 68, 46, 6, verticalGradient(21, rgb(120, 200, 255), 67, rgb(30, 100, 190)));
+    c.fillPolygon({{37, 31}, {57, 44}, {37, 57}}, rgb(255, 255, 255));
+    c.fillRect(36, 74, 18, 8, rgb(60, 65, 75));
+    c.fillRoundRect(24, 80, 42, 6, 3, rgb(60, 65, 75));
+    c.fillCircle(80, 74, 15, rgb(120, 80, 0));
+    c.fillCircle(80, 73, 14, radialGradient(76, 68, 18, rgb(255, 235, 120), rgb(200, 140, 10)));
+    c.ring(80, 73, 10, 2, rgb(170, 110, 0));
 }
 
 void bird(Canvas& c) {
@@ -321,7 +336,17 @@ Canvas paintIcon(const Asset& a) {
         break;
     case Art::Coin: coin(c, size); break;
     case Art::Social: social(c, size); break;
-    case Art::Bird: bird(c); break;
+    // The free-coins rows show these beside the social square: the same size, left in the frame.
+    case Art::Bird:
+        c.translate(0, 16);
+        c.scale(0.68f);
+        bird(c);
+        break;
+    case Art::Advert:
+        c.translate(0, 12);
+        c.scale(0.78f);
+        advert(c);
+        break;
     case Art::Star: drawStar(c, 50, 54, 44, rgb(255, 205, 40), rgb(140, 90, 10)); break;
     case Art::Podium: podium(c, size); break;
     case Art::Speaker: speaker(c, true); break;

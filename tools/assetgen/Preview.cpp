@@ -3,7 +3,6 @@
 // design size with the layout the game uses.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-#include <SDL2/SDL_ttf.h>
 
 #include <pugixml.hpp>
 
@@ -195,15 +194,10 @@ Canvas fontSheet(const std::string& dir) {
         y += f.lineHeight * 1.5f + 30;
     }
     for (const char* name : {"Vanilla.ttf", "TOONISH.ttf"}) {
-        TTF_Font* font = TTF_OpenFont((dir + "/" + name).c_str(), 40);
-        if (!font) continue;
-        SDL_Color white{255, 255, 0, 255};
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, (std::string(name) + ": HIGHSCORE 1234  GET READY").c_str(), white);
-        if (s) {
-            out.blit(Canvas::fromSurface(s), 20, y);
-            SDL_FreeSurface(s);
-        }
-        TTF_CloseFont(font);
+        Canvas line = renderTextInFile(std::string(name) + ": HIGHSCORE 1234  GET READY", dir + "/" + name, 40,
+                                       rgb(255, 255, 0));
+        if (line.empty()) continue;
+        out.blit(line, 20, y);
         y += 60;
     }
     return out;
@@ -346,10 +340,8 @@ bool save(const Canvas& c, const std::string& path, std::string& error) {
 
 bool writePreviews(const std::string& assetDir, const std::string& previewDir, std::string& error) {
     if (!makeDirs(previewDir, error)) return false;
-    bool ttf = TTF_Init() == 0;
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-    bool ok = ttf && Fonts::get().locate(error);
-    if (!ttf) error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
+    bool ok = Fonts::get().locate(error);
     std::map<std::string, Canvas> frames;
     if (ok) ok = loadSheet(assetDir, frames, error);
     if (ok && (!frames.count("bh/0000") || !frames.count("redbox_powerup.png"))) {
@@ -364,7 +356,6 @@ bool writePreviews(const std::string& assetDir, const std::string& previewDir, s
     ok = ok && save(battleMock(assetDir, frames), previewDir + "/battle.png", error);
     ok = ok && save(titleMock(assetDir, frames), previewDir + "/title.png", error);
     Fonts::get().closeAll();
-    if (ttf) TTF_Quit();
     IMG_Quit();
     return ok;
 }

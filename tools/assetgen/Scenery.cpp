@@ -43,23 +43,25 @@ void wrapped(float w, F fn) {
     fn(w);
 }
 
-void sky(Canvas& c, int w, int h, bool dusk) {
+// The sky down to the horizon (the whole height unless a horizon is given).
+void sky(Canvas& c, int w, int h, bool dusk, float horizon = 0) {
+    if (horizon <= 0) horizon = static_cast<float>(h);
     RGBA top = dusk ? rgb(40, 60, 110) : rgb(60, 110, 180);
     RGBA mid = dusk ? rgb(160, 110, 120) : rgb(150, 185, 220);
     RGBA low = dusk ? rgb(245, 150, 80) : rgb(245, 200, 140);
-    float sunX = w * 0.78f, sunY = h * 0.3f;
+    float sunX = w * 0.78f, sunY = horizon * 0.3f;
     c.fillPixels(0, 0, w, h, [&](int x, int y) {
-        float t = static_cast<float>(y) / h;
+        float t = std::min(1.0f, static_cast<float>(y) / horizon);
         RGBA col = t < 0.5f ? mix(top, mid, t / 0.5f) : mix(mid, low, clamp01((t - 0.5f) / 0.35f));
         float d = std::sqrt((x - sunX) * (x - sunX) + (y - sunY) * (y - sunY));
-        float glow = std::exp(-d / (h * 0.18f)) * 0.55f;
+        float glow = std::exp(-d / (horizon * 0.18f)) * 0.55f;
         col = mix(col, rgb(255, 240, 200), glow);
         float n = fbm(static_cast<float>(x), y * 2.2f, 260, w, dusk ? 11 : 5);
         float cloud = clamp01((n - 0.55f) * 4.0f) * clamp01(1.3f - t * 1.6f);
         col = mix(col, dusk ? rgb(255, 200, 180) : rgb(255, 255, 255), cloud * 0.8f);
         return col;
     });
-    c.fillCircle(sunX, sunY, h * 0.065f, rgb(255, 250, 220, 235));
+    c.fillCircle(sunX, sunY, horizon * 0.065f, rgb(255, 250, 220, 235));
 }
 
 void farHills(Canvas& c, int w, int h, RGBA col, int seed, float ridgeAt = 0.42f) {
@@ -200,17 +202,98 @@ void foreGround(Canvas& c, int w, int h, int seed) {
     }
 }
 
+// Where the game stands its fighters: three rows of 200 by 300 frames centred
+// 240, 540 and 840 pixels up from the bottom of the 1920 by 1080 screen, six to
+// a row from x 460 to 1460. Each frame's cover reaches down to 2 pixels above
+// the frame's bottom, so the rows' cover stands at these heights from the top.
+constexpr float kCoverFoot[] = {388, 688, 988};
+constexpr float kCoverLeft = 360, kCoverRight = 1560, kColumnWidth = 200;
+// The horizon lies well above the top row's cover, so every row stands on ground.
+constexpr float kHorizon = 300;
+
+// Open ground from the horizon down: hazy and fine far off, coarser and darker
+// near; stones grow with nearness; each row of cover casts a shadow where it stands.
+void battleGround(Canvas& c, int w, int h, int seed) {
+    const float fw = static_cast<float>(w), depth = h - kHorizon;
+    auto surface = [&](float x) { return ridge(x, fw, kHorizon, {{3, 5}, {7, 3}}, 0.9f); };
+    c.fillPixels(0, 0, w, h, [&](int x, int y) {
+        float top = surface(static_cast<float>(x));
+        if (y < top) return RGBA{0, 0, 0, 0};
+        float t = clamp01((y - top) / depth);  // 0 at the horizon, 1 at the bottom
+        RGBA col = mix(rgb(176, 146, 108), rgb(118, 88, 58), std::sqrt(t));
+        float n = fbm(static_cast<float>(x), static_cast<float>(y) * (2.2f - 1.2f * t), 10 + 40 * t, w, seed);
+        float speck = hash01(x, y, seed) > 0.992f ? 0.75f : 1.0f;
+        // The far edge fades into the haze of the sky.
+        col = mix(col, rgb(200, 150, 120), 0.45f * (1 - clamp01((y - top) / 60)));
+        return shade(col, (0.86f + 0.26f * n) * speck);
+    });
+    // Stones, larger the nearer they lie.
+    for (int i = 0; i < 40; ++i) {
+        float t = hash01(i, 21, seed);
+        float ry = kHorizon + 20 + t * t * (depth - 20);
+        float rx = hash01(i, 20, seed) * fw;
+        float k = (ry - kHorizon) / depth;
+        float rr = (4 + 10 * hash01(i, 22, seed)) * (0.4f + 1.8f * k);
+        wrapped(fw, [&](float off) {
+            c.fillEllipse(rx + off, ry + rr * 0.4f, rr * 1.5f, rr * 0.5f, rgb(60, 45, 30, 90));
+            c.fillEllipse(rx + off, ry, rr * 1.4f, rr, rgb(125, 104, 80));
+            c.fillEllipse(rx + off - rr * 0.3f, ry - rr * 0.3f, rr * 0.7f, rr * 0.4f, rgb(168, 144, 114));
+        });
+    }
+    // Ruins far off on the horizon.
+    for (int i = 0; i < 6; ++i) {
+        float bx = (i + 0.2f + 0.6f * hash01(i, 50, seed)) * fw / 6, bw = 40 + 50 * hash01(i, 51, seed);
+        float bh = 30 + 45 * hash01(i, 52, seed), gy = surface(bx) + 6;
+        std::vector<P> poly = {{bx, gy}, {bx, gy - bh}};
+        for (int k = 1; k <= 4; ++k) poly.push_back({bx + bw * k / 4, gy - bh + 16 * hash01(i, 60 + k, seed) * (k % 2)});
+        poly.push_back({bx + bw, gy});
+        c.fillPolygon(poly, rgb(128, 100, 96));
+        for (float wy = gy - bh + 10; wy < gy - 10; wy += 14)
+            for (float wx = bx + 6; wx < bx + bw - 10; wx += 12) c.fillRect(wx, wy, 5, 7, rgb(70, 52, 50));
+    }
+    // A far-off fence along the horizon.
+    for (int i = 0; i < 24; ++i) {
+        float px = (i + 0.5f) * fw / 24;
+        float gy = surface(px) + 18;
+        c.fillRect(px - 1.5f, gy - 24, 3, 26, rgb(95, 72, 52, 220));
+        float nx = px + fw / 24, ny = surface(nx) + 18;
+        for (float k : {18.0f, 10.0f}) c.line(px, gy - k, nx, ny - k, 1.2f, rgb(70, 60, 55, 170));
+    }
+    // Shell craters and tufts of grass between the rows.
+    for (int i = 0; i < 10; ++i) {
+        float t = 0.15f + 0.85f * hash01(i, 31, seed);
+        float cy = kHorizon + t * depth, cx = hash01(i, 30, seed) * fw;
+        float k = (cy - kHorizon) / depth, cr = 18 + 40 * k;
+        wrapped(fw, [&](float off) {
+            c.fillEllipse(cx + off, cy, cr * 1.25f, cr * 0.42f, rgb(150, 120, 88));
+            c.fillEllipse(cx + off, cy + cr * 0.06f, cr, cr * 0.3f, rgb(78, 58, 40));
+            c.fillEllipse(cx + off + cr * 0.1f, cy + cr * 0.1f, cr * 0.7f, cr * 0.18f, rgb(58, 42, 28));
+        });
+    }
+    for (int i = 0; i < 36; ++i) {
+        float t = hash01(i, 41, seed);
+        float gy = kHorizon + 30 + t * (depth - 30), gx = hash01(i, 40, seed) * fw;
+        float k = 0.4f + 1.2f * (gy - kHorizon) / depth;
+        for (int b = -2; b <= 2; ++b)
+            c.line(gx, gy, gx + b * 4 * k, gy - (10 + 3 * std::abs(b)) * k, 1.6f * k, rgb(96, 112, 54));
+    }
+    // The shadow each row of cover casts where it stands (mostly under the bags).
+    for (float foot : kCoverFoot)
+        for (float x = kCoverLeft + kColumnWidth / 2; x < kCoverRight; x += kColumnWidth)
+            c.fillEllipse(x + 6, foot - 4, kColumnWidth * 0.5f, 9, rgb(40, 28, 18, 90));
+}
+
 void battlefield(Canvas& c, int w, int h) {
-    sky(c, w, h, true);
-    Canvas far(w, 640), mid(w, 520), ground(w, h), front(w, 280);
-    farHills(far, w, 640, rgb(95, 100, 135), 3);
-    hills(mid, w, 520, 4);
-    midGround(ground, w, h, 6);
+    sky(c, w, h, true, kHorizon);
+    // Mountains behind the horizon, their feet hidden by the ground.
+    Canvas far(w, 420);
+    farHills(far, w, 420, rgb(95, 100, 135), 3, 0.55f);
+    c.blit(far, 0, kHorizon - 0.55f * 420 - 6);
+    Canvas ground(w, h), front(w, 280);
+    battleGround(ground, w, h, 6);
     foreGround(front, w, 280, 8);
-    c.blit(far, 0, h - 640 - 150.0f);
-    c.blit(mid, 0, h - 520 - 90.0f);
     c.blit(ground, 0, 0);
-    c.blit(front, 0, h - 280.0f);
+    c.blit(front, 0, h - 250.0f);
     // A touch darker, so the fighters stand out.
     c.fillRect(0, 0, static_cast<float>(w), static_cast<float>(h), rgb(20, 10, 30, 50));
 }

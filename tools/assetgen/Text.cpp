@@ -1,10 +1,11 @@
 #include "tools/assetgen/Text.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -29,6 +30,75 @@ const std::vector<std::pair<Face, std::vector<std::string>>>& candidates() {
     };
     return c;
 }
+
+// Greyscale antialiasing with light hinting and whole-pixel metrics, the same on every machine.
+void setFont(cairo_t* cr, cairo_font_face_t* face, int size) {
+    cairo_set_font_face(cr, face);
+    cairo_set_font_size(cr, size);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+    cairo_set_font_options(cr, o);
+    cairo_font_options_destroy(o);
+}
+
+// A context for measuring, one per thread.
+cairo_t* scratch() {
+    thread_local Canvas c(1, 1);
+    return c.context();
+}
+
+struct Extents {
+    double left = 0, right = 0;  // ink and advance together, relative to the pen
+    int ascent = 0, height = 0;
+};
+
+Extents measure(cairo_t* cr, const std::string& text) {
+    cairo_text_extents_t te;
+    cairo_font_extents_t fe;
+    cairo_text_extents(cr, text.c_str(), &te);
+    cairo_font_extents(cr, &fe);
+    Extents e;
+    e.left = std::min(0.0, te.x_bearing);
+    e.right = std::max(te.x_advance, te.x_bearing + te.width);
+    e.ascent = static_cast<int>(std::lround(fe.ascent));
+    e.height = static_cast<int>(std::lround(fe.ascent + fe.descent));
+    return e;
+}
+
+Canvas render(const std::string& text, cairo_font_face_t* face, const TextStyle& st, int* penX) {
+    if (!face || text.empty()) return {};
+    cairo_t* m = scratch();
+    setFont(m, face, st.size);
+    Extents e = measure(m, text);
+    const int o = st.outline, pad = st.outline + st.shadow;
+    int lead = static_cast<int>(std::ceil(-e.left));
+    int w = lead + static_cast<int>(std::ceil(e.right)) + 2 * pad, h = e.height + 2 * pad;
+    Canvas out(w, h);
+    cairo_t* cr = out.context();
+    if (!cr) return {};
+    setFont(cr, face, st.size);
+    const double px = pad + lead, base = pad + e.ascent;
+    auto layer = [&](double dx, double dy, RGBA fill, int stroke, RGBA strokeColour) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, px + dx, base + dy);
+        cairo_text_path(cr, text.c_str());
+        if (stroke > 0) {
+            cairo_set_source_rgba(cr, strokeColour.r, strokeColour.g, strokeColour.b, strokeColour.a);
+            cairo_set_line_width(cr, 2.0 * stroke);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke_preserve(cr);
+        }
+        cairo_set_source_rgba(cr, fill.r, fill.g, fill.b, fill.a);
+        cairo_fill(cr);
+    };
+    if (st.shadow > 0) layer(st.shadow, st.shadow, st.shadowColour, o, st.shadowColour);
+    if (o > 0) layer(0, 0, st.outlineColour, o, st.outlineColour);
+    layer(0, 0, st.fill, 0, st.fill);
+    if (penX) *penX = static_cast<int>(px);
+    return out;
+}
 }  // namespace
 
 Fonts& Fonts::get() {
@@ -37,6 +107,7 @@ Fonts& Fonts::get() {
 }
 
 bool Fonts::locate(std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [face, list] : candidates()) {
         bool found = false;
         for (const auto& p : list)
@@ -59,81 +130,105 @@ std::string Fonts::pathFor(Face f) const {
     return it == paths_.end() ? std::string() : it->second;
 }
 
-TTF_Font* Fonts::open(Face f, int size, int outline) {
-    auto key = std::make_pair(static_cast<int>(f) * 10000 + size, outline);
-    auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(pathFor(f).c_str(), size);
-    if (font) {
-        TTF_SetFontOutline(font, outline);
-        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+cairo_font_face_t* Fonts::face(Face f) { return faceForFile(pathFor(f)); }
+
+cairo_font_face_t* Fonts::faceForFile(const std::string& path) {
+    if (path.empty()) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = faces_.find(path);
+    if (it != faces_.end()) return it->second;
+    cairo_font_face_t* face = nullptr;
+    if (exists(path)) {
+        // A pattern naming the file: cairo opens exactly that font, with no substitution.
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
+        FcPatternAddInteger(pat, FC_INDEX, 0);
+        face = cairo_ft_font_face_create_for_pattern(pat);
+        FcPatternDestroy(pat);
+        if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(face);
+            face = nullptr;
+        }
     }
-    cache_[key] = font;
-    return font;
+    faces_[path] = face;
+    return face;
 }
 
 void Fonts::closeAll() {
-    for (auto& [k, f] : cache_)
-        if (f) TTF_CloseFont(f);
-    cache_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [k, f] : faces_)
+        if (f) cairo_font_face_destroy(f);
+    faces_.clear();
 }
 
-namespace {
-// SDL_ttf fonts must not be used from two threads at once; the painters run in parallel.
-std::mutex& ttfMutex() {
-    static std::mutex m;
+FontMetrics fontMetrics(Face f, int size) {
+    FontMetrics m;
+    cairo_font_face_t* face = Fonts::get().face(f);
+    if (!face) return m;
+    cairo_t* cr = scratch();
+    setFont(cr, face, size);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    m.ok = true;
+    m.ascent = static_cast<int>(std::lround(fe.ascent));
+    m.lineSkip = static_cast<int>(std::lround(fe.height));
     return m;
 }
 
-Canvas renderPlain(const std::string& text, Face face, int size, int outline, RGBA colour) {
-    SDL_Surface* s = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(ttfMutex());
-        TTF_Font* font = Fonts::get().open(face, size, outline);
-        if (!font || text.empty()) return {};
-        SDL_Color white{255, 255, 255, 255};
-        s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+bool glyphAdvance(Face f, int size, uint32_t codepoint, int& advance) {
+    cairo_font_face_t* face = Fonts::get().face(f);
+    if (!face) return false;
+    cairo_t* cr = scratch();
+    setFont(cr, face, size);
+    std::string s;
+    if (codepoint < 0x80) {
+        s += static_cast<char>(codepoint);
+    } else if (codepoint < 0x800) {
+        s += static_cast<char>(0xC0 | (codepoint >> 6));
+        s += static_cast<char>(0x80 | (codepoint & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (codepoint >> 12));
+        s += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (codepoint & 0x3F));
     }
-    if (!s) return {};
-    Canvas c = Canvas::fromSurface(s);
-    SDL_FreeSurface(s);
-    // Tint: the rendering is white with coverage in alpha.
-    for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x) {
-            RGBA p = c.get(x, y);
-            c.set(x, y, {colour.r, colour.g, colour.b, p.a * colour.a});
-        }
-    return c;
+    cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, s.c_str(), static_cast<int>(s.size()), &glyphs, &count, nullptr,
+                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return false;
+    // Glyph 0 is the font's "missing" box.
+    bool ok = count == 1 && glyphs[0].index != 0;
+    if (ok) {
+        cairo_text_extents_t te;
+        cairo_scaled_font_glyph_extents(sf, glyphs, 1, &te);
+        advance = static_cast<int>(std::lround(te.x_advance));
+    }
+    cairo_glyph_free(glyphs);
+    return ok;
 }
-}  // namespace
 
-Canvas renderText(const std::string& text, const TextStyle& st) {
-    Canvas body = renderPlain(text, st.face, st.size, 0, st.fill);
-    if (body.empty()) return body;
-    int o = st.outline;
-    int pad = o + st.shadow;
-    Canvas out(body.width() + 2 * pad, body.height() + 2 * pad);
-    if (st.shadow > 0) {
-        Canvas sh = o > 0 ? renderPlain(text, st.face, st.size, o, st.shadowColour)
-                          : renderPlain(text, st.face, st.size, 0, st.shadowColour);
-        out.blit(sh, pad - o + st.shadow, pad - o + st.shadow);
-    }
-    if (o > 0) {
-        Canvas ol = renderPlain(text, st.face, st.size, o, st.outlineColour);
-        out.blit(ol, pad - o, pad - o);
-    }
-    out.blit(body, pad, pad);
-    return out;
+Canvas renderText(const std::string& text, const TextStyle& st, int* penX) {
+    return render(text, Fonts::get().face(st.face), st, penX);
+}
+
+Canvas renderTextInFile(const std::string& text, const std::string& fontFile, int size, RGBA colour) {
+    TextStyle st;
+    st.size = size;
+    st.fill = colour;
+    return render(text, Fonts::get().faceForFile(fontFile), st, nullptr);
 }
 
 TextStyle fitText(const std::string& text, TextStyle st, int maxW, int maxH) {
-    std::lock_guard<std::mutex> lock(ttfMutex());
+    cairo_font_face_t* face = Fonts::get().face(st.face);
+    if (!face) return st;
+    cairo_t* cr = scratch();
     while (st.size > 8) {
-        TTF_Font* font = Fonts::get().open(st.face, st.size, 0);
-        int w = 0, h = 0;
-        if (font) TTF_SizeUTF8(font, text.c_str(), &w, &h);
+        setFont(cr, face, st.size);
+        Extents e = measure(cr, text);
+        double w = std::ceil(-e.left) + std::ceil(e.right);
         int pad = 2 * (st.outline + st.shadow);
-        if (w + pad <= maxW && h + pad <= maxH) break;
+        if (w + pad <= maxW && e.height + pad <= maxH) break;
         st.size -= 1;
         if (st.outline > 1 && st.size < 24) st.outline = std::max(1, st.outline - 1);
     }

@@ -10,19 +10,7 @@ namespace assetgen {
 RGBA toRGBA(Colour c) { return rgb(c.r, c.g, c.b, c.a); }
 
 void arc(Canvas& c, float cx, float cy, float r, float width, float a0, float a1, const Paint& p) {
-    float R = r + width / 2;
-    float mid = (a0 + a1) / 2, half = (a1 - a0) / 2;
-    c.fillShape(cx - R, cy - R, cx + R, cy + R,
-                [=](float x, float y) {
-                    float dx = x - cx, dy = y - cy;
-                    float d = std::fabs(std::sqrt(dx * dx + dy * dy) - r) - width / 2;
-                    float ang = std::atan2(dy, dx) - mid;
-                    while (ang > M_PI) ang -= 2 * M_PI;
-                    while (ang < -M_PI) ang += 2 * M_PI;
-                    float da = (std::fabs(ang) - half) * r;  // distance past the arc's ends, roughly
-                    return std::max(d, da);
-                },
-                p);
+    c.arc(cx, cy, r, width, a0, a1, p);
 }
 
 namespace {
@@ -171,12 +159,21 @@ void iconBox(Canvas& c, const Asset& a) {
         for (float y : {30.0f, h - 30.0f}) c.fillStar(x, y, 14, 6, 5, rgb(255, 220, 90));
 }
 
+// The score board hangs in the window's top-right corner: its top and right
+// edges run on past the window (no rim there), so the right-aligned score lines
+// never meet a rim; the rim runs along the left and bottom, round the corner
+// between them, and the bolts sit in the left margin, clear of the lines.
 void board(Canvas& c, const Asset& a) {
     float w = a.width, h = a.height;
-    c.fillRoundRect(0, 0, w, h, 20, rgb(20, 25, 30, 190));
-    c.strokeRoundRect(2, 2, w - 4, h - 4, 20, 5, rgb(140, 150, 160, 230));
-    c.fillRect(24, h / 2 - 2, w - 48, 3, rgb(140, 150, 160, 120));
-    rivets(c, w, h, 18);
+    const float r = 34, rim = 5, over = 40;  // over: how far the plate runs past the edges
+    c.fillRoundRect(0, -over, w + over, h + over, r,
+                    verticalGradient(0, rgb(30, 36, 42, 215), h, rgb(14, 17, 20, 225)));
+    c.strokeRoundRect(0, -over, w + over, h + over, r, rim, rgb(140, 150, 160, 235));
+    c.strokeRoundRect(9, -over, w + over, h + over - 9, r - 8, 2, rgb(200, 210, 220, 60));
+    // A rule between the high-score lines and the score lines.
+    c.fillRect(44, h / 2 - 2, w - 44, 3, rgb(140, 150, 160, 110));
+    for (float y : {26.0f, h - 26.0f})
+        c.fillCircle(24, y, 8, radialGradient(22, y - 2, 9, rgb(220, 220, 210), rgb(90, 90, 80)));
 }
 
 void dropDown(Canvas& c, const Asset& a) {
@@ -204,12 +201,15 @@ void colourBox(Canvas& c, const Asset& a) {
     c.fillRoundRect(10, 8, w - 20, h * 0.3f, 10, rgb(255, 255, 255, 50));
 }
 
+// The shade under overlays and menus: dark enough everywhere (alpha 0.70 in the
+// middle, more towards the corners) that white text over it stays readable
+// even where white shows through.
 void shadeImage(Canvas& c, const Asset& a) {
     float cx = a.width / 2.0f, cy = a.height / 2.0f;
     float maxd = std::sqrt(cx * cx + cy * cy);
     c.fillPixels(0, 0, a.width, a.height, [=](int x, int y) {
         float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) / maxd;
-        return rgb(30, 32, 35, static_cast<int>(130 + 70 * d * d));
+        return rgb(22, 24, 28, static_cast<int>(180 + 45 * d * d));
     });
 }
 

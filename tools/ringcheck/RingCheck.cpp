@@ -1,5 +1,5 @@
-// ringcheck: reads every #include of the engine, the services, the game and
-// the game's JNI half, and fails, naming file and line, where a ring reaches
+// ringcheck: reads every #include of the engine, the services, the game, the
+// game's JNI half and the bots, and fails, naming file and line, where a ring reaches
 // outward: to a ring outside it, to a host, or to a third-party library that
 // is not its own. Headers of the repository are followed, so a game file that
 // includes an engine header which pulls in SDL is caught too.
@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folders a repository include can name; everything but the first four is a host.
-const std::vector<std::string> kFolders = {"engine", "services", "Classes", "jni",   "desktop",
-                                           "tests",  "bench",    "tools",   "server", "fuzz"};
+// The folders a repository include can name; everything but the first five is a host.
+const std::vector<std::string> kFolders = {"engine", "services", "Classes", "jni",    "bots",
+                                           "desktop", "tests",   "bench",   "tools",  "server", "fuzz"};
 const std::string kJniAccess = "engine/platform/jni";  // the engine's JNI access, for jni/ only
 const std::string kBuildSettings = "zk";                // the generated build settings header
 
@@ -44,7 +44,7 @@ const std::vector<Library> kLibraries = {
 
 // What the files of one ring may include: repository units and libraries.
 struct Ring {
-    std::string unit;  // "engine", "engine/platform/jni", "services", "Classes", "jni"
+    std::string unit;  // "engine", "engine/platform/jni", "services", "Classes", "jni", "bots"
     std::set<std::string> units;
     std::set<std::string> libraries;
 };
@@ -54,6 +54,8 @@ const std::vector<Ring> kRings = {
     {"services", {"engine", "services", kBuildSettings}, {"SQLite", "RapidJSON"}},
     {"Classes", {"engine", "services", "Classes", kBuildSettings}, {"RapidJSON"}},
     {"jni", {"engine", kJniAccess, "services", "Classes", "jni", kBuildSettings}, {"JNI", "RapidJSON"}},
+    // The bots press what a player sees: they know the game, never the host that runs them.
+    {"bots", {"engine", "services", "Classes", "bots", kBuildSettings}, {"RapidJSON"}},
 };
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
@@ -200,14 +202,15 @@ private:
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: ringcheck [--help] SOURCE_DIR\n"
-                 "Reads every #include of engine/, services/, Classes/ and jni/ below SOURCE_DIR and fails\n"
-                 "(exit status 1) naming file and line where a ring reaches outward:\n"
+                 "Reads every #include of engine/, services/, Classes/, jni/ and bots/ below SOURCE_DIR and\n"
+                 "fails (exit status 1) naming file and line where a ring reaches outward:\n"
                  "  engine/    may use SDL, libcurl, SQLite, pugixml; never services/, the game or a host\n"
                  "             (engine/platform/jni/ alone may use JNI)\n"
                  "  services/  may use engine/, SQLite, RapidJSON; never the game or a host\n"
                  "  Classes/   may use engine/, services/, RapidJSON; never SDL, libcurl, SQLite, pugixml,\n"
                  "             JNI or a host\n"
                  "  jni/       as Classes/, plus JNI and engine/platform/jni/\n"
+                 "  bots/      as Classes/, plus bots/; never a host\n"
                  "Hosts are desktop/, tests/, bench/, tools/, server/ and fuzz/. Repository headers are\n"
                  "followed, so a library an included header brings in counts as well.\n");
 }
@@ -237,7 +240,7 @@ int main(int argc, char** argv) {
     Checker checker(base);
 
     std::vector<std::string> files;
-    for (const char* folder : {"engine", "services", "Classes", "jni"}) {
+    for (const char* folder : {"engine", "services", "Classes", "jni", "bots"}) {
         if (!fs::is_directory(base / folder)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(base / folder)) {
             if (!entry.is_regular_file()) continue;

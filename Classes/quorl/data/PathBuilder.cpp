@@ -1,13 +1,11 @@
 #include "Classes/quorl/data/PathBuilder.h"
 
+#include "engine/base/Create.h"
+
 namespace quorl {
 namespace data {
 
-PathBuilder* PathBuilder::create(const std::string& path) {
-    auto* builder = new PathBuilder(path);
-    builder->autorelease();
-    return builder;
-}
+PathBuilder* PathBuilder::create(const std::string& path) { return engine::create(new PathBuilder(path)); }
 
 PathBuilder* PathBuilder::append(const std::string& segment) {
     path += separator;

@@ -1,5 +1,7 @@
 #include "Classes/quorl/facebook/GraphObject.h"
 
+#include "engine/base/Create.h"
+
 namespace quorl {
 namespace facebook {
 
@@ -13,10 +15,10 @@ bool GraphObject::init(const engine::Value& value) {
 }
 
 GraphObject* GraphObject::createForPost() {
-    auto* object = new GraphObject();
-    object->set("fbsdk:create_object", 1);
-    object->autorelease();
-    return object;
+    return engine::create(new GraphObject(), [](GraphObject* object) {
+        object->set("fbsdk:create_object", 1);
+        return true;
+    });
 }
 
 const std::string GraphUser::ID = "id";

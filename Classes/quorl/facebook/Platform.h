@@ -25,6 +25,8 @@ public:
 
     // The installed platform. Until the host installs one, the service-backed
     // half (ServicePlatform over services::SocialNetwork) is made on first use.
+    // Not an engine::Singleton, which makes its own class: this is an
+    // interface, and the host picks the half behind it (JNI on Android).
     static Platform* getInstance();
     // Installs a platform (null goes back to the default on next use).
     static void setInstance(std::unique_ptr<Platform> platform);

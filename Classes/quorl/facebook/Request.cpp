@@ -3,6 +3,7 @@
 #include "Classes/quorl/facebook/Platform.h"
 #include "Classes/quorl/facebook/Session.h"
 #include "Classes/quorl/utils/StringUtils.h"
+#include "engine/base/Create.h"
 #include "engine/base/Log.h"
 
 namespace quorl {
@@ -37,10 +38,10 @@ Request::Request() : _impl(Platform::getInstance()->createRequestImpl()) {}
 Request::~Request() = default;
 
 Request* Request::create(const std::string& graphPath) {
-    auto* request = new Request();
-    request->_graphPath = graphPath;
-    request->autorelease();
-    return request;
+    return engine::create(new Request(), [&](Request* request) {
+        request->_graphPath = graphPath;
+        return true;
+    });
 }
 
 Request* Request::create(const std::string& graphPath, const engine::ValueMap& params, Method method,

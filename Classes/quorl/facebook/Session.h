@@ -56,7 +56,8 @@ public:
     // Asks the platform's session layer to start (once, at app launch).
     static void start();
     // The active session; before the platform has reported in this raises
-    // an assertion and gives null.
+    // an assertion and gives null. Not an engine::Singleton: it is made when
+    // the platform reports in, with that report's state, never on first use.
     static Session* getActiveSession();
     // Called only by the platform when its session reports in.
     static void initActiveSession(State state, const std::string& appId, const std::vector<std::string>& permissions);

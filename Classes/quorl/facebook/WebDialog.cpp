@@ -3,6 +3,7 @@
 #include "Classes/quorl/facebook/Platform.h"
 #include "Classes/quorl/utils/JsonUtils.h"
 #include "Classes/quorl/utils/StringUtils.h"
+#include "engine/base/Create.h"
 #include "engine/base/Log.h"
 
 namespace quorl {
@@ -25,12 +26,12 @@ WebDialog::WebDialog() : _impl(Platform::getInstance()->createWebDialogImpl()) {
 WebDialog::~WebDialog() = default;
 
 WebDialog* WebDialog::create(const std::string& dialog, const engine::ValueMap& params, const Callback& callback) {
-    auto* webDialog = new WebDialog();
-    webDialog->_dialog = dialog;
-    webDialog->_params = params;
-    webDialog->_callback = callback;
-    webDialog->autorelease();
-    return webDialog;
+    return engine::create(new WebDialog(), [&](WebDialog* webDialog) {
+        webDialog->_dialog = dialog;
+        webDialog->_params = params;
+        webDialog->_callback = callback;
+        return true;
+    });
 }
 
 void WebDialog::show() {

@@ -1,6 +1,7 @@
 #include "jni/quorl/facebook/RequestAndroid.h"
 
 #include "Classes/quorl/utils/JsonUtils.h"
+#include "engine/base/Create.h"
 #include "engine/base/Log.h"
 #include "engine/platform/jni/JniHelper.h"
 #include "jni/quorl/facebook/Helper.h"
@@ -47,10 +48,8 @@ void RequestAndroid::complete(jlong code, int error, const std::string& result) 
     if (it == _callbacks.end()) return;
     // A copy runs, so the callback may execute new requests while it runs.
     facebook::Request::Callback callback = it->second;
-    auto* object = new facebook::GraphObject();
-    object->init(utils::JsonUtils::parse(result));
-    object->autorelease();
-    callback(error, object);
+    callback(error, engine::create(new facebook::GraphObject(), &facebook::GraphObject::init,
+                                   utils::JsonUtils::parse(result)));
     _callbacks.erase(key);
 }
 
