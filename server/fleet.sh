@@ -347,15 +347,18 @@ cmd_stop() {
     kill -USR1 "$haproxy_pid"  # soft stop: finishes the connections it has
     wait_gone "$haproxy_pid" 15
   fi
-  local i pid
-  for i in "${!service_ports[@]}"; do
-    pid=$(cat "$dir/service-$i.pid" 2>/dev/null || true)
-    if [[ -n $pid ]]; then kill -TERM "$pid" 2>/dev/null || true; fi
+  # Every process started, by its pid file: also one whose start failed half way.
+  local file pid pids=()
+  for file in "$dir"/service-*.pid; do
+    [[ -f $file ]] || continue
+    pid=$(cat "$file")
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null || true
+      pids+=("$pid")
+    fi
   done
-  for i in "${!service_ports[@]}"; do
-    pid=$(cat "$dir/service-$i.pid" 2>/dev/null || true)
-    if [[ -n $pid ]]; then wait_gone "$pid" 20; fi
-  done
+  for pid in "${pids[@]}"; do wait_gone "$pid" 20; done
+  rm -f "$dir"/service-*.pid
   if [[ -n ${redis_pid:-} ]] && kill -0 "$redis_pid" 2>/dev/null; then
     kill -TERM "$redis_pid"
     wait_gone "$redis_pid" 10
