@@ -176,14 +176,26 @@ start_postgres() {
   mkdir -p "$dir/pg"
   chmod 711 "$dir"
   (umask 077; printf '%s\n' "$password" >"$dir/pg/pwfile")
-  [[ $(id -u) == 0 ]] && chown -R 65534:65534 "$dir/pg"
+  if [[ $(id -u) == 0 ]]; then
+    chown -R 65534:65534 "$dir/pg"
+    as_pg test -r "$dir/pg/pwfile" ||
+      die "the unprivileged account cannot reach $dir/pg: make every folder above it searchable (chmod o+x)"
+  fi
   as_pg "$pg_bin/initdb" -D "$dir/pg/data" -U zarketa --pwfile="$dir/pg/pwfile" -A scram-sha-256 \
     -E UTF8 --locale=C >"$dir/pg/initdb.log" 2>&1 || { cat "$dir/pg/initdb.log" >&2; die "initdb failed"; }
   rm -f "$dir/pg/pwfile"
   save_env
-  as_pg "$pg_bin/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/postgres.log" -w -t 60 \
-    -o "$(pg_options "$pg_port")" start >/dev/null \
-    || { cat "$dir/pg/postgres.log" >&2; die "PostgreSQL did not start"; }
+  # A port found free may be taken before the server binds it: try another.
+  local attempt
+  for attempt in 1 2 3; do
+    if as_pg "$pg_bin/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/postgres.log" -w -t 60 \
+      -o "$(pg_options "$pg_port")" start >/dev/null; then
+      break
+    fi
+    (( attempt < 3 )) || { tail -n 20 "$dir/pg/postgres.log" >&2; die "PostgreSQL did not start"; }
+    echo "fleet: PostgreSQL could not start on port $pg_port; trying another" >&2
+    pg_port=$(free_port)
+  done
   (umask 077; printf '127.0.0.1:%s:*:zarketa:%s\n' "$pg_port" "$password" >"$dir/pgpass")
   export PGPASSFILE=$dir/pgpass
   "$pg_bin/createdb" -h 127.0.0.1 -p "$pg_port" -U zarketa zarketa || die "createdb failed"
@@ -215,6 +227,12 @@ start_redis() {  # port (default: a free one)
 listening_lines() {  # log -> how many times the process said where it listens (0 before the log exists)
   local n
   n=$(grep -c "listening on" "$1" 2>/dev/null) || true
+  echo "${n:-0}"
+}
+
+listening_lines() {  # log -> how many times the process said it listens
+  local n
+  n=$(grep -c "listening on" "$1" 2>/dev/null || true)
   echo "${n:-0}"
 }
 
@@ -272,7 +290,7 @@ backend services
   balance roundrobin
   option httpchk GET /health
   http-check expect status 200
-  default-server check inter 500ms fastinter 250ms downinter 500ms rise 2 fall 1 maxconn $(( workers * 3 / 4 ))
+  default-server check inter 500ms fastinter 250ms downinter 500ms rise 2 fall 2 maxconn $(( workers * 3 / 4 ))
 EOF
     local i
     for i in "${!service_ports[@]}"; do
@@ -290,7 +308,19 @@ start_haproxy() {
   save_env
   local n=100
   until curl -s -o /dev/null --cacert "$dir/tls/ca.pem" --max-time 2 "${url}health"; do
-    kill -0 "$haproxy_pid" 2>/dev/null || { cat "$dir/haproxy.log" >&2; die "haproxy did not start"; }
+    if ! kill -0 "$haproxy_pid" 2>/dev/null; then
+      # Its port was taken after it was found free: once more on another, unless it was asked for.
+      if [[ -z $port_asked && ${haproxy_retried:-0} == 0 ]]; then
+        haproxy_retried=1
+        echo "fleet: the balancer could not start on port $balancer_port; trying another" >&2
+        balancer_port=$(free_port)
+        url="https://127.0.0.1:$balancer_port/"
+        start_haproxy
+        return
+      fi
+      cat "$dir/haproxy.log" >&2
+      die "haproxy did not start"
+    fi
     (( n-- > 0 )) || die "the balancer does not answer on $url"
     sleep 0.1
   done
@@ -312,7 +342,7 @@ cmd_start() {
   we_started=1
   service_bin=${program:-$build/server/zarketa-service}
   [[ -x $service_bin ]] || die "no $service_bin: build first (cmake --build build)"
-  local grace=1.5
+  local grace=2
   service_args="--quiet --workers $workers --drain-grace $grace"
   service_ports=()
   url="" store_location="" haproxy_pid="" redis_pid="" pg_bin="" leaderboard_url=""
@@ -330,6 +360,7 @@ cmd_start() {
   start_service 0 0
   local i
   for (( i = 1; i < services; i++ )); do start_service "$i" 0; done
+  port_asked=$balancer_port
   if [[ -z $balancer_port ]]; then balancer_port=$(free_port); fi
   url="https://127.0.0.1:$balancer_port/"
   plain_url=""
@@ -350,15 +381,18 @@ cmd_stop() {
     kill -USR1 "$haproxy_pid"  # soft stop: finishes the connections it has
     wait_gone "$haproxy_pid" 15
   fi
-  local i pid
-  for i in "${!service_ports[@]}"; do
-    pid=$(cat "$dir/service-$i.pid" 2>/dev/null || true)
-    if [[ -n $pid ]]; then kill -TERM "$pid" 2>/dev/null || true; fi
+  # Every process started, by its pid file: also one whose start failed half way.
+  local file pid pids=()
+  for file in "$dir"/service-*.pid; do
+    [[ -f $file ]] || continue
+    pid=$(cat "$file")
+    if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null || true
+      pids+=("$pid")
+    fi
   done
-  for i in "${!service_ports[@]}"; do
-    pid=$(cat "$dir/service-$i.pid" 2>/dev/null || true)
-    if [[ -n $pid ]]; then wait_gone "$pid" 20; fi
-  done
+  for pid in "${pids[@]}"; do wait_gone "$pid" 20; done
+  rm -f "$dir"/service-*.pid
   if [[ -n ${redis_pid:-} ]] && kill -0 "$redis_pid" 2>/dev/null; then
     kill -TERM "$redis_pid"
     wait_gone "$redis_pid" 10

@@ -74,6 +74,9 @@ void usage(std::FILE* out) {
                  "  --allow-errors     failed requests (a part of the fleet down for a moment)\n"
                  "                     are counted and reported, each second they came in, but\n"
                  "                     do not fail the run; a lost or wrong score still does\n"
+                 "  --rising           every upload beats the player's best, so each one is a\n"
+                 "                     write to the store (without it most uploads are not a\n"
+                 "                     new best, as in play)\n"
                  "  --quiet            no progress lines\n"
                  "  --help             this text\n"
                  "\n"
@@ -103,6 +106,7 @@ struct Options {
     long filled = 0;
     bool quiet = false;
     bool allowErrors = false;
+    bool rising = false;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -201,6 +205,8 @@ Options parseOptions(int argc, char** argv) {
             o.quiet = true;
         } else if (arg == "--allow-errors") {
             o.allowErrors = true;
+        } else if (arg == "--rising") {
+            o.rising = true;
         } else {
             usageError("unknown argument \"" + arg + "\"");
         }
@@ -262,8 +268,10 @@ struct Stats {
     std::map<std::string, long> errors[kKindCount];  // by status ("503", "reset", ...)
     long count[kKindCount] = {0, 0, 0, 0, 0};
     std::map<long, long> errorsBySecond;  // whole seconds since the run began -> failed requests
+    long raised = 0;  // uploads that raised the player's best (a write to the store)
     void merge(const Stats& o) {
         for (const auto& [second, n] : o.errorsBySecond) errorsBySecond[second] += n;
+        raised += o.raised;
         for (int k = 0; k < kKindCount; ++k) {
             micros[k].insert(micros[k].end(), o.micros[k].begin(), o.micros[k].end());
             for (const auto& [what, n] : o.errors[k]) errors[k][what] += n;
@@ -541,7 +549,10 @@ private:
                 break;
             }
             case kScore:
-                c.sent = drawScore(c.rng());
+                c.sent = _o.rising ? std::min<std::int64_t>(std::max(p->ackBest, p->filledBest) + 1 +
+                                                                  static_cast<std::int64_t>(c.rng() % 50),
+                                                              2147483647)
+                                   : drawScore(c.rng());
                 p->maxSent = std::max(p->maxSent, c.sent);
                 c.body = "score=" + std::to_string(c.sent);
                 issue(c, "apps/score/" + _o.game, &c.body, p->cookie);
@@ -606,6 +617,7 @@ private:
             case kScore:
                 if (!d.HasMember("best") || !d["best"].IsInt64() || d["best"].GetInt64() < c.sent) return fail(c, "bad-reply");
                 if (p->ackBest < 0 && p->filledBest < 0) _s.knownRows++;
+                if (d["best"].GetInt64() == c.sent && c.sent > std::max(p->ackBest, p->filledBest)) stats.raised++;
                 p->ackBest = std::max(p->ackBest, d["best"].GetInt64());
                 break;
             default:
@@ -934,6 +946,7 @@ int main(int argc, char** argv) {
         row(kKindNames[k], all.count[k], all.micros[k], errs);
     }
     row("all", total, every, errors);
+    std::printf("score uploads that raised a best: %ld of %ld\n", all.raised, all.count[kScore]);
     std::map<std::string, long> byStatus;
     for (int k = 0; k < kKindCount; ++k)
         for (const auto& [what, n] : all.errors[k]) byStatus[what] += n;

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     zk::server::installPostgresStore();
     zk::server::ServiceOptions options;
     options.port = 3000;
+    options.workers = 256;
     std::string db = "zarketa-service.db";
     std::string leaderboard;
     bool quiet = false;

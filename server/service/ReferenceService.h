@@ -46,8 +46,9 @@ struct ServiceOptions {
     bool logExchanges = true;
 
     // Connections served at once: each kept-alive connection holds a worker
-    // while it lives, so a few slow clients must not use them all.
-    std::size_t workers = 256;
+    // while it lives, so a few slow clients must not use them all. Enough for
+    // a game's in-process service and the tests; zarketa-service runs 256.
+    std::size_t workers = 64;
     // A request must arrive whole within this time (slow senders are cut off).
     std::chrono::milliseconds requestTimeout{10000};
     // Each read and write of a connection waits this long at most.

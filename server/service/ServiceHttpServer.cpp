@@ -127,7 +127,10 @@ private:
 class ServiceHttpServer::Pool final : public httplib::TaskQueue {
 public:
     Pool(ServiceHttpServer& server, std::size_t workers) : _server(server) {
-        _server._pool = this;
+        {
+            std::lock_guard<std::mutex> lock(_server._poolMutex);
+            _server._pool = this;
+        }
         for (std::size_t i = 0; i < std::max<std::size_t>(1, workers); ++i) _threads.emplace_back([this] { work(); });
     }
     ~Pool() override {

@@ -61,6 +61,18 @@ TEST_P(ServiceTest, LoadRunPassesAndEveryKindIsPlayed) {
     EXPECT_GE(counted, sent);  // the checks read more after the run
 }
 
+TEST_P(ServiceTest, RisingUploadsAreEachANewBest) {
+    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + location +
+                        "' --rising --mix score=100 --seed 2 --clients 4 --threads 1 --requests 200 --quiet");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string line = lineWith(r.output, "score uploads that raised a best: ");
+    ASSERT_FALSE(line.empty()) << r.output;
+    long raised = 0, of = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "score uploads that raised a best: %ld of %ld", &raised, &of), 2) << line;
+    EXPECT_GT(of, 150);
+    EXPECT_EQ(raised, of) << line;
+}
+
 TEST_P(ServiceTest, LoadChecksNoticeAStoreThatIsNotTheServices) {
     // Scores go to the service's file; the recomputation reads another one.
     TempDir other("zk-load-other");
