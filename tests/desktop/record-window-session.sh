@@ -9,7 +9,13 @@ zarketa=$1 data=$2 recording=$3
 pid=$!
 trap 'kill -TERM $pid 2>/dev/null || true' EXIT
 window=$(xdotool search --sync --name '^Zarketa$' | head -1)
-sleep 7  # splash and poster
+# Splash and poster: the title is up once the log says so (the log reaches its
+# file within a quarter second), however slowly a busy machine runs the frames.
+for _ in $(seq 1 600); do
+  grep -q "Starting title screen" "$data/zarketa.log" 2>/dev/null && break
+  sleep 0.1
+done
+sleep 1.5  # its fade in
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep "$3"; }
 click 640 432 2    # the title's start button
 click 640 540 2    # the loadout's play button: a first game opens the tutorial
