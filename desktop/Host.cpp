@@ -160,6 +160,8 @@ bool prepareHost(const Options& options, std::string& error) {
     services::InProcessBridge* app = bridge.get();
     services::NativeBridge::setInstance(std::move(bridge));
     s_phone = std::make_unique<services::SimulatedPhone>(app, simulated);
+    // A test fleet's own authority verifies its certificate; verification stays on.
+    if (!options.serviceCa.empty()) engine::HttpClient::getInstance()->setSSLVerification(options.serviceCa);
     return startOnlineServices(options.serviceUrl, error);
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/Screens.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -220,6 +221,10 @@ const OptionRow kOptions[] = {
      "the profile and score service's root (http:// or https://);\n"
      "default: a reference service run in-process on loopback,\n"
      "its data in the data folder", nullptr},
+    {"--service-ca", "FILE", fileName<&Options::serviceCa>,
+     "with an https:// --service-url: verify the service's\n"
+     "certificate against this authority (PEM) instead of the\n"
+     "system's, as for a test fleet (server/fleet.sh)", nullptr},
     {"--social", "KEY=VALUE", social, "a setting of the simulated social network (repeatable);", socialList},
     {nullptr, nullptr, nullptr, "\nWithout --headless the game opens a window:\n", nullptr},
     {"--window", "WxH", window, "window size in pixels (default 1280x720; resizable)", nullptr},
@@ -330,6 +335,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 }
             }
         }
+    }
+    if (!options.serviceCa.empty() && options.serviceUrl.rfind("https://", 0) != 0) {
+        error = "--service-ca goes with an https:// --service-url";
+        return false;
+    }
+    if (!options.serviceCa.empty() && ::access(options.serviceCa.c_str(), R_OK) != 0) {
+        error = "--service-ca: cannot read \"" + options.serviceCa + "\"";
+        return false;
     }
     if (options.afterGiven && options.screenshot.empty()) {
         error = "--after goes with --screenshot FILE";

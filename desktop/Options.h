@@ -44,6 +44,9 @@ struct Options {
     // The profile and score service's root; empty: the reference service,
     // run in-process on loopback with its data in the data folder.
     std::string serviceUrl;
+    // A certificate authority (PEM) that verifies an https:// service in
+    // place of the system's: a test fleet's own.
+    std::string serviceCa;
     // The screen to open instead of the game's first scene ("" for none).
     std::string screen;
     // The simulated social network's settings ("--social key=value", repeatable).

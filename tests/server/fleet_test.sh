@@ -6,9 +6,12 @@
 # both processes served players, TLS is refused without the test authority,
 # and stopping the fleet leaves no process behind.
 #
-# Usage: fleet_test.sh FLEET_SCRIPT SERVICE_PROGRAM LOAD_PROGRAM STORE_KIND
+# With the game's program given too, the game itself logs in and uploads
+# through the balancer, verifying it against the test authority.
+#
+# Usage: fleet_test.sh FLEET_SCRIPT SERVICE_PROGRAM LOAD_PROGRAM STORE_KIND [ZARKETA]
 set -euo pipefail
-fleet=$1 service=$2 load=$3 store=$4
+fleet=$1 service=$2 load=$3 store=$4 zarketa=${5:-}
 
 fail() {
   echo "FAILED: $*"
@@ -73,6 +76,16 @@ done
 # The balancer keeps the metrics page away from players.
 code=$(curl -s -o /dev/null -w '%{http_code}' --cacert "$ZK_FLEET_CA" "${ZK_FLEET_URL}metrics")
 [[ $code == 404 ]] || fail "the balancer answered $code for /metrics"
+
+# The game reaches the fleet through --service-url, verifying the balancer
+# against the test authority, and logs in there.
+if [[ -n $zarketa ]]; then
+  "$zarketa" --headless --app --seconds 90 --seed 3 --quiet --data-dir "$dir/game" \
+    --service-url "$ZK_FLEET_URL" --service-ca "$ZK_FLEET_CA" >"$dir/game.txt" 2>&1 ||
+    { cat "$dir/game.txt"; fail "the game did not run against the fleet"; }
+  grep -q 'Login successful' "$dir/game/zarketa.log" || { tail -n 30 "$dir/game/zarketa.log"; fail "the game did not log in through the balancer"; }
+  if grep -qi 'certificate' "$dir/game/zarketa.log"; then grep -i certificate "$dir/game/zarketa.log"; fail "the game's TLS check failed"; fi
+fi
 
 pids=("$haproxy_pid")
 for i in 0 1; do pids+=("$(cat "$dir/service-$i.pid")"); done
