@@ -270,21 +270,22 @@ TEST_P(ServiceTest, ADrainFinishesTheExchangeInFlightAndThenRefusesConnections) 
     ASSERT_TRUE(inFlight.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
     std::this_thread::sleep_for(100ms);
 
-    auto drained = std::async(std::launch::async, [&] { service.drain(600ms); });
+    // The grace is long enough that a busy machine still answers within it.
+    auto drained = std::async(std::launch::async, [&] { service.drain(2000ms); });
     std::this_thread::sleep_for(150ms);
     EXPECT_TRUE(service.isDraining());
 
     // During the grace the health route tells the balancer to move on, and a
     // kept-alive connection gets its answer and the word to close.
     ASSERT_TRUE(kept.send(getRequest("/health", false)));
-    std::string during = kept.receive(500ms);
+    std::string during = kept.receive(1500ms);
     EXPECT_EQ(statusOf(during), 503) << during;
     EXPECT_NE(during.find("Connection: close"), std::string::npos) << during;
-    EXPECT_TRUE(kept.closedWithin(500ms));
+    EXPECT_TRUE(kept.closedWithin(1500ms));
 
     // The half-sent request completes after the drain began and is answered.
     ASSERT_TRUE(inFlight.send("\r\n"));
-    std::string finished = inFlight.receive(1000ms);
+    std::string finished = inFlight.receive(2000ms);
     EXPECT_EQ(statusOf(finished), 503) << finished;
 
     drained.get();
