@@ -192,10 +192,22 @@ TEST_F(ServiceFlowTest, ACookieFileInAReadOnlyFolderIsLeftAsItIs) {
     const std::string kept = contents();
     ASSERT_NE(kept.find(zk::server::ReferenceService::kSessionCookie), std::string::npos);
 
+    // The child is forked with no other thread running (a lock another thread
+    // held at the fork would stay held in the child): it serves itself, on the
+    // same port, from a copy of the service's data in a folder it may write.
+    const int port = service.port();
+    service.stop();
+    engine::TempDir elsewhere("zk-flow-service");
+    fs::copy_file(dir.file("service.db"), elsewhere.file("service.db"));
+    engine::testing::prepareForUnprivilegedChild(elsewhere.path());
     engine::testing::prepareForUnprivilegedChild(dir.path());
     ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
     std::string problems = engine::testing::runUnprivileged([&] {
         std::string out;
+        zk::server::ReferenceService own;
+        zk::server::ServiceOptions options;
+        options.port = port;
+        if (own.start(elsewhere.file("service.db"), options).empty()) return "the service did not start: " + own.lastError();
         engine::LogCapture log;
         client()->enableCookies(cookieFile);
         auto again = login(id);
