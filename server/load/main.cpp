@@ -3,6 +3,7 @@
 // best score the service acknowledged is stored and that the ranks it gives
 // agree with the scores. It can first fill a store with many players straight
 // through the store interface, so the figures hold at a given size.
+#include "engine/network/FormEncoding.h"
 #include "server/redis/RedisLeaderboardStore.h"
 #include "server/service/PostgresServiceStore.h"
 #include "server/service/ServiceStore.h"
@@ -334,21 +335,6 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t n, void* user) {
     return size * n;
 }
 
-std::string encode(const std::string& value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 // Sets an easy handle up for one request; the exchange receives the reply.
 void prepare(CURL* e, const Options& o, const std::string& path, const std::string* body, const std::string& cookie,
              Exchange* ex, char* errorBuffer) {
@@ -507,7 +493,7 @@ private:
 
     void next(Client& c) {
         if (c.steps == 1) {  // the login that completes a new player
-            c.body = "userId=" + encode(c.players[static_cast<std::size_t>(c.current)].id) + "&gameId=" + _o.game +
+            c.body = "userId=" + engine::formEncode(c.players[static_cast<std::size_t>(c.current)].id) + "&gameId=" + _o.game +
                      "&pushId=&pushRegId=";
             issue(c, "apps/user/login", &c.body, "");
             return;
@@ -543,7 +529,7 @@ private:
                     pick = static_cast<int>(c.rng() % c.players.size());
                 }
                 c.current = pick;
-                c.body = "userId=" + encode(c.players[static_cast<std::size_t>(pick)].id) + "&gameId=" + _o.game +
+                c.body = "userId=" + engine::formEncode(c.players[static_cast<std::size_t>(pick)].id) + "&gameId=" + _o.game +
                          "&pushId=&pushRegId=";
                 issue(c, "apps/user/login", &c.body, "");
                 break;

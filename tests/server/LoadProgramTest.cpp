@@ -11,22 +11,7 @@
 namespace zk::server::testing {
 namespace {
 
-struct LoadRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-LoadRun runLoad(const std::string& args) {
-    LoadRun r;
-    std::string command = std::string("'") + ZK_LOAD_PROGRAM + "' " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) r.output += buffer;
-    int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ProgramRun runLoad(const std::string& args) { return runProgram(ZK_LOAD_PROGRAM, args); }
 
 std::string lineWith(const std::string& text, const std::string& start) {
     std::size_t at = text.find("\n" + start);
@@ -37,7 +22,7 @@ std::string lineWith(const std::string& text, const std::string& start) {
 
 TEST_P(ServiceTest, LoadRunPassesAndEveryKindIsPlayed) {
     const std::string extra = GetParam().extraArgs ? GetParam().extraArgs() : "";
-    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + location + "'" + extra +
+    ProgramRun r = runLoad("--url " + service.baseUrl() + " --store '" + location + "'" + extra +
                         " --fill 300 --seed 5 --clients 12 --threads 2 --requests 1500 --seconds 60 --quiet");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("filled 300 players"), std::string::npos) << r.output;
@@ -62,7 +47,7 @@ TEST_P(ServiceTest, LoadRunPassesAndEveryKindIsPlayed) {
 }
 
 TEST_P(ServiceTest, RisingUploadsAreEachANewBest) {
-    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + location +
+    ProgramRun r = runLoad("--url " + service.baseUrl() + " --store '" + location +
                         "' --rising --mix score=100 --seed 2 --clients 4 --threads 1 --requests 200 --quiet");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string line = lineWith(r.output, "score uploads that raised a best: ");
@@ -76,7 +61,7 @@ TEST_P(ServiceTest, RisingUploadsAreEachANewBest) {
 TEST_P(ServiceTest, LoadChecksNoticeAStoreThatIsNotTheServices) {
     // Scores go to the service's file; the recomputation reads another one.
     TempDir other("zk-load-other");
-    LoadRun r = runLoad("--url " + service.baseUrl() + " --store '" + other.file("elsewhere.db") +
+    ProgramRun r = runLoad("--url " + service.baseUrl() + " --store '" + other.file("elsewhere.db") +
                         "' --seed 3 --clients 4 --threads 1 --requests 300 --quiet");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("recomputation from the store: FAILED"), std::string::npos) << r.output;
@@ -85,14 +70,14 @@ TEST_P(ServiceTest, LoadChecksNoticeAStoreThatIsNotTheServices) {
 }
 
 TEST(ZarketaLoadProgram, HelpAndBadArguments) {
-    LoadRun help = runLoad("--help");
+    ProgramRun help = runLoad("--help");
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option : {"--url", "--ca", "--clients", "--requests", "--seconds", "--seed", "--mix", "--store",
                                "--fill", "p50/p99/p999"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     for (const char* args : {"", "--url", "--url ftp://x/", "--clients 0", "--requests -1", "--seconds 0",
                              "--mix page=1,jump=2", "--mix page=0", "--fill 10", "--game xyz", "--bogus"}) {
-        LoadRun r = runLoad(args);
+        ProgramRun r = runLoad(args);
         EXPECT_EQ(r.exitCode, 2) << args << ": " << r.output;
         EXPECT_NE(r.output.find("zarketa-load:"), std::string::npos) << args << ": " << r.output;
     }
@@ -100,7 +85,7 @@ TEST(ZarketaLoadProgram, HelpAndBadArguments) {
 
 TEST(ZarketaLoadProgram, AServiceThatDoesNotAnswerIsNamed) {
     // Port 9 on loopback: nothing listens there in a test machine.
-    LoadRun r = runLoad("--url http://127.0.0.1:9/ --requests 10 --quiet");
+    ProgramRun r = runLoad("--url http://127.0.0.1:9/ --requests 10 --quiet");
     EXPECT_EQ(r.exitCode, 3) << r.output;
     EXPECT_NE(r.output.find("cannot reach http://127.0.0.1:9/"), std::string::npos) << r.output;
 }

@@ -1,3 +1,5 @@
+#include "ServiceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/testing/TempDir.h"
@@ -12,22 +14,9 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-};
+using zk::server::testing::ProgramRun;
 
-ProgramRun run(const std::string& args) {
-    ProgramRun r;
-    std::string command = std::string("'") + ZK_SERVICE_PROGRAM + "' " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) r.output += buffer;
-    int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ProgramRun run(const std::string& args) { return zk::server::testing::runProgram(ZK_SERVICE_PROGRAM, args); }
 
 TEST(ZarketaServiceProgram, HelpDescribesTheOptions) {
     ProgramRun r = run("--help");

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
+#include <sys/wait.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,6 +25,25 @@ namespace zk::server::testing {
 inline const std::string kGame = "5a1b2c3d4e5f60718293a4b5";
 
 using engine::TempDir;
+
+// One of the service's programs run to its end: its exit status (-1 when it
+// did not exit normally) and what it printed on both streams.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+inline ProgramRun runProgram(const std::string& program, const std::string& args) {
+    ProgramRun r;
+    std::string command = "'" + program + "' " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) r.output += buffer;
+    int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
 
 inline std::string encode(const std::string& value) {
     static const char kHex[] = "0123456789ABCDEF";
