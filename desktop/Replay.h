@@ -133,7 +133,6 @@ public:
     int taps() const { return _taps; }
     long frames() const { return _frames; }
     double simulated() const { return _simulated; }
-    long totalFrames() const { return _replay.steps; }
 
 private:
     const Replay& _replay;

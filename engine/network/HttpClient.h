@@ -82,7 +82,6 @@ public:
     // frame's), dispatchNow(id) at once; a reply not in yet is waited for in
     // real time, up to the exchange's time-out. Replies never named stay held.
     void setScriptedDispatch(bool scripted) { _scripted = scripted; }
-    bool isScriptedDispatch() const { return _scripted; }
     void dispatchLater(std::uint64_t id);
     void dispatchNow(std::uint64_t id);
 
