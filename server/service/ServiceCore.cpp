@@ -30,7 +30,6 @@ void sendJson(ServiceResponse& res, int status, const rapidjson::StringBuffer& b
     res.setContent(std::string(buffer.GetString(), buffer.GetSize()), "application/json");
 }
 
-
 bool validUtf8(const std::string& s) {
     std::size_t i = 0, n = s.size();
     while (i < n) {
@@ -93,7 +92,6 @@ std::vector<std::string> sessionTokens(const ServiceRequest& req) {
 }
 
 }  // namespace
-
 
 // The handlers, over the core's fields.
 struct ServiceCore::Handlers {
