@@ -67,4 +67,24 @@ TEST(LoadedLibraries, AServiceUrlRunOpensLibcurlWhenItFirstSends) {
     EXPECT_FALSE(zktest::opened(files, "libcpp-httplib"));
 }
 
+// Where libcurl cannot be opened (here an empty file put in its place, in a
+// mount namespace of the test's own), one error line says so and the game
+// plays on offline, its requests failing as to a server that cannot be reached.
+TEST(LoadedLibraries, WithoutLibcurlAServiceUrlRunSaysSoOnceAndPlaysOn) {
+    const std::string data = zktest::freshFolder("loaded-libraries-no-curl");
+    int status = -1;
+    const std::string out = zktest::runCommand(
+        "unshare -rm sh -c 'lib=$(ldconfig -p | sed -n \"s/^[[:space:]]*libcurl.so.4 .*=> //p\" | head -1); "
+        "mount --bind /dev/null \"$lib\" && exec " ZK_ZARKETA
+        " --headless --seconds 8 --seed 3 --service-url http://127.0.0.1:1/ --data-dir " + data + "' 2>&1",
+        status);
+    EXPECT_EQ(status, 0) << out;
+    const std::string line = "HttpClient: libcurl cannot be opened (";
+    const std::size_t first = out.find(line);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "said more than once:\n" << out;
+    EXPECT_NE(out.find("fails as if it could not be reached"), std::string::npos) << out;
+    EXPECT_NE(out.find("zarketa: done:"), std::string::npos) << out;
+}
+
 }  // namespace
