@@ -213,6 +213,7 @@ void Node::setAnchorPoint(const Vec2& anchor) {
 }
 
 void Node::setContentSize(const Size& size) {
+    settleSize();  // work put off comes first: this size is the later one
     _contentSize = size;
     markTransformDirty();
 }
@@ -244,6 +245,7 @@ void Node::setRotation(float degrees) {
 }
 
 const AffineTransform& Node::getNodeToParentTransform() const {
+    settleSize();
     if (!_transformDirty) return _transform;
     float a = _scaleX, b = 0, c = 0, d = _scaleY;
     if (_rotation != 0) {
@@ -277,7 +279,8 @@ AffineTransform Node::getNodeToWorldTransform() const {
 }
 
 Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().applyToRect(Rect(0, 0, _contentSize.width, _contentSize.height));
+    const AffineTransform& t = getNodeToParentTransform();  // settles the size first
+    return t.applyToRect(Rect(0, 0, _contentSize.width, _contentSize.height));
 }
 
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }

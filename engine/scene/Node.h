@@ -99,9 +99,15 @@ public:
     // Normalised: (0, 0) bottom-left, (1, 1) top-right of the content box.
     virtual void setAnchorPoint(const Vec2& anchor);
     const Vec2& getAnchorPoint() const { return _anchorPoint; }
-    Vec2 getAnchorPointInPoints() const { return {_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height}; }
+    Vec2 getAnchorPointInPoints() const {
+        settleSize();
+        return {_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height};
+    }
     virtual void setContentSize(const Size& size);
-    const Size& getContentSize() const { return _contentSize; }
+    const Size& getContentSize() const {
+        settleSize();
+        return _contentSize;
+    }
     void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
 
@@ -227,6 +233,21 @@ protected:
     // Called before a child is detached from this node.
     virtual void detachChild(Node* child, std::size_t index, bool cleanup);
 
+    // A node whose size waits on work it put off (a label's layout) marks it
+    // pending; the first read of the size, the anchor in points or the
+    // transform does that work (computeDeferredSize) first, so every value
+    // read is the one the work would have given at once.
+    void deferSize() { _sizeDeferred = true; }
+    void clearDeferredSize() { _sizeDeferred = false; }
+    virtual void computeDeferredSize() {}
+    void settleSize() const {
+        if (_sizeDeferred) [[unlikely]] {
+            Node* self = const_cast<Node*>(this);
+            self->_sizeDeferred = false;
+            self->computeDeferredSize();
+        }
+    }
+
     Node* _parent = nullptr;
     std::vector<Node*> _children;  // retained, sorted
     int _tag = INVALID_TAG;
@@ -243,6 +264,7 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     mutable AffineTransform _transform;
     mutable bool _transformDirty = true;
+    bool _sizeDeferred = false;
     mutable std::uint64_t _transformStamp = 0;
 
     bool _visible = true;
