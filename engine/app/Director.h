@@ -132,7 +132,7 @@ public:
     // The host's promise that no frame of this run will ever be drawn (the
     // headless bots, the lab): what only shows in pixels, such as where
     // particles fly, may then be left out. Off by default.
-    void setFramesUnseen(bool unseen) { _framesUnseen = unseen; }
+    void setFramesUnseen(bool unseen);
     bool areFramesUnseen() const { return _framesUnseen; }
 
     // Used by transitions when their time is up.

@@ -68,6 +68,12 @@ Node::~Node() {
 
 Scheduler* Node::getScheduler() const { return Director::getInstance()->getScheduler(); }
 ActionManager* Node::getActionManager() const { return Director::getInstance()->getActionManager(); }
+
+void Node::wakeSleepingActions() const {
+    _wakingActions = true;  // the updates brought up to the frame change this node again
+    getActionManager()->wakeTarget(this);
+    _wakingActions = false;
+}
 EventDispatcher* Node::getEventDispatcher() const { return Director::getInstance()->getEventDispatcher(); }
 
 // ---- tree -------------------------------------------------------------------
@@ -203,6 +209,7 @@ Scene* Node::getScene() const {
 // ---- geometry ---------------------------------------------------------------
 
 void Node::setPosition(const Vec2& position) {
+    wakeActions();
     _position = position;
     markTransformDirty();
 }
@@ -246,6 +253,7 @@ void Node::setRotation(float degrees) {
 
 const AffineTransform& Node::getNodeToParentTransform() const {
     settleSize();
+    wakeActions();
     if (!_transformDirty) return _transform;
     float a = _scaleX, b = 0, c = 0, d = _scaleY;
     if (_rotation != 0) {
@@ -313,8 +321,8 @@ bool Node::isVisibleInTree() const {
 
 std::uint8_t Node::getDisplayedOpacity() const {
     if (_parent && _parent->_cascadeOpacity)
-        return static_cast<std::uint8_t>(_opacity * _parent->getDisplayedOpacity() / 255);
-    return _opacity;
+        return static_cast<std::uint8_t>(getOpacity() * _parent->getDisplayedOpacity() / 255);
+    return getOpacity();
 }
 
 Color3B Node::getDisplayedColor() const {

@@ -244,7 +244,7 @@ float ParticleSystem::rand11() { return uniform11(_rng); }
 
 Vec2 ParticleSystem::emitterPositionForFree() const {
     if (_positionType == PositionType::FREE) return convertToWorldSpace(Vec2::ZERO);
-    if (_positionType == PositionType::RELATIVE) return _position;
+    if (_positionType == PositionType::RELATIVE) return getPosition();
     return Vec2::ZERO;
 }
 
@@ -576,7 +576,7 @@ void ParticleSystem::resetSystem() {
 Vec2 ParticleSystem::getParticlePositionInNodeSpace(const Particle& p) const {
     switch (_positionType) {
         case PositionType::FREE: return p.pos + (p.startPos - convertToWorldSpace(Vec2::ZERO));
-        case PositionType::RELATIVE: return p.pos + (p.startPos - _position);
+        case PositionType::RELATIVE: return p.pos + (p.startPos - getPosition());
         case PositionType::GROUPED: break;
     }
     return p.pos;
