@@ -153,8 +153,9 @@ void ActionManager::wake(Action* action, bool apply, bool end) {
     if (action->_sleepLeft == 0 && action->_owed == 0) return;
     if (action->_owed > 0) {
         ActionInterval* clock = clockOf(action);
-        // The time of every step skipped, added as the steps add it.
-        for (std::uint32_t i = 0; i < action->_owed; ++i) clock->_elapsed += _sleepDt;
+        // The time of every step skipped: on the exact grid trySleep asks
+        // for, one product is the sum the steps would have made, bit for bit.
+        clock->_elapsed += static_cast<double>(action->_owed) * static_cast<double>(_sleepDt);
         action->_owed = 0;
         // The updates those steps made (only the last one shows): a step of no time.
         if (apply) action->step(0.0f);
