@@ -261,6 +261,7 @@ int runWorker(const LabOptions& options, const std::string& folder) {
     desktop::stopLogging();
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(std::make_unique<engine::NullRenderer>());
+    director->setFramesUnseen(true);
     int status = 0;
     {
         GameApplication app;

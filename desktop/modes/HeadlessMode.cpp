@@ -56,7 +56,9 @@ void settleExchanges() {
 // source the bots split their streams off), and frames that draw nothing.
 bool startHeadless(HostSession& host, const Options& options) {
     if (!host.start(options)) return false;
-    engine::Director::getInstance()->setRenderer(std::make_unique<engine::NullRenderer>());
+    engine::Director* director = engine::Director::getInstance();
+    director->setRenderer(std::make_unique<engine::NullRenderer>());
+    director->setFramesUnseen(true);
     return true;
 }
 
