@@ -38,9 +38,13 @@ struct Scenario {
     explicit Scenario(bool unseen) {
         Director::getInstance()->setFramesUnseen(unseen);
         sprite = stage.sprite();
+        sprite->retain();  // read after a case's actions take it away
         sprite->setPosition(100, 100);
     }
-    ~Scenario() { Director::getInstance()->setFramesUnseen(false); }
+    ~Scenario() {
+        sprite->release();
+        Director::getInstance()->setFramesUnseen(false);
+    }
 
     void note(const std::string& what) { log.push_back(std::to_string(frame) + " " + what); }
     // Everything the actions change: position, opacity, frame, bounding box.
