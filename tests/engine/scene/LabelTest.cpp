@@ -317,6 +317,7 @@ TEST(LabelTTF, WidthsAreMeasuredAgainOnceTheirFontHasClosed) {
     TestDriver driver;
     const std::string full = FileUtils::getInstance()->fullPathForFilename("TOONISH.ttf");
     ASSERT_FALSE(full.empty());
+    ASSERT_EQ(TTF_Init(), 0);
     for (int size : {50, 25, 50, 40, 25, 60}) {
         Label* label = Label::createWithTTF("ARGH!", "TOONISH.ttf", static_cast<float>(size));
         ASSERT_NE(label, nullptr);
@@ -330,6 +331,7 @@ TEST(LabelTTF, WidthsAreMeasuredAgainOnceTheirFontHasClosed) {
         Label::purgeCachedFonts();
         driver.step();
     }
+    TTF_Quit();
 }
 
 TEST(LabelTTF, LayoutStartsNoSdlTtfAndDrawingChangesNoWidth) {
