@@ -48,7 +48,8 @@ struct TextMetrics::Impl {
     }
 
     const Glyph& glyph(unsigned index) {
-        if (index >= glyphs.size()) glyphs.resize(std::max<std::size_t>(index + 1, static_cast<std::size_t>(face->num_glyphs)));
+        // Grown as far as the glyphs met so far: Latin text keeps to the first few hundred.
+        if (index >= glyphs.size()) glyphs.resize(std::max<std::size_t>(index + 1, 2 * glyphs.size()));
         Glyph& g = glyphs[index];
         if (g.known) return g;
         g.known = true;
