@@ -202,7 +202,10 @@ bool Label::setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffse
 void Label::setString(const std::string& text) {
     if (text == _text) return;
     _text = text;
-    relayout();
+    // Measuring waits until something reads the size or draws: a score that
+    // changes on every kill is measured only on the frames that show it.
+    _quadsDirty = true;
+    deferSize();
 }
 
 float Label::getLineHeight() const {
@@ -263,6 +266,7 @@ void Label::disableEffect() { enableOutline(_outlineColor, 0); }
 void Label::purgeCachedFonts() { labelfonts::purge(); }
 
 void Label::relayout() {
+    clearDeferredSize();
     _lines.clear();
     _quadsDirty = true;
     if (_type == Type::NONE) {
@@ -334,6 +338,7 @@ void Label::relayout() {
 }
 
 const std::vector<Label::Quad>& Label::getQuads() {
+    settleSize();
     if (_quadsDirty) rebuildQuads();
     return _quads;
 }
