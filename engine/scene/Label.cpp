@@ -170,7 +170,7 @@ bool Label::setTTFConfig(const TTFConfig& config) {
     _ttfConfig = config;
     if (config.outlineSize > 0) _outlineSize = config.outlineSize;
     _bmFontPath.clear();
-    relayout();
+    relayoutLater();
     return true;
 }
 
@@ -204,8 +204,7 @@ void Label::setString(const std::string& text) {
     _text = text;
     // Measuring waits until something reads the size or draws: a score that
     // changes on every kill is measured only on the frames that show it.
-    _quadsDirty = true;
-    deferSize();
+    relayoutLater();
 }
 
 float Label::getLineHeight() const {

@@ -151,7 +151,12 @@ public:
 protected:
     Label();
     void relayout();
-    // A new text is laid out (measured) when its size is first read or drawn.
+    // A new text or font is laid out (measured) when its size is first read
+    // or drawn: labels that are never read nor drawn are never measured.
+    void relayoutLater() {
+        _quadsDirty = true;
+        deferSize();
+    }
     void computeDeferredSize() override { relayout(); }
     void rebuildQuads();
 
