@@ -208,7 +208,7 @@ void Label::setString(const std::string& text) {
 }
 
 float Label::getLineHeight() const {
-    if (_type == Type::TTF && _ttf) return static_cast<float>(TTF_FontLineSkip(_ttf.get()));
+    if (_type == Type::TTF && _ttf) return static_cast<float>(labelfonts::ttfLineSkip(_ttf.get()));
     if (_type == Type::BMFONT && _bm) return static_cast<float>(_bm->lineHeight);
     return 0;
 }
@@ -290,7 +290,7 @@ void Label::relayout() {
     }
     std::function<float(const std::string&)> measure;
     if (_type == Type::TTF) {
-        TTF_Font* font = _ttf.get();
+        labelfonts::TrueTypeFont* font = _ttf.get();
         measure = [font](const std::string& s) { return labelfonts::ttfTextWidth(font, s); };
     } else {
         const labelfonts::BMFont* font = _bm.get();
@@ -393,7 +393,8 @@ void Label::rebuildQuads() {
 
     // TrueType: the lines go into one white canvas (and one for the stroke),
     // tinted by the quad colour when drawn.
-    TTF_Font* font = _ttf.get();
+    TTF_Font* font = labelfonts::ttfRenderFont(_ttf.get());
+    if (!font) return;
     int o = _outlineSize;
     int canvasW = std::max(1, static_cast<int>(std::ceil(std::max(cs.width, 1.0f))));
     int canvasH = std::max(1, static_cast<int>(std::ceil(blockH)));
