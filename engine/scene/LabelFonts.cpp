@@ -2,8 +2,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-
-#include <SDL_ttf.h>
+#include "engine/platform/SdlLibrary.h"
+#include "engine/platform/TtfLibrary.h"
 
 #include <algorithm>
 #include <charconv>
@@ -39,12 +39,12 @@ struct FontSettings {
 };
 FontSettings settingsOf(const TTF_Font* font) {
     FontSettings s;
-    s.style = TTF_GetFontStyle(font);
-    s.outline = TTF_GetFontOutline(font);
-    s.hinting = TTF_GetFontHinting(font);
-    s.kerning = TTF_GetFontKerning(font);
-    s.sdf = TTF_GetFontSDF(font) == SDL_TRUE ? 1 : 0;
-    s.height = TTF_FontHeight(font);
+    s.style = ttf().GetFontStyle(font);
+    s.outline = ttf().GetFontOutline(font);
+    s.hinting = ttf().GetFontHinting(font);
+    s.kerning = ttf().GetFontKerning(font);
+    s.sdf = ttf().GetFontSDF(font) == SDL_TRUE ? 1 : 0;
+    s.height = ttf().FontHeight(font);
     return s;
 }
 // The widths of one font in an open-addressed table of fixed size, kept at
@@ -306,8 +306,12 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
         named.setLast(file, size, it->second);
         return it->second;
     }
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        logError("Label: cannot start SDL_ttf: %s", TTF_GetError());
+    if (!ttf().loaded || !sdl().loaded) {
+        logError("Label: cannot load SDL_ttf (%s)", !ttf().loaded ? ttf().error.c_str() : sdl().error.c_str());
+        return nullptr;
+    }
+    if (!ttf().WasInit() && ttf().Init() != 0) {
+        logError("Label: cannot start SDL_ttf: %s", sdl().GetError());
         return nullptr;
     }
     auto bytes = fontBytes(full);
@@ -315,16 +319,16 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
         logWarning("Label: cannot open font \"%s\": the file cannot be read", file.c_str());
         return nullptr;
     }
-    SDL_RWops* source = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    TTF_Font* raw = source ? TTF_OpenFontRW(source, 1, size) : nullptr;
+    SDL_RWops* source = sdl().RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    TTF_Font* raw = source ? ttf().OpenFontRW(source, 1, size) : nullptr;
     if (!raw) {
-        logWarning("Label: cannot open font \"%s\": %s", file.c_str(), TTF_GetError());
+        logWarning("Label: cannot open font \"%s\": %s", file.c_str(), sdl().GetError());
         return nullptr;
     }
     // The font reads from the bytes for as long as it is open.
     std::shared_ptr<TTF_Font> font(raw, [bytes](TTF_Font* f) {
         forgetWidths(f);
-        if (TTF_WasInit()) TTF_CloseFont(f);
+        if (ttf().WasInit()) ttf().CloseFont(f);
     });
     cache[key] = font;
     named.byName[nameKey] = font;
@@ -356,7 +360,7 @@ float ttfTextWidth(TTF_Font* font, const std::string& text) {
     FontWidths::Slot* slot = &table->find(text, hash);
     if (slot->used) return slot->width;
     int w = 0, h = 0;
-    const float width = TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.0f : static_cast<float>(w);
+    const float width = ttf().SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.0f : static_cast<float>(w);
     if (table->count >= FontWidths::kMaxWidths) {
         table->clear();
         slot = &table->find(text, hash);
