@@ -66,7 +66,8 @@ int shootReplay(const Options& options, HostSession& host, const Replay& replay,
         return 1;
     }
     if (!offscreen->saveToPNG(options.screenshot)) {
-        std::fprintf(stderr, "zarketa: cannot write \"%s\": %s\n", options.screenshot.c_str(), engine::sdl().GetError());
+        std::fprintf(stderr, "zarketa: cannot write \"%s\": %s\n", options.screenshot.c_str(),
+                     engine::sdl().GetError());
         return 1;
     }
     std::printf("zarketa: wrote %s (%dx%d, after %.2f s of the replay, seed %u)\n", options.screenshot.c_str(),
@@ -79,7 +80,8 @@ int shootReplay(const Options& options, HostSession& host, const Replay& replay,
 int runScreenshot(const Options& options, const Replay* replay) {
     // The offscreen renderer is SDL's: without it, say so before anything is touched.
     if (!engine::sdl().loaded) {
-        std::fprintf(stderr, "zarketa: cannot open SDL2 (%s); --screenshot draws with it, --headless does not need it.\n",
+        std::fprintf(stderr,
+                     "zarketa: cannot open SDL2 (%s); --screenshot draws with it, --headless does not need it.\n",
                      engine::sdl().error.c_str());
         return 1;
     }

@@ -134,7 +134,8 @@ int runWindowed(const Options& options, const Replay* replay) {
         } else {
             int w = 0, h = 0;
             engine::sdl().GetWindowSize(view->getWindow(), &w, &h);
-            const bool fullscreen = (engine::sdl().GetWindowFlags(view->getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            const bool fullscreen =
+                (engine::sdl().GetWindowFlags(view->getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
             bool vsync = windowRenderer->hasVsync();
             std::printf("zarketa: %dx%d %s (%s renderer, %s), seed %u%s\n", w, h,
                         fullscreen ? "full-screen window" : "window", driver.c_str(),
