@@ -80,8 +80,7 @@ int shootReplay(const Options& options, HostSession& host, const Replay& replay,
 int runScreenshot(const Options& options, const Replay* replay) {
     // The offscreen renderer is SDL's: without it, say so before anything is touched.
     if (!engine::sdl().loaded) {
-        std::fprintf(stderr,
-                     "zarketa: cannot open SDL2 (%s); --screenshot draws with it, --headless does not need it.\n",
+        std::fprintf(stderr, "zarketa: cannot open SDL2 (%s); --screenshot draws with it.\n",
                      engine::sdl().error.c_str());
         return 1;
     }

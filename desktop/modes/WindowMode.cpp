@@ -81,7 +81,7 @@ private:
 int runWindowed(const Options& options, const Replay* replay) {
     startLogging(options);
     if (!engine::sdl().loaded) {
-        std::fprintf(stderr, "zarketa: cannot open SDL2 (%s); the window needs it, --headless does not.\n",
+        std::fprintf(stderr, "zarketa: cannot open SDL2 (%s); the window draws with it.\n",
                      engine::sdl().error.c_str());
         return 1;
     }

@@ -307,7 +307,10 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
         return it->second;
     }
     if (!ttf().loaded || !sdl().loaded) {
-        logError("Label: cannot load SDL_ttf (%s)", !ttf().loaded ? ttf().error.c_str() : sdl().error.c_str());
+        static bool reported = false;  // once: every TrueType label asks
+        if (!reported)
+            logError("Label: cannot load SDL_ttf (%s)", !ttf().loaded ? ttf().error.c_str() : sdl().error.c_str());
+        reported = true;
         return nullptr;
     }
     if (!ttf().WasInit() && ttf().Init() != 0) {
