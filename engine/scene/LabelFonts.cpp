@@ -2,9 +2,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/SdlLibrary.h"
+#include "engine/platform/TtfLibrary.h"
 #include "engine/scene/TextMetrics.h"
-
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <charconv>
@@ -69,7 +69,7 @@ TrueTypeFont::TrueTypeFont(std::string path_, int size_, std::shared_ptr<const s
 
 TrueTypeFont::~TrueTypeFont() {
     // SDL_ttf's font reads from the bytes; it may outlive SDL_ttf during exit.
-    if (rendering && TTF_WasInit()) TTF_CloseFont(rendering);
+    if (rendering && ttf().WasInit()) ttf().CloseFont(rendering);
 }
 
 namespace {
@@ -327,14 +327,22 @@ TTF_Font* ttfRenderFont(TrueTypeFont* font) {
     if (!font) return nullptr;
     if (font->rendering || font->renderingTried) return font->rendering;
     font->renderingTried = true;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        logError("Label: cannot start SDL_ttf: %s", TTF_GetError());
+    if (!ttf().loaded || !sdl().loaded) {
+        static bool reported = false;  // once: every TrueType label drawn asks
+        if (!reported)
+            logError("Label: cannot load SDL_ttf (%s)", !ttf().loaded ? ttf().error.c_str() : sdl().error.c_str());
+        reported = true;
+        return nullptr;
+    }
+    if (!ttf().WasInit() && ttf().Init() != 0) {
+        logError("Label: cannot start SDL_ttf: %s", sdl().GetError());
         return nullptr;
     }
     // The font reads from the bytes for as long as it is open.
-    SDL_RWops* source = SDL_RWFromConstMem(font->bytes->data(), static_cast<int>(font->bytes->size()));
-    font->rendering = source ? TTF_OpenFontRW(source, 1, font->size) : nullptr;
-    if (!font->rendering) logError("Label: cannot open font \"%s\" to draw it: %s", font->path.c_str(), TTF_GetError());
+    SDL_RWops* source = sdl().RWFromConstMem(font->bytes->data(), static_cast<int>(font->bytes->size()));
+    font->rendering = source ? ttf().OpenFontRW(source, 1, font->size) : nullptr;
+    if (!font->rendering)
+        logError("Label: cannot open font \"%s\" to draw it: %s", font->path.c_str(), sdl().GetError());
     return font->rendering;
 }
 
