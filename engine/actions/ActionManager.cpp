@@ -53,7 +53,7 @@ bool ActionManager::quietAt(const Action* action, double elapsed) {
     if (action->getKind() != ActionKind::Sequence)  // a quiet leaf on its own
         return quietLeafAt(static_cast<const FiniteTimeAction*>(action), t);
     const auto* sequence = static_cast<const Sequence*>(action);
-    if (!sequence->_currentStarted || !sequence->_target) return false;
+    if (!sequence->_currentStarted || !sequence->_target || sequence->_current >= sequence->_parts.size()) return false;
     const Sequence::Part& part = sequence->_parts[sequence->_current];
     const double now = t * sequence->_total;
     if (!(now + kTimeEpsilon < part.end)) return false;
