@@ -8,8 +8,6 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
 pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
-# The asset generator draws its placeholder art with cairo (paths, gradients, text through FreeType).
-pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig)
 find_package(RapidJSON REQUIRED)
 if(NOT TARGET zk_rapidjson)
   add_library(zk_rapidjson INTERFACE)
