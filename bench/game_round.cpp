@@ -4,7 +4,9 @@
 // shots costing lives and a replay after each game over. The ten minutes run
 // twice: with the player data in the system's temporary folder (usually a
 // disk, where each game's booking waits for its sync) and in memory (tmpfs),
-// which is the simulation alone. Those leave out the start-up (the dynamic
+// which is the simulation alone; in memory also with frames no one sees, as
+// the headless program and the lab run them (the action manager then skips
+// the steps that only fade, move or wait). Those leave out the start-up (the dynamic
 // loader, the stores, the launch) and the shut-down: BM_TenMinutesWholeProcess
 // times `zarketa --headless --seconds 600` from start to exit, as a player's
 // machine (or a batch of runs) pays for it.
@@ -132,6 +134,7 @@ BENCHMARK(BM_RoundFrameLateInGame)->Unit(benchmark::kMicrosecond)->UseRealTime()
 void BM_TenMinutesOfRounds(benchmark::State& state) {
     constexpr int kFrames = 10 * 60 * 60;
     const bool dataInMemory = state.range(0) != 0;
+    const bool unseen = state.range(1) != 0;
     if (dataInMemory && !memoryFolderIsThere()) {
         state.SkipWithError("no tmpfs at /dev/shm for the player data");
         return;
@@ -147,6 +150,8 @@ void BM_TenMinutesOfRounds(benchmark::State& state) {
         state.ResumeTiming();
         engine::TestDriver& driver = *round->driver;
         engine::Director* director = driver.director();
+        // As the headless program runs: no frame will be drawn.
+        director->setFramesUnseen(unseen);
         games = 0;
         kills = 0;
         bots::GameEndWatch ends;  // each game's end counted once
@@ -173,9 +178,10 @@ void BM_TenMinutesOfRounds(benchmark::State& state) {
         benchmark::Counter(600.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TenMinutesOfRounds)
-    ->ArgName("data_in_memory")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"data_in_memory", "frames_unseen"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

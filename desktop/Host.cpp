@@ -9,7 +9,8 @@
 #include "engine/base/Random.h"
 #include "engine/network/HttpClient.h"
 #include "engine/platform/plugin/PluginManager.h"
-#include "server/service/ReferenceService.h"
+#include "desktop/InProcessService.h"
+#include "server/service/ServiceCore.h"
 #include "server/service/ServiceStore.h"
 #include "services/agent/SimulatedSocialAgent.h"
 #include "services/push/DesktopPushPlugin.h"
@@ -28,11 +29,6 @@
 #include "services/bridge/NativeBridge.h"
 #include "services/phone/SimulatedPhone.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
 #include <cerrno>
@@ -46,32 +42,14 @@
 namespace desktop {
 
 namespace {
-// The reference profile and score service, when this run started one.
-std::unique_ptr<zk::server::ReferenceService> s_service;
+// The reference profile and score service, when this run opened one.
+std::unique_ptr<zk::server::ServiceCore> s_service;
 std::string s_serviceUrl;
-// A loopback port held bound but never listening while the game plays
-// offline: every connection to it is refused at once.
-int s_refusingSocket = -1;
+bool s_inProcess = false;
 volatile std::sig_atomic_t s_stopSignal = 0;
 
 void noteStopSignal(int signal) { s_stopSignal = signal; }
 
-// The base URL of a loopback port that refuses every connection, or "".
-std::string refusingServiceUrl() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return "";
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(fd);
-        return "";
-    }
-    s_refusingSocket = fd;
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-}
 std::unique_ptr<services::SimulatedPhone> s_phone;
 }  // namespace
 
@@ -162,7 +140,7 @@ bool prepareHost(const Options& options, std::string& error) {
     s_phone = std::make_unique<services::SimulatedPhone>(app, simulated);
     // A test fleet's own authority verifies its certificate; verification stays on.
     if (!options.serviceCa.empty()) engine::HttpClient::getInstance()->setSSLVerification(options.serviceCa);
-    return startOnlineServices(options.serviceUrl, error);
+    return startOnlineServices(options.serviceUrl, error, options.offline);
 }
 
 bool startHost(const Options& options, unsigned& seed) {
@@ -235,45 +213,52 @@ bool checkServiceUrl(const std::string& url, std::string& error) {
     return true;
 }
 
-bool startOnlineServices(const std::string& url, std::string& error) {
+bool startOnlineServices(const std::string& url, std::string& error, bool offline) {
     services::DesktopPushPlugin::registerPlugin();
     services::SimulatedSocialAgent::registerPlugin();
-    if (!url.empty()) {
+    if (!url.empty() && !offline) {
         if (!checkServiceUrl(url, error)) return false;
         KovaniProfileManager::setBaseUrl(url);
         s_serviceUrl = KovaniProfileManager::getBaseUrl();
         return true;
     }
-    s_service = std::make_unique<zk::server::ReferenceService>();
+    engine::HttpClient* http = engine::HttpClient::getInstance();
+    s_inProcess = true;
+    KovaniProfileManager::setBaseUrl(kInProcessServiceUrl);
+    s_serviceUrl = KovaniProfileManager::getBaseUrl();
+    if (offline) {
+        http->setTransport(s_serviceUrl, std::make_shared<OfflineServiceTransport>());
+        return true;
+    }
+    s_service = std::make_unique<zk::server::ServiceCore>();
     const std::string dbPath = engine::FileUtils::getInstance()->getWritablePath() + "service.db";
-    const std::string base = s_service->start(dbPath);
-    if (base.empty()) {
+    if (!s_service->open(dbPath)) {
         // The online parts are optional: the game plays offline.
         const std::string why = s_service->lastError();
         s_service.reset();
-        KovaniProfileManager::setBaseUrl(refusingServiceUrl());
-        s_serviceUrl = KovaniProfileManager::getBaseUrl();
+        http->setTransport(s_serviceUrl, std::make_shared<OfflineServiceTransport>());
         engine::logWarning("desktop: the in-process profile service cannot start (%s; its data file is %s); playing "
                     "offline without the leaderboard (pass --service-url URL to use another service)",
                     why.c_str(), dbPath.c_str());
         return true;
     }
-    KovaniProfileManager::setBaseUrl(base);
-    s_serviceUrl = KovaniProfileManager::getBaseUrl();
-    engine::logDebug("desktop: profile service running in-process at %s (data in %s)", base.c_str(), dbPath.c_str());
+    http->setTransport(s_serviceUrl, std::make_shared<InProcessServiceTransport>(*s_service, s_serviceUrl));
+    engine::logDebug("desktop: profile service running in-process at %s (data in %s)", s_serviceUrl.c_str(),
+                     dbPath.c_str());
     return true;
 }
 
 std::string serviceUrl() { return s_serviceUrl; }
 
+bool serviceInProcess() { return s_inProcess; }
+
 void stopOnlineServices() {
     // Nothing may be in flight towards the service once it stops.
     engine::HttpClient::destroyInstance();
-    if (s_service) s_service->stop();
+    if (s_service) s_service->close();
     s_service.reset();
     s_serviceUrl.clear();
-    if (s_refusingSocket >= 0) ::close(s_refusingSocket);
-    s_refusingSocket = -1;
+    s_inProcess = false;
     engine::plugin::PluginManager::destroyInstance();
     quorl::facebook::Platform::setInstance(nullptr);
     services::SocialNetwork::destroyInstance();

@@ -38,18 +38,23 @@ bool openFirstScreen(const std::string& name, std::string& error);
 // The online parts of a desktop run: the desktop push plug-in and social
 // agent are registered with the plug-in framework, and the profile service
 // client is pointed at serviceUrl, or, when it is empty, at the reference
-// service started in-process on loopback with its data ("service.db") in the
-// player data folder. False with a message when the URL is not an http(s)
-// URL. When the reference service cannot start (its database damaged,
-// unreadable, in a read-only folder, a full disk) the game still plays
-// offline: one line says why and where the file is, and the client's calls
-// go to a loopback port that refuses them, as a service that is down does.
-bool startOnlineServices(const std::string& serviceUrl, std::string& error);
+// service run in this process with its data ("service.db") in the player
+// data folder: the HTTP client hands its requests to the service's own
+// handling (InProcessService.h), with no socket and no thread. False with a
+// message when the URL is not an http(s) URL. When the reference service
+// cannot start (its database damaged, unreadable, in a read-only folder, a
+// full disk), or offline is set, the game plays offline: one line says why
+// and where the file is, and the client's calls fail at once, as to a
+// service that is down.
+bool startOnlineServices(const std::string& serviceUrl, std::string& error, bool offline = false);
 // Checks a service URL: "http://" or "https://", a host, no spaces or
 // control characters. False with a message otherwise.
 bool checkServiceUrl(const std::string& url, std::string& error);
 // The base URL the game talks to ("" before startOnlineServices).
 std::string serviceUrl();
+// True while the game's service is the in-process one (or the offline stand-in):
+// its replies come at the next frame, never after a wait in real time.
+bool serviceInProcess();
 // Drops exchanges in flight, stops the in-process service and unloads the plug-ins.
 void stopOnlineServices();
 

@@ -219,8 +219,8 @@ const OptionRow kOptions[] = {
      "data folder, replaced each run)", nullptr},
     {"--service-url", "URL", serviceUrl,
      "the profile and score service's root (http:// or https://);\n"
-     "default: a reference service run in-process on loopback,\n"
-     "its data in the data folder", nullptr},
+     "default: the reference service, run inside the game's\n"
+     "process without a socket, its data in the data folder", nullptr},
     {"--service-ca", "FILE", fileName<&Options::serviceCa>,
      "with an https:// --service-url: verify the service's\n"
      "certificate against this authority (PEM) instead of the\n"

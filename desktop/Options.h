@@ -42,8 +42,11 @@ struct Options {
     double after = 5;
     bool afterGiven = false;
     // The profile and score service's root; empty: the reference service,
-    // run in-process on loopback with its data in the data folder.
+    // run in-process (no socket) with its data in the data folder.
     std::string serviceUrl;
+    // No service at all (not an option: the lab's workers): the profile
+    // client's calls fail at once, as to a service that is down.
+    bool offline = false;
     // A certificate authority (PEM) that verifies an https:// service in
     // place of the system's: a test fleet's own.
     std::string serviceCa;

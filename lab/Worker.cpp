@@ -23,9 +23,6 @@
 #include "services/inventory/InventoryService.h"
 #include "services/inventory/VirtualItems.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -47,24 +44,6 @@ const char* const kBalances[] = {"coins", "heart", "shield", "bomb", "shakabula"
 int balance(const char* item) {
     services::InventoryError error;
     return services::InventoryService::getInstance()->getItemBalance(item, &error);
-}
-
-// A loopback port bound but never listening: the profile client's calls are
-// refused at once, so the lab plays offline and touches no service.
-int refusingPort(std::string& url) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-    return fd;
 }
 
 bots::GamePlayerBot::Settings habitsOf(const Skill& skill, const Uses& uses) {
@@ -269,16 +248,11 @@ int runWorker(const LabOptions& options, const std::string& folder) {
     }
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
 
-    std::string url;
-    const int refusing = refusingPort(url);
-    if (refusing < 0) {
-        std::fprintf(stderr, "zarketa-lab worker: cannot bind a loopback port for the offline profile service\n");
-        return 1;
-    }
     desktop::Options host;
     host.headless = true;  // warnings and errors go to this worker's log (its stderr)
     host.dataDir = folder;
-    host.serviceUrl = url;
+    // Offline: the profile client's calls fail at once and touch no service.
+    host.offline = true;
     host.seed = options.seed;
     unsigned seed = 0;
     if (!desktop::startHost(host, seed)) return 1;
@@ -287,6 +261,7 @@ int runWorker(const LabOptions& options, const std::string& folder) {
     desktop::stopLogging();
     engine::Director* director = engine::Director::getInstance();
     director->setRenderer(std::make_unique<engine::NullRenderer>());
+    director->setFramesUnseen(true);
     int status = 0;
     {
         GameApplication app;
@@ -314,7 +289,6 @@ int runWorker(const LabOptions& options, const std::string& folder) {
         }
         desktop::shutdownHost();
     }
-    ::close(refusing);
     std::fclose(out);
     return status;
 }

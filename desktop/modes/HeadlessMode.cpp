@@ -36,13 +36,14 @@ namespace desktop {
 
 namespace {
 
-// Frames run faster than real time. So that a run depends on its seed and not
-// on how fast the in-process service answers, every exchange with it ends
-// between two frames: the replies are awaited (in real time) and handed to
-// the game before the next frame, as on an instant network. An exchange that
-// takes over ten seconds is left to later frames.
+// Frames run faster than real time. The in-process service answers at the
+// next frame by itself; so that a run against a service over the network
+// (--service-url) depends as little as it can on how fast it answers, its
+// exchanges end between two frames: the replies are awaited (in real time)
+// and handed to the game before the next frame, as on an instant network.
+// An exchange that takes over ten seconds is left to later frames.
 void settleExchanges() {
-    if (!engine::HttpClient::hasInstance()) return;
+    if (serviceInProcess() || !engine::HttpClient::hasInstance()) return;
     engine::HttpClient* http = engine::HttpClient::getInstance();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (http->getPendingCount() > 0 && std::chrono::steady_clock::now() < give_up) {
@@ -55,7 +56,9 @@ void settleExchanges() {
 // source the bots split their streams off), and frames that draw nothing.
 bool startHeadless(HostSession& host, const Options& options) {
     if (!host.start(options)) return false;
-    engine::Director::getInstance()->setRenderer(std::make_unique<engine::NullRenderer>());
+    engine::Director* director = engine::Director::getInstance();
+    director->setRenderer(std::make_unique<engine::NullRenderer>());
+    director->setFramesUnseen(true);
     return true;
 }
 

@@ -54,7 +54,7 @@ void freeActionBlock(void* block, std::size_t sizeClass) noexcept;
 // The engine's actions that the manager, sequences and spawns step or update
 // directly instead of through the virtual call (each is final or has a final
 // update); Other for the rest.
-enum class ActionKind : std::uint8_t { Other, Delay, Spawn, Animate, FadeTo, JumpBy, BezierBy, Sequence };
+enum class ActionKind : std::uint8_t { Other, Delay, Spawn, Animate, FadeTo, JumpBy, BezierBy, Sequence, RepeatForever };
 
 class Action : public Ref {
 public:
@@ -130,6 +130,14 @@ protected:
     int _tag = INVALID_TAG;
     bool _done = true;  // timed and instant actions clear it when they start
     ActionKind _kind = ActionKind::Other;  // set by the constructor of the kind
+
+private:
+    friend class ActionManager;
+    // Frames no one sees (ActionManager::setFramesUnseen): steps the manager
+    // may still skip, and steps skipped whose time is not added yet.
+    std::uint32_t _sleepLeft = 0;
+    std::uint32_t _owed = 0;
+    std::uint32_t _lastSleep = 0;  // the length of its last skip: animations keep a rhythm
 };
 
 // An action with a known duration in seconds.

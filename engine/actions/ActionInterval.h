@@ -78,6 +78,7 @@ public:
     ActionInterval* reverse() const override;
 
 protected:
+    friend class ActionManager;  // adds the time of steps it skipped
     ActionInterval() { _done = false; }
     void initWithDuration(float seconds);
     // Adds dt and gives the normalised time to apply (1 exactly at the end,
@@ -155,6 +156,7 @@ public:
 
 private:
     friend class Sequence;  // updates a spawn it runs without the virtual call
+    friend class ActionManager;  // asks whether its coming frames only move and fade
     Spawn() { _kind = ActionKind::Spawn; }
     void apply(float t);
     // All the parts, one after the other (the frames apply() does not take in line).
@@ -205,7 +207,8 @@ public:
     ActionInterval* getInnerAction() const { return _inner; }
 
 private:
-    RepeatForever() = default;
+    friend class ActionManager;  // skips the steps of a round that only wait or keep a frame
+    RepeatForever() { _kind = ActionKind::RepeatForever; }
     RefPtr<ActionInterval> _inner;
 };
 

@@ -3,13 +3,193 @@
 #include "engine/actions/Action.h"
 #include "engine/actions/ActionStepping.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Node.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
 namespace {
 constexpr std::size_t kMaxSpareElements = 512;
+
+// Longest run of steps skipped at once.
+constexpr std::uint32_t kMaxSleep = 4096;
+
+bool isQuietLeaf(ActionKind kind) {
+    return kind == ActionKind::Delay || kind == ActionKind::FadeTo || kind == ActionKind::JumpBy ||
+           kind == ActionKind::BezierBy || kind == ActionKind::Animate;
+}
+
+// The update of a quiet leaf at t only fades, jumps, curves, waits or keeps
+// the frame an animation shows.
+bool quietLeafAt(const FiniteTimeAction* leaf, float t) {
+    const ActionKind kind = leaf->getKind();
+    if (kind == ActionKind::Animate) return static_cast<const Animate*>(leaf)->keepsFrameAt(t);
+    return isQuietLeaf(kind);
+}
+
+// Times on a grid of 2^-40 s below 2^11 s add up exactly in double, so n
+// steps of dt bring a time to time + n * dt, bit for bit.
+bool onExactGrid(double seconds) {
+    if (!(seconds >= 0 && seconds < 2048)) return false;
+    const double scaled = seconds * 0x1p40;  // exact: a power of two
+    return scaled == static_cast<double>(static_cast<std::int64_t>(scaled));
+}
+}  // namespace
+
+// True when a step that brings the action's time to `elapsed` only applies a
+// fade, jump or curve at a time before its end, or waits: nothing starts,
+// ends or calls back. Replays the arithmetic of the steps in
+// ActionStepping.h and ActionInterval.cpp; for later times it stays false
+// once false, since every quantity it compares only grows with the time.
+bool ActionManager::quietAt(const Action* action, double elapsed) {
+    using detail::kTimeEpsilon;
+    const auto* interval = static_cast<const ActionInterval*>(action);
+    const double duration = interval->_duration;
+    if (!(duration > 0 && elapsed + kTimeEpsilon < duration)) return false;
+    const float t = std::clamp(static_cast<float>(elapsed / duration), 0.0f, 1.0f);
+    if (!(t < 1)) return false;
+    if (action->getKind() != ActionKind::Sequence)  // a quiet leaf on its own
+        return quietLeafAt(static_cast<const FiniteTimeAction*>(action), t);
+    const auto* sequence = static_cast<const Sequence*>(action);
+    if (!sequence->_currentStarted || !sequence->_target) return false;
+    const Sequence::Part& part = sequence->_parts[sequence->_current];
+    const double now = t * sequence->_total;
+    if (!(now + kTimeEpsilon < part.end)) return false;
+    const ActionKind kind = part.action->getKind();
+    if (kind == ActionKind::Delay) return true;  // not even updated
+    const float partT = part.span > 0 ? static_cast<float>((now - part.start) / part.span) : 1.0f;
+    if (kind != ActionKind::Spawn) return quietLeafAt(part.action, partT);
+    const auto* spawn = static_cast<const Spawn*>(part.action);
+    if (!(partT < 1)) return false;
+    const double spawnNow = static_cast<double>(partT) * spawn->_duration;
+    for (const Spawn::Part& p : spawn->_parts) {
+        if (p.finished) continue;
+        const double d = p.action->getDuration();
+        if (!(spawnNow + kTimeEpsilon < d)) return false;
+        if (!quietLeafAt(p.action, d > 0 ? static_cast<float>(spawnNow / d) : 1.0f)) return false;
+    }
+    return true;
+}
+
+// The interval whose time the action's steps advance: a repeat's round.
+ActionInterval* ActionManager::clockOf(Action* action) {
+    if (action->getKind() == ActionKind::RepeatForever) return static_cast<RepeatForever*>(action)->_inner.get();
+    return static_cast<ActionInterval*>(action);
+}
+
+// Most actions stand before a callback or the end: asked before anything else.
+[[gnu::always_inline]] inline bool ActionManager::mayBeQuiet(const Action* action) {
+    ActionKind kind = action->getKind();
+    if (kind == ActionKind::RepeatForever) {
+        action = static_cast<const RepeatForever*>(action)->_inner.get();
+        if (!action) return false;
+        kind = action->getKind();
+    }
+    if (kind != ActionKind::Sequence) return isQuietLeaf(kind);
+    const auto* sequence = static_cast<const Sequence*>(action);
+    if (sequence->_current >= sequence->_parts.size()) return false;
+    const ActionKind part = sequence->_parts[sequence->_current].action->getKind();
+    return part == ActionKind::Spawn || isQuietLeaf(part);
+}
+
+void ActionManager::trySleep(Action* action, float dt) {
+    Node* target = action->getTarget();
+    if (!target || action->isDone()) return;
+    const ActionInterval* clock = clockOf(action);
+    if (clock->getTarget() != target || clock->isDone()) return;
+    const double elapsed = clock->_elapsed;
+    const double step = static_cast<double>(dt);
+    if (dt != _gridDt) {  // checked once per frame length
+        _gridDt = dt;
+        _gridDtExact = dt > 0 && onExactGrid(step) && onExactGrid(kMaxSleep * step);
+    }
+    if (!_gridDtExact || !onExactGrid(elapsed) || !onExactGrid(elapsed + kMaxSleep * step)) return;
+    auto quiet = [&](std::uint32_t n) { return quietAt(clock, elapsed + static_cast<double>(n) * step); };
+    // The last quiet step: lo is quiet, hi is not (or past the longest skip).
+    // First the length of the last skip (animations keep a rhythm), then
+    // doubling until a step is not quiet, then halving in between.
+    std::uint32_t lo = 0, hi = 0;
+    bool doubling = false;
+    const std::uint32_t guess = action->_lastSleep;
+    if (guess > 0 && quiet(guess)) {
+        // As long as last time, or a step or two longer: then doubling.
+        lo = guess;
+        hi = guess + 1;
+        for (int more = 0; more < 2 && hi <= kMaxSleep && quiet(hi); ++more) lo = hi++;
+        if (hi == lo + 1 && lo == guess + 2 && hi <= kMaxSleep) {
+            hi = 2 * lo;
+            doubling = true;
+        }
+    } else if (guess > 1 && quiet(guess - 1)) {  // a step shorter than last time
+        lo = guess - 1;
+        hi = guess;
+    } else {
+        if (!quiet(1)) return;
+        lo = 1;
+        hi = guess > 2 ? guess - 1 : 2;
+        doubling = guess <= 2;
+    }
+    while (doubling && hi <= kMaxSleep && quiet(hi)) {
+        lo = hi;
+        hi *= 2;
+    }
+    hi = std::min(hi, kMaxSleep + 1);
+    while (hi - lo > 1) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        (quiet(mid) ? lo : hi) = mid;
+    }
+    action->_lastSleep = lo;
+    if (action->_sleepLeft == 0 && action->_owed == 0) {
+        ++_asleep;
+        ++target->_actionsAsleep;
+    }
+    action->_sleepLeft = lo;
+    _sleepDt = dt;
+}
+
+void ActionManager::wake(Action* action, bool apply, bool end) {
+    if (action->_sleepLeft == 0 && action->_owed == 0) return;
+    if (action->_owed > 0) {
+        ActionInterval* clock = clockOf(action);
+        // The time of every step skipped: on the exact grid trySleep asks
+        // for, one product is the sum the steps would have made, bit for bit.
+        clock->_elapsed += static_cast<double>(action->_owed) * static_cast<double>(_sleepDt);
+        action->_owed = 0;
+        // The updates those steps made (only the last one shows): a step of no time.
+        if (apply) action->step(0.0f);
+    }
+    if (end) action->_sleepLeft = 0;
+    if (action->_sleepLeft > 0) return;
+    --_asleep;
+    if (Node* target = action->getTarget()) --target->_actionsAsleep;
+}
+
+void ActionManager::dropSleep(Action* action) {
+    if (action->_sleepLeft == 0 && action->_owed == 0) return;
+    action->_sleepLeft = action->_owed = 0;
+    --_asleep;
+}
+
+void ActionManager::wakeAll() {
+    for (Element* e : _elements) {
+        if (!e) continue;
+        for (std::size_t j = 0; j < e->actions.size() && _asleep > 0; ++j)
+            if (Action* action = e->actions[j].action) wake(action, true, true);
+    }
+}
+
+void ActionManager::wakeTarget(const Node* target) {
+    Element* e = find(target);
+    if (!e) return;
+    for (std::size_t j = 0; j < e->actions.size(); ++j)
+        if (Action* action = e->actions[j].action) wake(action, true, false);
+}
+
+void ActionManager::setFramesUnseen(bool unseen) {
+    _framesUnseen = unseen;
+    if (!unseen && _asleep > 0) wakeAll();
 }
 
 ActionManager::~ActionManager() {
@@ -167,6 +347,7 @@ void ActionManager::releaseHeld(Action* action) {
 void ActionManager::removeAt(Element* e, std::size_t index) {
     Action* action = e->actions[index].action;
     if (!action) return;
+    wake(action, true, true);
     unslot(e->actions[index]);
     e->actions[index].action = nullptr;
     e->hasHoles = true;
@@ -214,6 +395,7 @@ void ActionManager::forgetTarget(const Node* target) {
             if (Action* action = entry.action) {
                 unslot(entry);
                 entry.action = nullptr;
+                dropSleep(action);
                 action->forgetTarget();
                 releaseHeld(action);
             }
@@ -234,6 +416,7 @@ void ActionManager::forgetTarget(const Node* target) {
         if (Action* action = e->actions[j].action) {
             unslot(e->actions[j]);
             e->actions[j].action = nullptr;
+            dropSleep(action);
             action->forgetTarget();
             releaseHeld(action);
         }
@@ -276,8 +459,13 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     Element* e = find(target);
     if (!e) return nullptr;
-    for (const Entry& entry : e->actions)
-        if (entry.action && entry.action->getTag() == tag) return entry.action;
+    for (const Entry& entry : e->actions) {
+        if (entry.action && entry.action->getTag() == tag) {
+            // Handed out: its time and state must be the frame's.
+            const_cast<ActionManager*>(this)->wake(entry.action, true, true);
+            return entry.action;
+        }
+    }
     return nullptr;
 }
 
@@ -307,6 +495,9 @@ std::size_t ActionManager::getNumberOfRunningActions() const {
 void ActionManager::pauseTarget(Node* target) {
     // Remember the pause, so actions started while paused wait too. A listed
     // element leaves the list at the next compaction.
+    if (Element* listed = find(target); listed && !listed->paused)
+        for (std::size_t j = 0; j < listed->actions.size(); ++j)
+            if (Action* action = listed->actions[j].action) wake(action, true, true);
     Element* e = attach(target, true);
     if (e->paused) return;
     e->paused = true;
@@ -386,6 +577,8 @@ std::size_t ActionManager::indexOf(const Step& step) const {
 }
 
 void ActionManager::update(float dt) {
+    // Skipped steps assume frames of one length.
+    if (_asleep > 0 && (dt != _sleepDt || _walking)) wakeAll();
     if (_walking) {  // stepped from inside a step
         updateNested(dt);
         return;
@@ -403,11 +596,19 @@ void ActionManager::update(float dt) {
         // target's before its turn) steps no more this frame.
         Element* e = step->element;
         if (e->idle) continue;
+        if (action->_sleepLeft > 0) {  // a quiet step: only counted
+            --action->_sleepLeft;
+            ++action->_owed;
+            continue;
+        }
+        if (action->_owed > 0) wake(action, false, true);  // this step applies what they skipped
         if (stepHeld(action, dt)) [[unlikely]] {
             _stepping = nullptr;
             // Still the element's (it was not removed), so indexOf finds it.
             const std::size_t j = indexOf(*step);
             if (j < e->actions.size()) removeAt(e, j);
+        } else if (_framesUnseen && step->action == action && !e->idle && mayBeQuiet(action)) {
+            trySleep(action, dt);
         }
     }
     _stepping = nullptr;

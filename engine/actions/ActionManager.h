@@ -15,6 +15,7 @@
 namespace engine {
 
 class Action;
+class ActionInterval;
 class Node;
 
 class ActionManager {
@@ -44,6 +45,19 @@ public:
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     bool isTargetPaused(const Node* target) const;
+
+    // The director's promise that no frame will be drawn (Director::
+    // setFramesUnseen). Then an action whose coming steps only move or fade
+    // its target between two of its own events (a fade, a jump, a curve, a
+    // wait, inside sequences and spawns) is not stepped until the next event,
+    // as long as the frames keep their length: every read or change of the
+    // target's position, opacity or transform, a pause, a stop, a nested
+    // update or a frame of another length first brings it up to the frame,
+    // so everything read is what stepping every frame gives. Off: every
+    // action steps every frame.
+    void setFramesUnseen(bool unseen);
+    // Brings the target's skipping actions up to the frame (Node calls it).
+    void wakeTarget(const Node* target);
 
     // Marks the start of a frame: actions added from now on wait for the next one.
     void beginFrame() { ++_frame; }
@@ -175,6 +189,23 @@ private:
     std::uint64_t _frame = 0;
     int _walking = 0;  // walks in progress (see Walk)
     std::vector<Element*> _dirty;  // listed elements with holes, or left without target or work
+    // Skipping steps (see setFramesUnseen).
+    bool _framesUnseen = false;
+    float _sleepDt = 0;        // the frame length every skipping action assumes
+    float _gridDt = 0;         // the last frame length checked for exact sums
+    bool _gridDtExact = false;
+    std::size_t _asleep = 0;   // actions skipping or owing steps
+    // After a real step: how many coming steps the action may skip.
+    [[gnu::noinline]] void trySleep(Action* action, float dt);
+    static bool mayBeQuiet(const Action* action);
+    static ActionInterval* clockOf(Action* action);
+    // Adds the skipped steps' time; with apply, also their updates (a step of
+    // no time); with end, the action steps every frame again.
+    void wake(Action* action, bool apply, bool end);
+    void wakeAll();
+    // The action leaves with its target (destroyed): its skipped steps are dropped.
+    void dropSleep(Action* action);
+    static bool quietAt(const Action* action, double elapsed);
     // The action update() is stepping and the releases that wait for its
     // step to end: they keep it alive without a retain per step.
     Action* _stepping = nullptr;

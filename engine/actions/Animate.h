@@ -25,8 +25,12 @@ public:
     // Most frames keep the frame shown: t is still inside its span (as the
     // last full update found it) and nothing it depends on has changed.
     void update(float t) override {
-        if (t < _shownUntil && t >= _shownFrom && _target == _spriteTarget && _animation->getLoops() <= 1) return;
+        if (keepsFrameAt(t)) return;
         showFrameAt(t);
+    }
+    // True when update(t) changes nothing: the frame shown stays.
+    bool keepsFrameAt(float t) const {
+        return t < _shownUntil && t >= _shownFrom && _target == _spriteTarget && _animation->getLoops() <= 1;
     }
     Animate* clone() const override;
     // The frames played backwards, with the same frame times.

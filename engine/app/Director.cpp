@@ -338,6 +338,11 @@ Vec2 Director::convertToUI(const Vec2& designPoint) const {
     return Vec2(designPoint.x, getWinSize().height - designPoint.y);
 }
 
+void Director::setFramesUnseen(bool unseen) {
+    _framesUnseen = unseen;
+    _actionManager->setFramesUnseen(unseen);
+}
+
 void Director::setRenderer(std::unique_ptr<Renderer> renderer) {
     _renderer = renderer ? std::move(renderer) : std::make_unique<NullRenderer>();
 }

@@ -129,6 +129,11 @@ public:
     // The renderer called once per frame; a NullRenderer by default.
     void setRenderer(std::unique_ptr<Renderer> renderer);
     Renderer* getRenderer() const { return _renderer.get(); }
+    // The host's promise that no frame of this run will ever be drawn (the
+    // headless bots, the lab): what only shows in pixels, such as where
+    // particles fly, may then be left out. Off by default.
+    void setFramesUnseen(bool unseen);
+    bool areFramesUnseen() const { return _framesUnseen; }
 
     // Used by transitions when their time is up.
     void transitionDidFinish(Scene* transition);
@@ -163,6 +168,7 @@ private:
     std::vector<Scene*> _leaving;     // retained: covered scenes that left the stack, until the next change
     bool _pendingSceneChange = false;
     bool _pendingEnd = false;
+    bool _framesUnseen = false;
     bool _ended = false;
 
     double _animationInterval = 1.0 / 60;

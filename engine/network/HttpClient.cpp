@@ -5,17 +5,16 @@
 #include "engine/base/Log.h"
 #include "engine/network/HttpRequest.h"
 #include "engine/network/HttpResponse.h"
+#include "engine/network/HttpTransport.h"
+#include "engine/platform/SharedLibrary.h"
 
+// Types and constants only: libcurl itself is opened at run time (below).
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <cstdlib>
 #include <mutex>
@@ -27,6 +26,8 @@ namespace engine {
 
 struct HttpClient::Result {
     std::uint64_t id = 0;
+    std::string url;
+    std::string cookieFile;  // the jar its Set-Cookie lines go to ("" none)
     bool succeeded = false;
     long code = 0;
     std::vector<char> body;
@@ -34,30 +35,85 @@ struct HttpClient::Result {
     std::string error;
 };
 
-namespace {
-
-HttpClient* s_instance = nullptr;
-std::once_flag s_curlInit;
-bool s_curlReady = false;
-
-// Completions run before the game's own per-frame updates.
-constexpr int kDispatchPriority = -100;
-
-// What the worker needs of one request, copied on the main thread at send().
-struct Job {
+// What an exchange needs of its request, copied on the main thread at send().
+struct HttpClient::Job {
     std::uint64_t id = 0;
     std::string url;
     HttpRequest::Type type = HttpRequest::Type::GET;
     std::vector<std::string> headers;
     std::string body;
-    std::string cookieFile;
     std::string caFile;
     long connectTimeoutMs = 0;
     long timeoutMs = 0;
     std::size_t maxResponseSize = 0;
 };
 
+
+namespace {
+
+HttpClient* s_instance = nullptr;
+
+// libcurl's functions, from the library opened the first time an exchange
+// goes over the network: a process that only speaks to services in its own
+// process never loads it, nor the TLS and other libraries it pulls in.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+};
+
+CurlApi s_curl;
+bool s_curlTried = false;
+std::string s_curlError;  // why libcurl is not available ("" when it is)
+
+// Opens and starts libcurl once; false (with s_curlError, logged once) when
+// it cannot be had.
+bool curlReady() {
+    if (s_curlTried) return s_curlError.empty();
+    s_curlTried = true;
+    static SharedLibrary* library = new SharedLibrary("libcurl.so.4");  // kept to the end of the process
+    bool bound = library->isOpen();
+    CurlApi& c = s_curl;
+    bound = bound && library->bind(c.global_init, "curl_global_init") && library->bind(c.easy_init, "curl_easy_init") &&
+            library->bind(c.easy_cleanup, "curl_easy_cleanup") && library->bind(c.easy_setopt, "curl_easy_setopt") &&
+            library->bind(c.easy_getinfo, "curl_easy_getinfo") && library->bind(c.easy_strerror, "curl_easy_strerror") &&
+            library->bind(c.slist_append, "curl_slist_append") &&
+            library->bind(c.slist_free_all, "curl_slist_free_all") && library->bind(c.multi_init, "curl_multi_init") &&
+            library->bind(c.multi_cleanup, "curl_multi_cleanup") &&
+            library->bind(c.multi_add_handle, "curl_multi_add_handle") &&
+            library->bind(c.multi_remove_handle, "curl_multi_remove_handle") &&
+            library->bind(c.multi_perform, "curl_multi_perform") &&
+            library->bind(c.multi_info_read, "curl_multi_info_read") && library->bind(c.multi_poll, "curl_multi_poll") &&
+            library->bind(c.multi_wakeup, "curl_multi_wakeup");
+    if (!bound) {
+        s_curlError = "libcurl cannot be opened (" + library->error() + ")";
+    } else if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        s_curlError = "libcurl could not be started";
+    }
+    if (!s_curlError.empty())
+        logError("HttpClient: %s; every request to a service outside this process fails as if it could not be reached",
+                 s_curlError.c_str());
+    return s_curlError.empty();
+}
+
+// Completions run before the game's own per-frame updates.
+constexpr int kDispatchPriority = -100;
+
 using Result = HttpClient::Result;
+using Job = HttpClient::Job;
 
 bool startsWithNoCase(const std::string& text, const char* prefix) {
     for (std::size_t i = 0; prefix[i]; ++i) {
@@ -78,12 +134,11 @@ struct Transfer {
     std::vector<std::string> headers;
     std::size_t headerBytes = 0;
     bool tooLarge = false;
-    bool setsCookie = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headerList) curl_slist_free_all(headerList);
+        if (easy) s_curl.easy_cleanup(easy);
+        if (headerList) s_curl.slist_free_all(headerList);
     }
 
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -110,7 +165,6 @@ struct Transfer {
         if (line.empty()) return n;
         // A new status line (after "100 Continue") starts a new header block.
         if (line.compare(0, 5, "HTTP/") == 0) t->headers.clear();
-        if (startsWithNoCase(line, "set-cookie:")) t->setsCookie = true;
         t->headers.push_back(std::move(line));
         return n;
     }
@@ -129,26 +183,6 @@ std::string withoutLineBreaks(const std::string& line) {
     return out;
 }
 
-// True when every line of a cookie file is blank, a comment or a cookie of
-// the Netscape format (six or seven tab-separated fields, as libcurl writes
-// them). libcurl skips what it cannot read, and would drop it on the next write.
-bool cookieFileIsSound(const std::string& text) {
-    if (text.find('\0') != std::string::npos) return false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("#HttpOnly_", 0) == 0) line = line.substr(10);
-        else if (line.empty() || line[0] == '#') continue;
-        size_t fields = static_cast<size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
-        if (fields != 6 && fields != 7) return false;
-    }
-    return true;
-}
-
 // libcurl drops a header line whose value is empty ("Name:"), and drops its
 // own header of that name with it. Written "Name;" it goes out as "Name:"
 // with an empty value, as the caller wrote it.
@@ -161,8 +195,9 @@ std::string asSentLine(const std::string& line) {
 
 }  // namespace
 
-// The worker thread and its curl multi handle. The main thread talks to it
-// through the queues under _mutex, and wakes it with curl_multi_wakeup.
+// The worker thread and its curl multi handle, made when the first exchange
+// goes over the network. The main thread talks to it through the queues
+// under mutex, and wakes it with curl_multi_wakeup.
 struct HttpClient::Worker {
     CURLM* multi = nullptr;
     std::thread thread;
@@ -171,19 +206,13 @@ struct HttpClient::Worker {
     std::vector<Job> incoming;
     std::vector<std::uint64_t> cancelled;
     std::vector<Result> completed;
-    std::vector<std::string> notes;  // warnings, logged on the main thread
-    bool warnedLineBreak = false;    // the header clean-up is logged once
     bool stop = false;
 
     // Worker thread only.
     std::vector<std::unique_ptr<Transfer>> transfers;
-    CURLSH* share = nullptr;  // the cookie jar shared by every transfer
-    CURL* jar = nullptr;      // loads and writes the cookie file
-    std::string jarFile;
-    bool readOnlyNoted = false;  // the jar's folder cannot be written: said once
 
     Worker() {
-        multi = curl_multi_init();
+        multi = s_curl.multi_init();
         if (multi) thread = std::thread([this] { run(); });
     }
 
@@ -192,9 +221,9 @@ struct HttpClient::Worker {
             std::lock_guard<std::mutex> lock(mutex);
             stop = true;
         }
-        if (multi) curl_multi_wakeup(multi);
+        if (multi) s_curl.multi_wakeup(multi);
         if (thread.joinable()) thread.join();
-        if (multi) curl_multi_cleanup(multi);
+        if (multi) s_curl.multi_cleanup(multi);
     }
 
     void post(Job job) {
@@ -202,7 +231,7 @@ struct HttpClient::Worker {
             std::lock_guard<std::mutex> lock(mutex);
             incoming.push_back(std::move(job));
         }
-        if (multi) curl_multi_wakeup(multi);
+        s_curl.multi_wakeup(multi);
     }
 
     void cancel(std::uint64_t id) {
@@ -210,21 +239,14 @@ struct HttpClient::Worker {
             std::lock_guard<std::mutex> lock(mutex);
             cancelled.push_back(id);
         }
-        if (multi) curl_multi_wakeup(multi);
+        s_curl.multi_wakeup(multi);
     }
 
-    std::vector<Result> takeCompleted(std::vector<std::string>* lines) {
+    std::vector<Result> takeCompleted() {
         std::lock_guard<std::mutex> lock(mutex);
         std::vector<Result> out;
         out.swap(completed);
-        lines->swap(notes);
         return out;
-    }
-
-    // The engine's log belongs to the main thread: lines wait for the next dispatch.
-    void note(std::string line) {
-        std::lock_guard<std::mutex> lock(mutex);
-        notes.push_back(std::move(line));
     }
 
     void complete(Result result) {
@@ -249,23 +271,22 @@ struct HttpClient::Worker {
             }
 
             int running = 0;
-            curl_multi_perform(multi, &running);
+            s_curl.multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = s_curl.multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            s_curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         // Cancelled at shutdown: no results for these.
-        for (auto& t : transfers) curl_multi_remove_handle(multi, t->easy);
+        for (auto& t : transfers) s_curl.multi_remove_handle(multi, t->easy);
         transfers.clear();
-        closeJar();
     }
 
     void removeTransfer(std::uint64_t id) {
         auto it = std::find_if(transfers.begin(), transfers.end(), [&](auto& t) { return t->job.id == id; });
         if (it == transfers.end()) return;
-        curl_multi_remove_handle(multi, (*it)->easy);
+        s_curl.multi_remove_handle(multi, (*it)->easy);
         transfers.erase(it);
     }
 
@@ -276,168 +297,51 @@ struct HttpClient::Worker {
         complete(std::move(r));
     }
 
-    // Opens the cookie jar of this file, writing out and dropping any other.
-    bool useJar(const std::string& file) {
-        if (jar && file == jarFile) return true;
-        closeJar();
-        if (!setAsideLink(file)) return false;
-        keepDamagedCookieFile(file);
-        share = curl_share_init();
-        jar = curl_easy_init();
-        if (!share || !jar) {
-            closeJar();
-            return false;
-        }
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-        curl_easy_setopt(jar, CURLOPT_SHARE, share);
-        curl_easy_setopt(jar, CURLOPT_COOKIEFILE, file.c_str());
-        curl_easy_setopt(jar, CURLOPT_COOKIEJAR, file.c_str());
-        curl_easy_setopt(jar, CURLOPT_COOKIELIST, "RELOAD");
-        jarFile = file;
-        return true;
-    }
-
-    // A cookie file that is a symbolic link would be read, truncated and
-    // re-moded through the link: the link is renamed aside with one line, and
-    // a private file of its own takes its place. False when it is still there.
-    bool setAsideLink(const std::string& file) {
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        std::string aside = file + ".link";
-        for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) aside = file + ".link-" + std::to_string(n);
-        if (::rename(file.c_str(), aside.c_str()) != 0) {
-            note("HttpClient: the cookie file " + file + " is a symbolic link and cannot be set aside (" +
-                 std::strerror(errno) + "); cookies are not kept");
-            return false;
-        }
-        note("HttpClient: the cookie file " + file + " is a symbolic link; set it aside as " + aside);
-        return true;
-    }
-
-    // A cookie file libcurl cannot read in full would lose its unreadable
-    // part at the next write: a copy is kept beside it first, with one line.
-    void keepDamagedCookieFile(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cookieFileIsSound(text)) return;
-        const std::string copy = file + ".bad";
-        int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-        bool kept = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
-                    ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        if (fd >= 0) ::close(fd);
-        note(kept ? "HttpClient: the cookie file " + file + " could not be read in full; kept a copy as " + copy
-                  : "HttpClient: the cookie file " + file + " could not be read in full, nor a copy kept as " + copy);
-    }
-
-    void flushJar() {
-        if (!jar) return;
-        // The cookie file holds the session: keep it private to the owner.
-        // curl replaces the file by renaming a copy made with its mode. A link
-        // put there since the jar was opened is set aside first, never followed.
-        if (!setAsideLink(jarFile)) return;
-        // In a folder that cannot be written curl would empty the file and
-        // then fail to put the copy in its place: the file stays as it is and
-        // the cookies live in memory for the run (said once).
-        const std::size_t slash = jarFile.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : jarFile.substr(0, slash);
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            if (!readOnlyNoted) {
-                readOnlyNoted = true;
-                note("HttpClient: the folder of the cookie file " + jarFile +
-                     " cannot be written; the file is left as it is and this run's cookies are not kept");
-            }
-            return;
-        }
-        int fd = ::open(jarFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, 0600);
-            ::close(fd);
-        } else {
-            const bool link = errno == ELOOP;
-            note("HttpClient: cannot write the cookie file " + jarFile);
-            if (link) return;  // a link after all: not written through
-        }
-        curl_easy_setopt(jar, CURLOPT_COOKIELIST, "FLUSH");
-    }
-
-    void closeJar() {
-        if (jar) {
-            flushJar();
-            // Written just now: cleaning up need not write it again.
-            curl_easy_setopt(jar, CURLOPT_COOKIEJAR, nullptr);
-            curl_easy_cleanup(jar);
-            jar = nullptr;
-        }
-        if (share) {
-            curl_share_cleanup(share);
-            share = nullptr;
-        }
-        jarFile.clear();
-        readOnlyNoted = false;
-    }
-
     void start(Job job) {
-        for (std::string& line : job.headers) {
-            if (!hasLineBreak(line)) continue;
-            line = withoutLineBreaks(line);
-            if (!warnedLineBreak) {
-                warnedLineBreak = true;
-                note("HttpClient: a header line held a line break or a zero byte; it is sent with them removed");
-            }
-        }
         auto t = std::make_unique<Transfer>();
         t->job = std::move(job);
-        t->easy = curl_easy_init();
+        t->easy = s_curl.easy_init();
         if (!t->easy) {
             fail(t->job.id, "cannot start a transfer (out of memory)");
             return;
         }
         CURL* e = t->easy;
         const Job& j = t->job;
-        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-        curl_easy_setopt(e, CURLOPT_URL, j.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, j.connectTimeoutMs);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, j.timeoutMs);
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(j.maxResponseSize));
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!j.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, j.caFile.c_str());
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        auto set = s_curl.easy_setopt;
+        set(e, CURLOPT_PRIVATE, t.get());
+        set(e, CURLOPT_URL, j.url.c_str());
+        set(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        set(e, CURLOPT_NOSIGNAL, 1L);
+        set(e, CURLOPT_CONNECTTIMEOUT_MS, j.connectTimeoutMs);
+        set(e, CURLOPT_TIMEOUT_MS, j.timeoutMs);
+        set(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(j.maxResponseSize));
+        set(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        set(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!j.caFile.empty()) set(e, CURLOPT_CAINFO, j.caFile.c_str());
+        set(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+        set(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        set(e, CURLOPT_WRITEDATA, t.get());
+        set(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        set(e, CURLOPT_HEADERDATA, t.get());
 
         bool hasExpect = false;
         for (const std::string& line : j.headers) {
             if (startsWithNoCase(line, "expect:")) hasExpect = true;
-            t->headerList = curl_slist_append(t->headerList, asSentLine(line).c_str());
+            t->headerList = s_curl.slist_append(t->headerList, asSentLine(line).c_str());
         }
         // No "100 Continue" round trip before larger bodies.
-        if (!hasExpect) t->headerList = curl_slist_append(t->headerList, "Expect:");
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+        if (!hasExpect) t->headerList = s_curl.slist_append(t->headerList, "Expect:");
+        set(e, CURLOPT_HTTPHEADER, t->headerList);
 
         if (j.type == HttpRequest::Type::POST) {
-            curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(j.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, j.body.c_str());
+            set(e, CURLOPT_POST, 1L);
+            set(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(j.body.size()));
+            set(e, CURLOPT_POSTFIELDS, j.body.c_str());
         } else {
-            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+            set(e, CURLOPT_HTTPGET, 1L);
         }
 
-        if (!j.cookieFile.empty()) {
-            if (useJar(j.cookieFile)) {
-                curl_easy_setopt(e, CURLOPT_SHARE, share);
-                curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // turns the cookie engine on
-            } else {
-                note("HttpClient: cookies are off for this request (cannot open the cookie jar " + j.cookieFile + ")");
-            }
-        }
-
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+        if (s_curl.multi_add_handle(multi, e) != CURLM_OK) {
             fail(t->job.id, "cannot start a transfer");
             return;
         }
@@ -446,21 +350,21 @@ struct HttpClient::Worker {
 
     void finish(CURL* easy, CURLcode code) {
         char* privateData = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &privateData);
+        s_curl.easy_getinfo(easy, CURLINFO_PRIVATE, &privateData);
         auto* t = reinterpret_cast<Transfer*>(privateData);
         auto it = std::find_if(transfers.begin(), transfers.end(), [&](auto& p) { return p.get() == t; });
         if (it == transfers.end()) return;
         std::unique_ptr<Transfer> owned = std::move(*it);
         transfers.erase(it);
-        curl_multi_remove_handle(multi, easy);
+        s_curl.multi_remove_handle(multi, easy);
 
         Result r;
         r.id = owned->job.id;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.code);
+        s_curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.code);
         if (owned->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             r.error = "the reply is larger than the limit of " + std::to_string(owned->job.maxResponseSize) + " bytes";
         } else if (code != CURLE_OK) {
-            r.error = curl_easy_strerror(code);
+            r.error = s_curl.easy_strerror(code);
             if (owned->errorBuffer[0]) r.error += std::string(": ") + owned->errorBuffer;
         } else if (r.code < 200 || r.code > 299) {
             r.error = "HTTP status " + std::to_string(r.code);
@@ -471,8 +375,6 @@ struct HttpClient::Worker {
             r.body = std::move(owned->body);
             r.headers = std::move(owned->headers);
         }
-        // Write the jar out as soon as a reply has changed it.
-        if (owned->setsCookie && jar && owned->job.cookieFile == jarFile) flushJar();
         owned.reset();
         complete(std::move(r));
     }
@@ -484,15 +386,14 @@ HttpClient* HttpClient::getInstance() {
         if (!s_instance->_pending.empty()) s_instance->updateDispatchSchedule();
         return s_instance;
     }
-    {
-        std::call_once(s_curlInit, [] {
-            s_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-            // Exchanges still in flight at exit are cancelled before the
-            // process tears down.
-            std::atexit([] { HttpClient::destroyInstance(); });
-        });
-        s_instance = new HttpClient();
+    static bool atExitArranged = false;
+    if (!atExitArranged) {
+        atExitArranged = true;
+        // Exchanges still in flight at exit are cancelled before the
+        // process tears down.
+        std::atexit([] { HttpClient::destroyInstance(); });
     }
+    s_instance = new HttpClient();
     return s_instance;
 }
 
@@ -509,10 +410,7 @@ void HttpClient::destroyInstance() {
         delete client;
 }
 
-HttpClient::HttpClient() {
-    if (s_curlReady) _worker = std::make_unique<Worker>();
-    if (!_worker || !_worker->multi) logError("HttpClient: libcurl could not be started; every request will fail");
-}
+HttpClient::HttpClient() : _jar(std::make_unique<CookieJar>()) {}
 
 HttpClient::~HttpClient() { shutdown(); }
 
@@ -520,6 +418,20 @@ void HttpClient::shutdown() {
     if (Director::hasInstance()) Director::getInstance()->getScheduler()->unscheduleUpdate(this);
     _worker.reset();  // stops and joins the worker, cancelling what is in flight
     _pending.clear();
+}
+
+void HttpClient::setTransport(const std::string& baseUrl, std::shared_ptr<HttpTransport> transport) {
+    auto it = std::find_if(_transports.begin(), _transports.end(), [&](const auto& t) { return t.first == baseUrl; });
+    if (it != _transports.end()) _transports.erase(it);
+    if (transport && !baseUrl.empty()) _transports.emplace_back(baseUrl, std::move(transport));
+}
+
+bool HttpClient::isInProcess(const std::string& url) const { return transportFor(url) != nullptr; }
+
+HttpTransport* HttpClient::transportFor(const std::string& url) const {
+    for (const auto& [base, transport] : _transports)
+        if (url.compare(0, base.size(), base) == 0) return transport.get();
+    return nullptr;
 }
 
 void HttpClient::send(HttpRequest* request) {
@@ -534,18 +446,78 @@ void HttpClient::send(HttpRequest* request) {
     job.type = request->getRequestType();
     job.headers = request->getHeaders();
     job.body = request->getRequestDataString();
-    job.cookieFile = _cookieFile;
     job.caFile = _caFile;
     job.connectTimeoutMs = static_cast<long>(_connectTimeout * 1000.0);
     job.timeoutMs = static_cast<long>(_timeout * 1000.0);
     job.maxResponseSize = _maxResponseSize;
-    if (_worker && _worker->multi) {
+    for (std::string& line : job.headers) {
+        if (!hasLineBreak(line)) continue;
+        line = withoutLineBreaks(line);
+        if (!_warnedLineBreak) {
+            _warnedLineBreak = true;
+            logWarning("HttpClient: a header line held a line break or a zero byte; it is sent with them removed");
+        }
+    }
+    // The cookie file is read on the first exchange that keeps cookies.
+    if (!_cookieFile.empty()) {
+        _jar->useFile(_cookieFile);
+        const std::string cookies = _jar->headerFor(job.url);
+        if (!cookies.empty()) job.headers.push_back("Cookie: " + cookies);
+    }
+
+    if (HttpTransport* transport = transportFor(job.url)) {
+        exchangeInProcess(*transport, job);
+    } else if (curlReady() && (_worker || (_worker = std::make_unique<Worker>())->multi)) {
+        _results[id] = {job.url, _cookieFile};
         _worker->post(std::move(job));
     } else {
         // Delivered like any other failure, on the next dispatch.
-        _pendingFailures.push_back(id);
+        Result r;
+        r.id = id;
+        r.error = s_curlError.empty() ? "Couldn't connect to server (the HTTP client could not start a transfer)"
+                                      : "Couldn't connect to server (" + s_curlError + ")";
+        _ended.push_back(std::move(r));
     }
     updateDispatchSchedule();
+}
+
+void HttpClient::exchangeInProcess(HttpTransport& transport, const Job& job) {
+    HttpTransport::Request request;
+    request.type = job.type;
+    request.url = job.url;
+    request.headers = job.headers;
+    request.body = job.body;
+    HttpTransport::Reply reply;
+    try {
+        reply = transport.exchange(request);
+    } catch (const std::exception& e) {
+        reply = HttpTransport::Reply();
+        reply.error = std::string("the in-process service failed: ") + e.what();
+    }
+    Result r;
+    r.id = job.id;
+    r.url = job.url;
+    r.cookieFile = _cookieFile;
+    r.code = reply.status;
+    std::size_t headerBytes = 0;
+    for (const std::string& line : reply.headers) headerBytes += line.size() + 2;
+    if (reply.status == 0) {
+        r.error = reply.error.empty() ? "no reply" : reply.error;
+    } else if (reply.body.size() > job.maxResponseSize || headerBytes > job.maxResponseSize) {
+        r.error = "the reply is larger than the limit of " + std::to_string(job.maxResponseSize) + " bytes";
+    } else {
+        r.succeeded = reply.status >= 200 && reply.status <= 299;
+        if (!r.succeeded) r.error = "HTTP status " + std::to_string(reply.status);
+        r.body.assign(reply.body.begin(), reply.body.end());
+        r.headers = std::move(reply.headers);
+        takeCookies(r);
+    }
+    _ended.push_back(std::move(r));
+}
+
+void HttpClient::takeCookies(const Result& r) {
+    if (r.cookieFile.empty() || r.cookieFile != _jar->file()) return;
+    _jar->takeReplyHeaders(r.url, r.headers);
 }
 
 void HttpClient::cancel(HttpRequest* request) {
@@ -553,7 +525,7 @@ void HttpClient::cancel(HttpRequest* request) {
     for (const auto& [id, held] : _pending)
         if (held == request) ids.push_back(id);
     for (std::uint64_t id : ids) {
-        if (_worker) _worker->cancel(id);
+        if (_worker && _results.erase(id)) _worker->cancel(id);
         _pending.erase(id);
     }
     updateDispatchSchedule();
@@ -563,7 +535,8 @@ void HttpClient::cancelAll() {
     auto pending = std::move(_pending);  // released when this returns
     _pending.clear();
     if (_worker)
-        for (const auto& entry : pending) _worker->cancel(entry.first);
+        for (const auto& entry : pending)
+            if (_results.erase(entry.first)) _worker->cancel(entry.first);
     updateDispatchSchedule();
 }
 
@@ -591,21 +564,18 @@ void HttpClient::setMaxResponseSize(std::size_t bytes) {
 }
 
 void HttpClient::collectEnded() {
-    std::vector<std::string> notes;
-    if (_worker) {
-        std::vector<Result> results = _worker->takeCompleted(&notes);
-        std::move(results.begin(), results.end(), std::back_inserter(_ended));
-    }
-    for (const std::string& line : notes) logText(LogLevel::Warning, line);
-    for (std::uint64_t id : _pendingFailures) {
-        Result r;
-        r.id = id;
-        r.error = "the HTTP client is not available (libcurl did not start)";
+    if (!_worker) return;
+    for (Result& r : _worker->takeCompleted()) {
+        auto it = _results.find(r.id);
+        if (it == _results.end()) continue;  // cancelled meanwhile
+        r.url = std::move(it->second.first);
+        r.cookieFile = std::move(it->second.second);
+        _results.erase(it);
+        // The jar takes a reply's cookies as soon as the reply is in.
+        takeCookies(r);
         _ended.push_back(std::move(r));
     }
-    _pendingFailures.clear();
 }
-
 bool HttpClient::deliver(Result& r) {
     RefPtr<HttpRequest> request = _pending.at(r.id);
     if (!request) return true;  // cancelled meanwhile

@@ -1,18 +1,26 @@
 #pragma once
-// The engine's HTTP client, on libcurl. One worker thread moves the bytes of
-// every exchange; each completion is delivered on the main thread, inside
-// the frame loop: while requests are pending the client keeps a per-frame
-// update on the director's scheduler that runs the callbacks of the
-// exchanges that have ended, in the order they ended.
+// The engine's HTTP client. Each completion is delivered on the main thread,
+// inside the frame loop: while requests are pending the client keeps a
+// per-frame update on the director's scheduler that runs the callbacks of
+// the exchanges that have ended, in the order they ended.
 //
-// Cookies are kept, when enabled, in one cookie file that is read on the
-// first exchange and rewritten whenever a reply sets a cookie, so they
-// survive a restart. TLS certificates and host names are always verified.
-// Only http:// and https:// URLs are fetched; redirects are not followed.
+// Exchanges go one of two ways. To a base URL a host has given a transport
+// (setTransport: a service in the same process) the request is answered at
+// once by calling it, with no socket and no thread, and its reply ends the
+// exchange at the next dispatch. Every other exchange goes over the network
+// on libcurl, which is opened the first time one is sent (a process that
+// never sends one never loads it); one worker thread moves their bytes. TLS
+// certificates and host names are always verified. Only http:// and
+// https:// URLs are fetched; redirects are not followed.
+//
+// Cookies are kept, when enabled, in one cookie file (CookieJar.h) that is
+// read on the first exchange and rewritten whenever a reply sets a cookie,
+// so they survive a restart; both ways share it.
 //
 // destroyInstance() (also run at process exit) cancels whatever is in flight:
 // the callbacks of those requests never run.
 #include "engine/base/RefPtr.h"
+#include "engine/network/CookieJar.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +28,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
 class HttpRequest;
+class HttpTransport;
 
 class HttpClient {
 public:
@@ -32,9 +43,9 @@ public:
     static constexpr double kDefaultTimeout = 30.0;         // seconds, whole exchange
     static constexpr std::size_t kDefaultMaxResponseSize = 4 * 1024 * 1024;
 
-    // Main thread only. Not an engine::Singleton: the first one also starts
-    // libcurl and arranges the cancel at exit, and destroyInstance() from
-    // inside a callback defers the delete until that callback returns.
+    // Main thread only. Not an engine::Singleton: the first one arranges the
+    // cancel at exit, and destroyInstance() from inside a callback defers the
+    // delete until that callback returns.
     static HttpClient* getInstance();
     static bool hasInstance();
     static void destroyInstance();
@@ -46,12 +57,19 @@ public:
     void cancel(HttpRequest* request);
     void cancelAll();
 
+    // Requests whose URL starts with baseUrl go to this transport from now
+    // on, not over the network; a null transport removes it.
+    void setTransport(const std::string& baseUrl, std::shared_ptr<HttpTransport> transport);
+    // True when a request to url would be answered by a transport.
+    bool isInProcess(const std::string& url) const;
+
     // Keeps cookies in this file (created readable by the owner only);
     // "" turns cookies off. Applies to requests sent from now on.
     void enableCookies(const std::string& cookieFile);
     const std::string& getCookieFilename() const { return _cookieFile; }
 
-    // Time allowed to connect, and for the whole exchange, in seconds; values
+    // Time allowed to connect, and for the whole exchange (over the network:
+    // an in-process exchange ends at once), in seconds; values
     // of zero or less are refused (logged) and the setting keeps its value.
     void setTimeoutForConnect(double seconds);
     double getTimeoutForConnect() const { return _connectTimeout; }
@@ -79,14 +97,16 @@ public:
     void setDispatchObserver(std::function<void(std::uint64_t id)> observer) { _observer = std::move(observer); }
     // Scripted delivery, for a replay: replies wait until their id is named.
     // dispatchLater(id) hands that reply over at the next dispatch (the
-    // frame's), dispatchNow(id) at once; a reply not in yet is waited for in
-    // real time, up to the exchange's time-out. Replies never named stay held.
+    // frame's), dispatchNow(id) at once; a reply not in yet (over the network)
+    // is waited for in real time, up to the exchange's time-out. Replies never
+    // named stay held.
     void setScriptedDispatch(bool scripted) { _scripted = scripted; }
     void dispatchLater(std::uint64_t id);
     void dispatchNow(std::uint64_t id);
 
     struct Worker;
     struct Result;  // an ended exchange
+    struct Job;     // what an exchange needs of its request
 
 private:
     HttpClient();
@@ -96,16 +116,25 @@ private:
 
     void shutdown();
     void updateDispatchSchedule();
-    // Moves ended exchanges from the worker into _ended (and logs its notes).
+    // Moves ended exchanges from the worker into _ended.
     void collectEnded();
+    HttpTransport* transportFor(const std::string& url) const;
+    // Answers the exchange through the transport; its end goes into _ended.
+    void exchangeInProcess(HttpTransport& transport, const Job& job);
+    // The reply's Set-Cookie lines into the jar (when it went out with it).
+    void takeCookies(const Result& result);
     // Runs one ended exchange's callback; false when the client went away in it.
     bool deliver(Result& result);
     // Waits for that exchange to end (scripted delivery) and runs its callback.
     bool deliverScripted(std::uint64_t id);
 
-    std::unique_ptr<Worker> _worker;
+    std::unique_ptr<Worker> _worker;  // made by the first exchange over the network
+    std::vector<std::pair<std::string, std::shared_ptr<HttpTransport>>> _transports;
+    std::unique_ptr<CookieJar> _jar;
     RefMap<std::uint64_t, HttpRequest> _pending;
-    std::vector<std::uint64_t> _pendingFailures;  // sent while libcurl is unavailable
+    // Exchanges with the worker: their URL and cookie file, by id.
+    std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> _results;
+    bool _warnedLineBreak = false;  // the header clean-up is logged once
     std::uint64_t _nextId = 1;
     std::string _cookieFile;
     std::string _caFile;

@@ -170,7 +170,7 @@ bool Label::setTTFConfig(const TTFConfig& config) {
     _ttfConfig = config;
     if (config.outlineSize > 0) _outlineSize = config.outlineSize;
     _bmFontPath.clear();
-    relayout();
+    relayoutLater();
     return true;
 }
 
@@ -202,7 +202,9 @@ bool Label::setBMFontFilePath(const std::string& fntFile, const Vec2& imageOffse
 void Label::setString(const std::string& text) {
     if (text == _text) return;
     _text = text;
-    relayout();
+    // Measuring waits until something reads the size or draws: a score that
+    // changes on every kill is measured only on the frames that show it.
+    relayoutLater();
 }
 
 float Label::getLineHeight() const {
@@ -263,6 +265,7 @@ void Label::disableEffect() { enableOutline(_outlineColor, 0); }
 void Label::purgeCachedFonts() { labelfonts::purge(); }
 
 void Label::relayout() {
+    clearDeferredSize();
     _lines.clear();
     _quadsDirty = true;
     if (_type == Type::NONE) {
@@ -334,6 +337,7 @@ void Label::relayout() {
 }
 
 const std::vector<Label::Quad>& Label::getQuads() {
+    settleSize();
     if (_quadsDirty) rebuildQuads();
     return _quads;
 }

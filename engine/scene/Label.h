@@ -106,7 +106,10 @@ public:
     // UTF-8 text; "\n" starts a new line.
     virtual void setString(const std::string& text);
     const std::string& getString() const { return _text; }
-    int getStringNumLines() const { return static_cast<int>(_lines.size()); }
+    int getStringNumLines() const {
+        settleSize();
+        return static_cast<int>(_lines.size());
+    }
     // Line height in design units (the font's line skip, or the .fnt lineHeight).
     float getLineHeight() const;
 
@@ -149,6 +152,13 @@ public:
 protected:
     Label();
     void relayout();
+    // A new text or font is laid out (measured) when its size is first read
+    // or drawn: labels that are never read nor drawn are never measured.
+    void relayoutLater() {
+        _quadsDirty = true;
+        deferSize();
+    }
+    void computeDeferredSize() override { relayout(); }
     void rebuildQuads();
 
     Type _type = Type::NONE;

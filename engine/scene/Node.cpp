@@ -68,6 +68,12 @@ Node::~Node() {
 
 Scheduler* Node::getScheduler() const { return Director::getInstance()->getScheduler(); }
 ActionManager* Node::getActionManager() const { return Director::getInstance()->getActionManager(); }
+
+void Node::wakeSleepingActions() const {
+    _wakingActions = true;  // the updates brought up to the frame change this node again
+    getActionManager()->wakeTarget(this);
+    _wakingActions = false;
+}
 EventDispatcher* Node::getEventDispatcher() const { return Director::getInstance()->getEventDispatcher(); }
 
 // ---- tree -------------------------------------------------------------------
@@ -203,6 +209,7 @@ Scene* Node::getScene() const {
 // ---- geometry ---------------------------------------------------------------
 
 void Node::setPosition(const Vec2& position) {
+    wakeActions();
     _position = position;
     markTransformDirty();
 }
@@ -213,6 +220,7 @@ void Node::setAnchorPoint(const Vec2& anchor) {
 }
 
 void Node::setContentSize(const Size& size) {
+    settleSize();  // work put off comes first: this size is the later one
     _contentSize = size;
     markTransformDirty();
 }
@@ -244,6 +252,8 @@ void Node::setRotation(float degrees) {
 }
 
 const AffineTransform& Node::getNodeToParentTransform() const {
+    settleSize();
+    wakeActions();
     if (!_transformDirty) return _transform;
     float a = _scaleX, b = 0, c = 0, d = _scaleY;
     if (_rotation != 0) {
@@ -277,7 +287,8 @@ AffineTransform Node::getNodeToWorldTransform() const {
 }
 
 Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().applyToRect(Rect(0, 0, _contentSize.width, _contentSize.height));
+    const AffineTransform& t = getNodeToParentTransform();  // settles the size first
+    return t.applyToRect(Rect(0, 0, _contentSize.width, _contentSize.height));
 }
 
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
@@ -310,8 +321,8 @@ bool Node::isVisibleInTree() const {
 
 std::uint8_t Node::getDisplayedOpacity() const {
     if (_parent && _parent->_cascadeOpacity)
-        return static_cast<std::uint8_t>(_opacity * _parent->getDisplayedOpacity() / 255);
-    return _opacity;
+        return static_cast<std::uint8_t>(getOpacity() * _parent->getDisplayedOpacity() / 255);
+    return getOpacity();
 }
 
 Color3B Node::getDisplayedColor() const {

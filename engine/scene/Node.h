@@ -91,17 +91,26 @@ public:
     // corner when the anchor is ignored for positioning, as scenes and layers do).
     virtual void setPosition(const Vec2& position);
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
-    const Vec2& getPosition() const { return _position; }
-    void setPositionX(float x) { setPosition(Vec2(x, _position.y)); }
-    void setPositionY(float y) { setPosition(Vec2(_position.x, y)); }
-    float getPositionX() const { return _position.x; }
-    float getPositionY() const { return _position.y; }
+    const Vec2& getPosition() const {
+        wakeActions();
+        return _position;
+    }
+    void setPositionX(float x) { setPosition(Vec2(x, getPosition().y)); }
+    void setPositionY(float y) { setPosition(Vec2(getPosition().x, y)); }
+    float getPositionX() const { return getPosition().x; }
+    float getPositionY() const { return getPosition().y; }
     // Normalised: (0, 0) bottom-left, (1, 1) top-right of the content box.
     virtual void setAnchorPoint(const Vec2& anchor);
     const Vec2& getAnchorPoint() const { return _anchorPoint; }
-    Vec2 getAnchorPointInPoints() const { return {_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height}; }
+    Vec2 getAnchorPointInPoints() const {
+        settleSize();
+        return {_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height};
+    }
     virtual void setContentSize(const Size& size);
-    const Size& getContentSize() const { return _contentSize; }
+    const Size& getContentSize() const {
+        settleSize();
+        return _contentSize;
+    }
     void setIgnoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }
 
@@ -143,8 +152,14 @@ public:
     bool isVisible() const { return _visible; }
     // True when this node and every ancestor are visible.
     bool isVisibleInTree() const;
-    virtual void setOpacity(std::uint8_t opacity) { _opacity = opacity; }
-    std::uint8_t getOpacity() const { return _opacity; }
+    virtual void setOpacity(std::uint8_t opacity) {
+        wakeActions();
+        _opacity = opacity;
+    }
+    std::uint8_t getOpacity() const {
+        wakeActions();
+        return _opacity;
+    }
     // Own opacity times the displayed opacity of ancestors that cascade.
     std::uint8_t getDisplayedOpacity() const;
     void setCascadeOpacityEnabled(bool on) { _cascadeOpacity = on; }
@@ -227,6 +242,29 @@ protected:
     // Called before a child is detached from this node.
     virtual void detachChild(Node* child, std::size_t index, bool cleanup);
 
+    // A node whose size waits on work it put off (a label's layout) marks it
+    // pending; the first read of the size, the anchor in points or the
+    // transform does that work (computeDeferredSize) first, so every value
+    // read is the one the work would have given at once.
+    void deferSize() { _sizeDeferred = true; }
+    void clearDeferredSize() { _sizeDeferred = false; }
+    virtual void computeDeferredSize() {}
+    // While some of the node's actions skip frames no one sees, every read or
+    // change of what they move (position, opacity, the transform) first brings
+    // them up to the frame (ActionManager::wakeTarget).
+    void wakeActions() const {
+        if (_actionsAsleep && !_wakingActions) [[unlikely]]
+            wakeSleepingActions();
+    }
+    void wakeSleepingActions() const;
+    void settleSize() const {
+        if (_sizeDeferred) [[unlikely]] {
+            Node* self = const_cast<Node*>(this);
+            self->_sizeDeferred = false;
+            self->computeDeferredSize();
+        }
+    }
+
     Node* _parent = nullptr;
     std::vector<Node*> _children;  // retained, sorted
     int _tag = INVALID_TAG;
@@ -243,6 +281,10 @@ protected:
     bool _ignoreAnchorPointForPosition = false;
     mutable AffineTransform _transform;
     mutable bool _transformDirty = true;
+    bool _sizeDeferred = false;
+    mutable bool _wakingActions = false;
+    std::uint32_t _actionsAsleep = 0;  // kept by the action manager
+    friend class ActionManager;
     mutable std::uint64_t _transformStamp = 0;
 
     bool _visible = true;

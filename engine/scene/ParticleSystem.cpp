@@ -244,7 +244,7 @@ float ParticleSystem::rand11() { return uniform11(_rng); }
 
 Vec2 ParticleSystem::emitterPositionForFree() const {
     if (_positionType == PositionType::FREE) return convertToWorldSpace(Vec2::ZERO);
-    if (_positionType == PositionType::RELATIVE) return _position;
+    if (_positionType == PositionType::RELATIVE) return getPosition();
     return Vec2::ZERO;
 }
 
@@ -302,6 +302,27 @@ void ParticleSystem::initParticle(Particle& p, const Vec2& emitterPosition) {
     }
 }
 
+namespace {
+// Ages the live particles and drops the ones that run out, keeping the live
+// ones packed at the front in the same order as the one-pass step; returns
+// how many are left. Moving a particle does not depend on its age, so the
+// gravity step then moves the survivors in a second pass, and a system no
+// one sees only ages them.
+int ageParticles(ParticleSystem::Particle* particles, int count, float dt) {
+    ParticleSystem::Particle* p = particles;
+    ParticleSystem::Particle* end = particles + count;
+    while (p < end) {
+        p->timeToLive -= dt;
+        if (p->timeToLive <= 0) {
+            *p = *--end;  // the last one takes its place and is aged next
+            continue;
+        }
+        ++p;
+    }
+    return static_cast<int>(end - particles);
+}
+}  // namespace
+
 void ParticleSystem::update(float dt) {
     // A stopped system with no particle left has nothing to do (most systems,
     // most frames): leave before anything else.
@@ -331,7 +352,13 @@ void ParticleSystem::update(float dt) {
         _elapsed += dt;
         if (_duration != DURATION_INFINITY && _duration < _elapsed) stopSystem();
     }
-    if (_particleCount > 0) stepParticles(dt);
+    if (_particleCount > 0) {
+        // Unseen, particles only age: how many live decides when the system ends.
+        if (Director::getInstance()->areFramesUnseen())
+            _particleCount = ageParticles(_particles.data(), _particleCount, dt);
+        else
+            stepParticles(dt);
+    }
 
     if (!_active && _particleCount == 0 && _autoRemoveOnFinish) {
         unscheduleUpdate();
@@ -396,24 +423,6 @@ static_assert(offsetof(P, deltaSize) == offsetof(P, size) + 4 && offsetof(P, rot
               offsetof(P, deltaRotation) == offsetof(P, size) + 12);
 static_assert(offsetof(P, tangentialAccel) == offsetof(P, radialAccel) + 4);
 static_assert(offsetof(P, deltaColor) == offsetof(P, color) + 16 && sizeof(Vec2) == 8 && sizeof(Color4F) == 16);
-
-// Ages the live particles and drops the ones that run out, keeping the live
-// ones packed at the front in the same order as the one-pass step; returns
-// how many are left. Moving a particle does not depend on its age, so the
-// gravity step then moves the survivors in a second pass.
-int ageParticles(ParticleSystem::Particle* particles, int count, float dt) {
-    ParticleSystem::Particle* p = particles;
-    ParticleSystem::Particle* end = particles + count;
-    while (p < end) {
-        p->timeToLive -= dt;
-        if (p->timeToLive <= 0) {
-            *p = *--end;  // the last one takes its place and is aged next
-            continue;
-        }
-        ++p;
-    }
-    return static_cast<int>(end - particles);
-}
 
 // Size (kept at 0 or more) and rotation of one particle: the four floats
 // size, deltaSize, rotation, deltaRotation in one register.
@@ -567,7 +576,7 @@ void ParticleSystem::resetSystem() {
 Vec2 ParticleSystem::getParticlePositionInNodeSpace(const Particle& p) const {
     switch (_positionType) {
         case PositionType::FREE: return p.pos + (p.startPos - convertToWorldSpace(Vec2::ZERO));
-        case PositionType::RELATIVE: return p.pos + (p.startPos - _position);
+        case PositionType::RELATIVE: return p.pos + (p.startPos - getPosition());
         case PositionType::GROUPED: break;
     }
     return p.pos;

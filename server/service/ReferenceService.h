@@ -1,24 +1,10 @@
 #pragma once
-// A small reference implementation of the profile and score service, for
-// tests and offline play: HTTP with form bodies and JSON replies, cookie
-// sessions, storage in a ServiceStore (an SQLite file by default).
-//
-//   POST apps/<game id>/user     anonymous profile -> "userId", "userName"
-//   POST apps/user/login         userId (+ gameId, pushId, pushRegId); sets the session cookie
-//   POST apps/user               profile update of the session's player; may answer "newUserId"
-//   POST apps/score/<game id>    score=<n>: the session's player keeps the best
-//   GET  apps/score/<game id>?offset=&limit=   "rank" of the session's player (0: none)
-//                                and "leaderboard": [[name, score], ...], both texts
-//   GET  health                  200 while the store answers; 503 when it does not
-//                                or the service is draining (for a load balancer)
-//   GET  metrics                 request counts and latency histograms per route
-//                                (Prometheus text format)
-//
-// Every reply is a JSON object with "status": "success", or "status": "error"
-// with a "message" and a 4xx/5xx status code.
+// The reference profile and score service on HTTP, for tests, the service
+// program and the fleet: the service's own handling (ServiceCore, which names
+// the routes) behind cpp-httplib's request parsing, on a loopback port.
+#include "server/service/ServiceCore.h"
+
 #include <chrono>
-#include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,39 +13,9 @@ namespace zk::server {
 class ServiceStore;
 class ServiceMetrics;
 
-struct ServiceOptions {
-    // Loopback unless told otherwise: the service speaks plain HTTP.
-    std::string host = "127.0.0.1";
-    // 0 picks a free port.
-    int port = 0;
-    // A profile update whose social id already belongs to another profile
-    // moves to that profile and answers its id as "newUserId". The social id
-    // is not proven by the request, so this hands that profile to whoever
-    // names its social id: for development set-ups only. Off, the social id
-    // stays with the profile that has it and no new id is given.
-    bool mergeOnSocialId = false;
-    // How long a login session lasts (kept in the database across restarts).
-    std::chrono::seconds sessionLifetime = std::chrono::hours(24 * 30);
-    // One line per exchange (method, path, status); never bodies or cookies.
-    std::function<void(const std::string& line)> log;
-    // Off: log only what is not an exchange (storage errors, health changes, the drain).
-    bool logExchanges = true;
-
-    // Connections served at once: each kept-alive connection holds a worker
-    // while it lives, so a few slow clients must not use them all. Enough for
-    // a game's in-process service and the tests; zarketa-service runs 256.
-    std::size_t workers = 64;
-    // A request must arrive whole within this time (slow senders are cut off).
-    std::chrono::milliseconds requestTimeout{10000};
-    // Each read and write of a connection waits this long at most.
-    std::chrono::milliseconds ioTimeout{5000};
-    // A kept-alive connection closes after this long without a request.
-    std::chrono::milliseconds idleTimeout{2000};
-};
-
 class ReferenceService {
 public:
-    static constexpr const char* kSessionCookie = "kovani_session";
+    static constexpr const char* kSessionCookie = ServiceCore::kSessionCookie;
 
     ReferenceService();
     ~ReferenceService();  // stops

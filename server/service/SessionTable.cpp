@@ -3,9 +3,10 @@
 #include "server/service/SecureRandom.h"
 #include "server/service/ServiceStore.h"
 
-#include <openssl/sha.h>
+#include <nettle/sha2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 
 namespace zk::server {
@@ -14,8 +15,11 @@ SessionTable::SessionTable(ServiceStore& store, std::chrono::seconds lifetime, s
     : _store(store), _lifetime(lifetime), _capacity(std::max<std::size_t>(capacity, 1)) {}
 
 std::string SessionTable::hashOf(const std::string& token) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
+    unsigned char digest[SHA256_DIGEST_SIZE];
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, token.size(), reinterpret_cast<const std::uint8_t*>(token.data()));
+    sha256_digest(&context, sizeof digest, digest);
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned char b : digest) {

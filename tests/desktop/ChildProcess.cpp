@@ -84,6 +84,14 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+std::string librariesOpened(const std::string& command, int& status) {
+    return runCommand("LD_DEBUG=files " + command + " 2>&1 >/dev/null", status);
+}
+
+bool opened(const std::string& account, const std::string& stem) {
+    return account.find("file=" + stem) != std::string::npos || account.find("/" + stem) != std::string::npos;
+}
+
 std::string runCommand(const std::string& command, int& status) {
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) {

@@ -22,6 +22,14 @@ ChildResult runZarketaFor(const std::vector<std::string>& args, double seconds,
 // output, and in status its exit code (-1 when it did not exit normally).
 std::string runCommand(const std::string& command, int& status);
 
+// The loader's own account of the files a command line opened
+// (LD_DEBUG=files: a "file=NAME" line for each library, of every process it
+// starts too); status as runCommand's. The command's own output is dropped.
+std::string librariesOpened(const std::string& command, int& status);
+// True when that account names a library whose file name starts with stem
+// ("libcurl" matches "file=libcurl.so.4").
+bool opened(const std::string& account, const std::string& stem);
+
 // A fresh empty folder under the system's temporary folder.
 std::string freshFolder(const std::string& stem);
 // Whole file as bytes ("" when missing).

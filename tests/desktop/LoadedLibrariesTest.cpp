@@ -1,6 +1,8 @@
 // The modes load what they need: a headless game never opens SDL_mixer or
 // SDL_image (nor what they pull in); an offscreen screenshot opens SDL_image
-// to write its PNG, and still no mixer.
+// to write its PNG, and still no mixer. A game that speaks to its in-process
+// service (and the lab's workers, offline) loads neither libcurl nor the
+// HTTP server library nor their TLS; a run with --service-url opens libcurl.
 #include "ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +15,13 @@ namespace {
 std::string filesOpened(const std::string& args) {
     const std::string data = zktest::freshFolder("loaded-libraries");
     int status = -1;
-    const std::string out = zktest::runCommand(
-        "LD_DEBUG=files " ZK_ZARKETA " " + args + " --quiet --seed 4 --data-dir " + data + " 2>&1 >/dev/null", status);
+    const std::string out =
+        zktest::librariesOpened(ZK_ZARKETA " " + args + " --quiet --seed 4 --data-dir " + data, status);
     EXPECT_EQ(status, 0) << out.substr(0, 2000);
     return out;
 }
+
+const char* const kNetworkStack[] = {"libcurl", "libssl", "libcrypto", "libcpp-httplib", "libgnutls"};
 
 TEST(LoadedLibraries, AHeadlessGameOpensNeitherTheMixerNorTheImageLibrary) {
     const std::string files = filesOpened("--headless --seconds 20");
@@ -33,6 +37,54 @@ TEST(LoadedLibraries, AScreenshotOpensTheImageLibraryWhenItWritesThePng) {
     EXPECT_NE(files.find("libSDL2_image"), std::string::npos);
     EXPECT_EQ(files.find("libSDL2_mixer"), std::string::npos);
     EXPECT_FALSE(zktest::readFile(shot).empty());
+}
+
+TEST(LoadedLibraries, AGameWithItsInProcessServiceLoadsNoNetworkLibrary) {
+    for (const char* mode : {"--headless --seconds 20", "--headless --app --seconds 20"}) {
+        const std::string files = filesOpened(mode);
+        ASSERT_TRUE(zktest::opened(files, "libsqlite3")) << "no loader output:\n" << files.substr(0, 2000);
+        for (const char* library : kNetworkStack) EXPECT_FALSE(zktest::opened(files, library)) << mode << ": " << library;
+    }
+}
+
+TEST(LoadedLibraries, TheLabAndItsWorkersLoadNoNetworkLibrary) {
+    const std::string out = zktest::freshFolder("loaded-libraries-lab");
+    int status = -1;
+    const std::string files = zktest::librariesOpened(ZK_LAB " --skill regular --games 4 --rank 0 --effect-games 0"
+                                                             " --careers 0 --processes 2 --no-report --out " + out,
+                                                      status);
+    EXPECT_EQ(status, 0) << files.substr(0, 2000);
+    ASSERT_TRUE(zktest::opened(files, "libsqlite3")) << "no loader output:\n" << files.substr(0, 2000);
+    for (const char* library : kNetworkStack) EXPECT_FALSE(zktest::opened(files, library)) << library;
+    EXPECT_FALSE(zktest::readFile(out + "/games.csv").empty());
+}
+
+// libcurl comes in only with the first exchange over the network (here to a
+// port where nothing listens: the game plays on offline).
+TEST(LoadedLibraries, AServiceUrlRunOpensLibcurlWhenItFirstSends) {
+    const std::string files = filesOpened("--headless --seconds 5 --service-url http://127.0.0.1:1/");
+    EXPECT_TRUE(zktest::opened(files, "libcurl")) << files.substr(0, 2000);
+    EXPECT_FALSE(zktest::opened(files, "libcpp-httplib"));
+}
+
+// Where libcurl cannot be opened (here an empty file put in its place, in a
+// mount namespace of the test's own), one error line says so and the game
+// plays on offline, its requests failing as to a server that cannot be reached.
+TEST(LoadedLibraries, WithoutLibcurlAServiceUrlRunSaysSoOnceAndPlaysOn) {
+    const std::string data = zktest::freshFolder("loaded-libraries-no-curl");
+    int status = -1;
+    const std::string out = zktest::runCommand(
+        "unshare -rm sh -c 'lib=$(ldconfig -p | sed -n \"s/^[[:space:]]*libcurl.so.4 .*=> //p\" | head -1); "
+        "mount --bind /dev/null \"$lib\" && exec " ZK_ZARKETA
+        " --headless --seconds 8 --seed 3 --service-url http://127.0.0.1:1/ --data-dir " + data + "' 2>&1",
+        status);
+    EXPECT_EQ(status, 0) << out;
+    const std::string line = "HttpClient: libcurl cannot be opened (";
+    const std::size_t first = out.find(line);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, first + 1), std::string::npos) << "said more than once:\n" << out;
+    EXPECT_NE(out.find("fails as if it could not be reached"), std::string::npos) << out;
+    EXPECT_NE(out.find("zarketa: done:"), std::string::npos) << out;
 }
 
 }  // namespace

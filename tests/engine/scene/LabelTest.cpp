@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -380,4 +382,45 @@ TEST(LabelTTF, WidthsAreMeasuredAgainWhenAFontSettingChanges) {
         EXPECT_FLOAT_EQ(labelfonts::ttfTextWidth(f, text), plain) << c.name;
         EXPECT_FLOAT_EQ(plain, measured()) << c.name;
     }
+}
+
+// A new text is measured when its size is first needed; every read sees the
+// size an immediate layout would have given, and a size set afterwards wins.
+TEST(LabelTTF, ANewTextIsMeasuredBeforeAnyReadOfItsSize) {
+    TestDriver driver;
+    auto fresh = [](const std::string& text) { return Label::createWithTTF(text, "Vanilla.ttf", 40); };
+    Label* label = fresh("1");
+    ASSERT_NE(label, nullptr);
+    label->setPosition(100, 50);
+    const Rect before = label->getBoundingBox();
+
+    struct Read {
+        const char* what;
+        std::function<float(Label*)> read;
+    };
+    const std::vector<Read> reads = {
+        {"content width", [](Label* l) { return l->getContentSize().width; }},
+        {"anchor in points", [](Label* l) { return l->getAnchorPointInPoints().x; }},
+        {"bounding box", [](Label* l) { return l->getBoundingBox().size.width; }},
+        {"transform", [](Label* l) { return l->getNodeToParentTransform().tx; }},
+        {"world point", [](Label* l) { return l->convertToWorldSpace(Vec2::ZERO).x; }},
+        {"lines", [](Label* l) { return static_cast<float>(l->getStringNumLines()); }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.what);
+        label->setString("12345");
+        Label* eager = fresh("12345");
+        eager->setPosition(100, 50);
+        EXPECT_FLOAT_EQ(r.read(label), r.read(eager));
+        EXPECT_GT(label->getBoundingBox().size.width, before.size.width);
+        label->setString("1");
+        EXPECT_EQ(label->getBoundingBox(), before);
+    }
+
+    label->setString("a longer text");
+    label->setContentSize(Size(7, 9));
+    EXPECT_EQ(label->getContentSize(), Size(7, 9)) << "the size set after the text is the one kept";
+    label->setString("1");
+    EXPECT_TRUE(label->needsRendering());
+    EXPECT_EQ(label->getContentSize(), before.size);
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -320,4 +321,31 @@ TEST(ParticleSystemTest, TheGravityStepMatchesThePlainStepBitForBit) {
         }
         EXPECT_TRUE(sawOdd && sawEven);
     }
+}
+
+// With frames no one sees, particles only age: a system has as many live
+// particles on every frame, and runs out and takes itself away on the very
+// frame it does when drawn.
+TEST(ParticleSystemTest, UnseenSystemsEndOnTheSameFrameAsDrawnOnes) {
+    auto endFrame = [](bool unseen) {
+        Stage stage;
+        Director::getInstance()->setFramesUnseen(unseen);
+        ParticleSystem* p = ParticleSystem::create("burst.plist");
+        p->setAutoRemoveOnFinish(true);
+        stage.scene->addChild(p);
+        int frame = 0;
+        std::vector<int> counts;
+        while (stage.scene->getChildrenCount() > 0 && frame < 600) {
+            stage.driver.step(1);
+            ++frame;
+            if (stage.scene->getChildrenCount() > 0) counts.push_back(p->getParticleCount());
+        }
+        Director::getInstance()->setFramesUnseen(false);
+        return std::make_pair(frame, counts);
+    };
+    const auto drawn = endFrame(false);
+    const auto unseen = endFrame(true);
+    EXPECT_LT(drawn.first, 600);
+    EXPECT_EQ(unseen.first, drawn.first);
+    EXPECT_EQ(unseen.second, drawn.second);
 }
