@@ -3,8 +3,9 @@
 # the phone's processor; exporting JNI_OnLoad and one Java_... function for
 # every native method the app's Java classes declare (and none for a method no
 # class declares); needing no library beyond those the phone provides or the
-# app ships beside it; and every symbol it leaves undefined defined by one of
-# the libraries it names.
+# app ships beside it, neither among those it names nor among those it opens
+# at run time; and every symbol it leaves undefined defined by one of the
+# libraries it names.
 #
 # Usage: library_symbols_test.sh READELF LIBRARY JAVA_SOURCES MACHINE LIBDIR...
 #   MACHINE is readelf's name of the processor ("AArch64", "Advanced Micro Devices X86-64");
@@ -24,9 +25,10 @@ fail() { echo "FAILED: $*"; failed=1; }
 # libm, libdl, pthreads and loader; the log, zlib, window, GL, sound and
 # graphics libraries). The C++ runtime the app ships (libc++_shared.so from the
 # NDK; libstdc++ and its unwinder libgcc_s in this glibc build). Then what the
-# app ships beside libzarketa.so because the engine is built on it: SDL2 and
-# SDL2_ttf (SDL's Android port is an app library), libcurl, libpng, SQLite
-# (the phone's own SQLite is not an NDK library) and pugixml.
+# app ships beside libzarketa.so because the engine is built on it: SDL2 with
+# SDL2_ttf, SDL2_image and SDL2_mixer (SDL's Android port is an app library),
+# libcurl, libpng, SQLite (the phone's own SQLite is not an NDK library) and
+# pugixml.
 allowed() {
   case $1 in
     libc.so | libc.so.* | libm.so | libm.so.* | libdl.so | libdl.so.* | libpthread.so.* | librt.so.* | ld-linux-*) ;;
@@ -34,6 +36,7 @@ allowed() {
     libOpenSLES.so | libaaudio.so | libjnigraphics.so | libvulkan.so | libmediandk.so | libnativewindow.so) ;;
     libc++_shared.so | libstdc++.so | libstdc++.so.* | libgcc_s.so.*) ;;
     libSDL2-2.0.so.* | libSDL2.so | libSDL2_ttf-2.0.so.* | libSDL2_ttf.so | libcurl.so | libcurl.so.*) ;;
+    libSDL2_image-2.0.so.* | libSDL2_image.so | libSDL2_mixer-2.0.so.* | libSDL2_mixer.so) ;;
     libpng16.so.* | libpng16.so | libsqlite3.so.* | libsqlite3.so | libpugixml.so.* | libpugixml.so) ;;
     *) return 1 ;;
   esac
@@ -101,9 +104,20 @@ sort -u -o "$provided" "$provided"
 unresolved=$(printf '%s\n' "${own[@]}" | awk '$1 == "undefined" {print $2}' | sort -u | comm -23 - "$provided")
 [[ -z $unresolved ]] || fail "undefined symbols that none of ${needed[*]} defines: $(tr '\n' ' ' <<<"$unresolved")"
 
+# The libraries it opens by name at run time (dlopen), found as whole strings
+# among its constants. ALSA's is opened, where a Linux desktop has it, only to
+# quiet its messages; without it sound works as before, so a phone need not have it.
+optional_at_run_time() { [[ $1 == libasound.so.* ]]; }
+mapfile -t opened < <("$readelf" -p .rodata "$library" 2>/dev/null |
+  sed -nE 's/^ +\[ *[0-9a-f]+\] +(lib[A-Za-z0-9_+.-]*\.so(\.[0-9]+)*)$/\1/p' | sort -u)
+for lib in "${opened[@]}"; do
+  optional_at_run_time "$lib" && continue
+  allowed "$lib" || fail "opens $lib at run time, which neither the phone provides nor the app ships"
+done
+
 if [[ $failed == 0 ]]; then
   undefined=$(printf '%s\n' "${own[@]}" | awk '$1 == "undefined"' | wc -l)
   echo "ok: $library ($machine) exports JNI_OnLoad and ${#expected[@]} natives; needs ${needed[*]}," \
-       "which define its $undefined undefined symbols"
+       "which define its $undefined undefined symbols; opens ${opened[*]:-nothing} at run time"
 fi
 exit $failed
