@@ -9,6 +9,7 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/Animate.h"
 #include "engine/app/Director.h"
+#include "engine/base/RefPtr.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Sprite.h"
 #include "engine/testing/TestDriver.h"
@@ -30,7 +31,9 @@ using enginetest::Stage;
 // log of what the case reads and of the calls its actions make.
 struct Scenario {
     Stage stage;
-    Sprite* sprite = nullptr;
+    // Held here too: a case may remove the sprite from the scene (RemoveSelf)
+    // and still read it at the end.
+    RefPtr<Sprite> sprite;
     std::vector<SpriteFrame*> frames = enginetest::stripFrames(8);
     std::vector<std::string> log;
     int frame = 0;
