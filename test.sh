@@ -60,7 +60,7 @@ arm64_ready() {
 mkdir -p build build-asan build-fuzz
 run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_WERROR=ON
 # The phone's core (engine, services, game, toolkit, libzarketa.so) with char
-# unsigned, as arm64 has it: the commonest difference, caught in a minute.
+# unsigned, as arm64 has it: the commonest difference, caught natively.
 # Both trees take their assets from build/ and play against its zarketa.
 phone_core=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_PHONE_CORE=ON -DZK_BUILD_BENCH=OFF -DZK_WERROR=ON
             -DZK_HOST_TREE=build)
