@@ -8,6 +8,18 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
 pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+# Labels measure their text with FreeType and HarfBuzz, the two libraries SDL_ttf draws it with.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+# The SDL libraries' headers without the libraries themselves: the engine and
+# the desktop host open SDL2, SDL2_ttf, SDL2_mixer and SDL2_image at run time
+# (engine/platform/SharedLibrary.h), so a headless run loads none of them.
+add_library(zk_sdl_headers INTERFACE)
+foreach(_zk_sdl SDL2 SDL2_TTF SDL2_MIXER SDL2_IMAGE)
+  target_include_directories(zk_sdl_headers SYSTEM INTERFACE
+    $<TARGET_PROPERTY:PkgConfig::${_zk_sdl},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(zk_sdl_headers INTERFACE $<TARGET_PROPERTY:PkgConfig::${_zk_sdl},INTERFACE_COMPILE_OPTIONS>)
+endforeach()
 find_package(RapidJSON REQUIRED)
 if(NOT TARGET zk_rapidjson)
   add_library(zk_rapidjson INTERFACE)

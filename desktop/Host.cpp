@@ -11,6 +11,7 @@
 #include "engine/platform/plugin/PluginManager.h"
 #include "desktop/InProcessService.h"
 #include "server/service/ServiceCore.h"
+#include "server/service/SqliteServiceStore.h"
 #include "server/service/ServiceStore.h"
 #include "services/agent/SimulatedSocialAgent.h"
 #include "services/push/DesktopPushPlugin.h"
@@ -232,9 +233,13 @@ bool startOnlineServices(const std::string& url, std::string& error, bool offlin
     }
     s_service = std::make_unique<zk::server::ServiceCore>();
     const std::string dbPath = engine::FileUtils::getInstance()->getWritablePath() + "service.db";
-    if (!s_service->open(dbPath)) {
+    // The game asks one thing at a time, from its own thread: one connection
+    // to read with is enough (a server keeps a few, each opened at the start).
+    auto store = std::make_unique<zk::server::SqliteServiceStore>(1);
+    std::string why;
+    if (!store->open(dbPath, &why) || !s_service->open(std::move(store))) {
         // The online parts are optional: the game plays offline.
-        const std::string why = s_service->lastError();
+        if (why.empty()) why = s_service->lastError();
         s_service.reset();
         http->setTransport(s_serviceUrl, std::make_shared<OfflineServiceTransport>());
         engine::logWarning("desktop: the in-process profile service cannot start (%s; its data file is %s); playing "

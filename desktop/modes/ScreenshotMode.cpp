@@ -8,10 +8,9 @@
 #include "engine/app/Director.h"
 #include "engine/app/GLView.h"
 #include "engine/network/HttpClient.h"
+#include "engine/platform/SdlLibrary.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,7 +66,8 @@ int shootReplay(const Options& options, HostSession& host, const Replay& replay,
         return 1;
     }
     if (!offscreen->saveToPNG(options.screenshot)) {
-        std::fprintf(stderr, "zarketa: cannot write \"%s\": %s\n", options.screenshot.c_str(), SDL_GetError());
+        std::fprintf(stderr, "zarketa: cannot write \"%s\": %s\n", options.screenshot.c_str(),
+                     engine::sdl().GetError());
         return 1;
     }
     std::printf("zarketa: wrote %s (%dx%d, after %.2f s of the replay, seed %u)\n", options.screenshot.c_str(),
@@ -78,6 +78,12 @@ int shootReplay(const Options& options, HostSession& host, const Replay& replay,
 }  // namespace
 
 int runScreenshot(const Options& options, const Replay* replay) {
+    // The offscreen renderer is SDL's: without it, say so before anything is touched.
+    if (!engine::sdl().loaded) {
+        std::fprintf(stderr, "zarketa: cannot open SDL2 (%s); --screenshot draws with it.\n",
+                     engine::sdl().error.c_str());
+        return 1;
+    }
     HostSession host;
     if (!host.start(options)) return 1;
 
@@ -130,7 +136,7 @@ int runScreenshot(const Options& options, const Replay* replay) {
                     status = 1;
                 } else if (!target->saveToPNG(options.screenshot)) {
                     std::fprintf(stderr, "zarketa: cannot write \"%s\": %s\n", options.screenshot.c_str(),
-                                 SDL_GetError());
+                                 engine::sdl().GetError());
                     status = 1;
                 } else {
                     std::printf("zarketa: wrote %s (%dx%d, after %.2f s, seed %u)\n", options.screenshot.c_str(),

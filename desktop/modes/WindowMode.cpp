@@ -14,13 +14,12 @@
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/base/Log.h"
 #include "engine/network/HttpClient.h"
+#include "engine/platform/SdlLibrary.h"
 #include "engine/render/NullRenderer.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/scene/Scene.h"
 #include "services/phone/SimulatedPhone.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -81,6 +80,11 @@ private:
 
 int runWindowed(const Options& options, const Replay* replay) {
     startLogging(options);
+    if (!engine::sdl().loaded) {
+        std::fprintf(stderr, "zarketa: cannot open SDL2 (%s); the window draws with it.\n",
+                     engine::sdl().error.c_str());
+        return 1;
+    }
     std::string why;
     if (!engine::SdlWindowView::isDisplayAvailable(&why)) {
         std::fprintf(stderr,
@@ -129,8 +133,9 @@ int runWindowed(const Options& options, const Replay* replay) {
             status = 1;
         } else {
             int w = 0, h = 0;
-            SDL_GetWindowSize(view->getWindow(), &w, &h);
-            const bool fullscreen = (SDL_GetWindowFlags(view->getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            engine::sdl().GetWindowSize(view->getWindow(), &w, &h);
+            const bool fullscreen =
+                (engine::sdl().GetWindowFlags(view->getWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
             bool vsync = windowRenderer->hasVsync();
             std::printf("zarketa: %dx%d %s (%s renderer, %s), seed %u%s\n", w, h,
                         fullscreen ? "full-screen window" : "window", driver.c_str(),

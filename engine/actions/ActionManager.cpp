@@ -112,7 +112,9 @@ void ActionManager::trySleep(Action* action, float dt) {
     // doubling until a step is not quiet, then halving in between.
     std::uint32_t lo = 0, hi = 0;
     bool doubling = false;
-    const std::uint32_t guess = action->_lastSleep;
+    // A new action guesses what the last one skipped: most skips are an
+    // animation's frame.
+    const std::uint32_t guess = action->_lastSleep > 0 ? action->_lastSleep : _lastSleep;
     if (guess > 0 && quiet(guess)) {
         // As long as last time, or a step or two longer: then doubling.
         lo = guess;
@@ -140,7 +142,7 @@ void ActionManager::trySleep(Action* action, float dt) {
         const std::uint32_t mid = lo + (hi - lo) / 2;
         (quiet(mid) ? lo : hi) = mid;
     }
-    action->_lastSleep = lo;
+    action->_lastSleep = _lastSleep = lo;
     if (action->_sleepLeft == 0 && action->_owed == 0) {
         ++_asleep;
         ++target->_actionsAsleep;

@@ -193,6 +193,7 @@ private:
     bool _framesUnseen = false;
     float _sleepDt = 0;        // the frame length every skipping action assumes
     float _gridDt = 0;         // the last frame length checked for exact sums
+    std::uint32_t _lastSleep = 0;  // the length of the last skip of any action
     bool _gridDtExact = false;
     std::size_t _asleep = 0;   // actions skipping or owing steps
     // After a real step: how many coming steps the action may skip.

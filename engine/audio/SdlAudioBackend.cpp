@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/SdlLibrary.h"
 #include "engine/platform/SharedLibrary.h"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -104,7 +106,7 @@ int mixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f,
 void sayNothing(const char*, int, const char*, int, const char*, ...) {}
 
 void quietAlsa() {
-    if (SDL_getenv("SDL_AUDIODRIVER")) return;
+    if (std::getenv("SDL_AUDIODRIVER")) return;
     void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
     if (!alsa) alsa = dlopen("libasound.so.2", RTLD_NOW);
     if (!alsa) return;
@@ -126,17 +128,21 @@ SdlAudioBackend::SdlAudioBackend() {
         logWarning("SdlAudioBackend: cannot load SDL_mixer (%s); sound is off", mix().error.c_str());
         return;
     }
+    if (!sdl().loaded) {
+        logWarning("SdlAudioBackend: cannot load SDL2 (%s); sound is off", sdl().error.c_str());
+        return;
+    }
     quietAlsa();
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            logWarning("SdlAudioBackend: no audio (%s); sound is off", SDL_GetError());
+    if (!sdl().WasInit(SDL_INIT_AUDIO)) {
+        if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            logWarning("SdlAudioBackend: no audio (%s); sound is off", sdl().GetError());
             return;
         }
         _startedAudio = true;
     }
     mix().Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if (mix().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        logWarning("SdlAudioBackend: no sound device could be opened (%s); playing without sound", Mix_GetError());
+        logWarning("SdlAudioBackend: no sound device could be opened (%s); playing without sound", sdl().GetError());
         return;
     }
     _open = true;
@@ -159,8 +165,8 @@ SdlAudioBackend::~SdlAudioBackend() {
     for (auto& [path, music] : _music)
         if (music) mix().FreeMusic(music);
     if (_open) mix().CloseAudio();
-    if (mix().loaded) mix().Quit();
-    if (_startedAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (mix().loaded && sdl().loaded) mix().Quit();
+    if (_startedAudio) sdl().QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::string SdlAudioBackend::resolve(const std::string& file) {
@@ -185,20 +191,20 @@ Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path, int pitchHundredth
         // Samples taken as if recorded at rate * pitch, converted back to the
         // device rate: played faster and higher (or slower and lower).
         int from = static_cast<int>(std::lround(static_cast<double>(_frequency) * pitchHundredths / 100.0));
-        SDL_AudioStream* stream = SDL_NewAudioStream(_format, static_cast<Uint8>(_channelsOut), from, _format,
+        SDL_AudioStream* stream = sdl().NewAudioStream(_format, static_cast<Uint8>(_channelsOut), from, _format,
                                                      static_cast<Uint8>(_channelsOut), _frequency);
         if (!stream) {
-            logWarning("SdlAudioBackend: cannot change the pitch of \"%s\": %s", path.c_str(), SDL_GetError());
+            logWarning("SdlAudioBackend: cannot change the pitch of \"%s\": %s", path.c_str(), sdl().GetError());
             return original;
         }
-        SDL_AudioStreamPut(stream, original->abuf, static_cast<int>(original->alen));
-        SDL_AudioStreamFlush(stream);
+        sdl().AudioStreamPut(stream, original->abuf, static_cast<int>(original->alen));
+        sdl().AudioStreamFlush(stream);
         Effect effect;
-        effect.samples.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
+        effect.samples.resize(static_cast<std::size_t>(sdl().AudioStreamAvailable(stream)));
         int got = effect.samples.empty()
                       ? 0
-                      : SDL_AudioStreamGet(stream, effect.samples.data(), static_cast<int>(effect.samples.size()));
-        SDL_FreeAudioStream(stream);
+                      : sdl().AudioStreamGet(stream, effect.samples.data(), static_cast<int>(effect.samples.size()));
+        sdl().FreeAudioStream(stream);
         if (got <= 0) return original;
         effect.samples.resize(static_cast<std::size_t>(got));
         effect.chunk = mix().QuickLoad_RAW(effect.samples.data(), static_cast<Uint32>(effect.samples.size()));
@@ -210,7 +216,7 @@ Mix_Chunk* SdlAudioBackend::chunkFor(const std::string& path, int pitchHundredth
     }
     Mix_Chunk* chunk = mix().LoadWAV(path.c_str());
     if (!chunk) {
-        logWarning("SdlAudioBackend: cannot load \"%s\": %s", path.c_str(), Mix_GetError());
+        logWarning("SdlAudioBackend: cannot load \"%s\": %s", path.c_str(), sdl().GetError());
         return nullptr;
     }
     Effect effect;
@@ -224,7 +230,7 @@ Mix_Music* SdlAudioBackend::musicFor(const std::string& path) {
     if (it != _music.end()) return it->second;
     Mix_Music* music = mix().LoadMUS(path.c_str());
     if (!music) {
-        logWarning("SdlAudioBackend: cannot load music \"%s\": %s", path.c_str(), Mix_GetError());
+        logWarning("SdlAudioBackend: cannot load music \"%s\": %s", path.c_str(), sdl().GetError());
         return nullptr;
     }
     _music[path] = music;
@@ -255,7 +261,7 @@ void SdlAudioBackend::playMusic(const std::string& file, bool loop) {
     mix().HaltMusic();
     mix().VolumeMusic(mixVolume(_musicVolume));
     if (mix().PlayMusic(music, loop ? -1 : 1) != 0) {
-        logWarning("SdlAudioBackend: cannot play music \"%s\": %s", file.c_str(), Mix_GetError());
+        logWarning("SdlAudioBackend: cannot play music \"%s\": %s", file.c_str(), sdl().GetError());
         return;
     }
     _current = music;

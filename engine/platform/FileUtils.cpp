@@ -2,6 +2,7 @@
 
 #include "engine/base/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -36,27 +37,35 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool readAll(const std::string& path, std::string& out) {
+// Reads the whole file straight into out (a string or a byte vector): sized
+// from fstat, so a font of ~700 KB is one buffer filled once, not copied.
+template <class Buffer>
+bool readAll(const std::string& path, Buffer& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     out.clear();
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        out.reserve(static_cast<size_t>(st.st_size));  // read without regrowing (a font is ~700 KB)
-    char buf[64 * 1024];
+    std::size_t expected = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+    std::size_t filled = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        // Room for what fstat said, then more for a file that grew (or one
+        // without a size, as a pipe).
+        if (filled == out.size()) out.resize(std::max(expected + 1, filled + 64 * 1024));
+        ssize_t n = ::read(fd, reinterpret_cast<char*>(out.data()) + filled, out.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             int saved = errno;
             ::close(fd);
+            out.clear();
             errno = saved;
             return false;
         }
         if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    out.resize(filled);
     return true;
 }
 
@@ -250,10 +259,17 @@ std::string FileUtils::getStringFromFile(const std::string& name) const {
 }
 
 std::vector<unsigned char> FileUtils::getDataFromFile(const std::string& name) const {
-    std::string text = getStringFromFile(name);
-    // Copied as bytes in one block, not converted char by char.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    return std::vector<unsigned char>(bytes, bytes + text.size());
+    std::string path = fullPathForFilename(name);
+    if (path.empty()) {
+        logWarning("FileUtils: file \"%s\" not found", name.c_str());
+        return {};
+    }
+    std::vector<unsigned char> out;
+    if (!readAll(path, out)) {
+        logError("FileUtils: cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
+        return {};
+    }
+    return out;
 }
 
 std::string FileUtils::resolveWritePath(const std::string& path) const {

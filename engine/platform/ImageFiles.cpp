@@ -1,8 +1,8 @@
 #include "engine/platform/ImageFiles.h"
 
+#include "engine/platform/SdlLibrary.h"
 #include "engine/platform/SharedLibrary.h"
 
-#include <SDL.h>
 #include <SDL_image.h>
 
 namespace engine {
@@ -23,6 +23,11 @@ const ImageFunctions& image() {
             f.load = nullptr;
             f.savePng = nullptr;
             f.error = "SDL_image cannot be loaded: " + library.error();
+        } else if (!sdl().loaded) {
+            // Its surfaces and errors are SDL2's.
+            f.load = nullptr;
+            f.savePng = nullptr;
+            f.error = "SDL_image cannot be used: " + sdl().error;
         }
         return f;
     }();
@@ -37,7 +42,7 @@ SDL_Surface* loadImageFile(const std::string& path, std::string& error) {
         return nullptr;
     }
     SDL_Surface* surface = image().load(path.c_str());
-    if (!surface) error = SDL_GetError();  // SDL_image reports through SDL's error
+    if (!surface) error = sdl().GetError();  // SDL_image reports through SDL's error
     return surface;
 }
 
@@ -47,7 +52,7 @@ bool savePngFile(SDL_Surface* surface, const std::string& path, std::string& err
         return false;
     }
     if (image().savePng(surface, path.c_str()) != 0) {
-        error = SDL_GetError();
+        error = sdl().GetError();
         return false;
     }
     return true;

@@ -4,8 +4,11 @@
 
 namespace engine {
 
+// Bound lazily, as the loader binds the libraries a program links: SDL2 and
+// what it pulls in (X11, Wayland, PulseAudio) hold thousands of calls a run
+// never makes. The functions the engine calls are looked up when it binds them.
 SharedLibrary::SharedLibrary(const char* fileName) {
-    _handle = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    _handle = ::dlopen(fileName, RTLD_LAZY | RTLD_LOCAL);
     if (!_handle) {
         const char* why = ::dlerror();
         _error = why ? why : std::string("cannot open ") + fileName;

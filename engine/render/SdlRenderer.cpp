@@ -14,6 +14,7 @@
 #include "engine/ui/Scale9Sprite.h"
 
 #include "engine/platform/ImageFiles.h"
+#include "engine/platform/SdlLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,9 +68,9 @@ struct SdlRenderer::TextureData : Texture2D::BackendData {
     bool deferred() const { return texture == nullptr; }
     ~TextureData() override {
         if (owner.expired()) return;
-        for (auto& entry : scaled) SDL_DestroyTexture(entry.second.texture);
-        if (texture) SDL_DestroyTexture(texture);
-        if (standIn) SDL_DestroyTexture(standIn);
+        for (auto& entry : scaled) sdl().DestroyTexture(entry.second.texture);
+        if (texture) sdl().DestroyTexture(texture);
+        if (standIn) sdl().DestroyTexture(standIn);
     }
 };
 
@@ -98,7 +99,7 @@ Vec2 frameUV(const SpriteFrame* frame, float u, float v) {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer), _token(std::make_shared<int>(0)) {
     SDL_RendererInfo info;
-    _software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    _software = sdl().GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     _vertices.reserve(4096);
     _indices.reserve(6144);
 }
@@ -115,7 +116,7 @@ void SdlRenderer::releaseDeviceResources() {
 
 Size SdlRenderer::getOutputSize() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(_renderer, &w, &h);
+    sdl().GetRendererOutputSize(_renderer, &w, &h);
     return Size(static_cast<float>(w), static_cast<float>(h));
 }
 
@@ -138,25 +139,25 @@ SDL_Texture* SdlRenderer::uploadStreaming(Texture2D* texture) {
     // image is decoded straight into it.
     const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
     if (w <= 0 || h <= 0) return nullptr;
-    SDL_Texture* sdl = SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
+    SDL_Texture* native = sdl().CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
     void* pixels = nullptr;
     int pitch = 0;
-    if (sdl && SDL_LockTexture(sdl, nullptr, &pixels, &pitch) == 0) {
+    if (native && sdl().LockTexture(native, nullptr, &pixels, &pitch) == 0) {
         bool ok = texture->copyPixelsTo(pixels, pitch);
         if (ok) toTextureFormat(pixels, pitch, w, h);
-        SDL_UnlockTexture(sdl);
+        sdl().UnlockTexture(native);
         if (!ok) {
-            SDL_DestroyTexture(sdl);
+            sdl().DestroyTexture(native);
             return nullptr;
         }
     }
-    if (!sdl) {
-        logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
+    if (!native) {
+        logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), sdl().GetError());
         return nullptr;
     }
-    SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    sdl().SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
     texture->releaseSurface();
-    return sdl;
+    return native;
 }
 
 SDL_Texture* SdlRenderer::originalOf(TextureData* data) {
@@ -173,48 +174,48 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
         _lastData = data;
         return data->deferred() ? data->standIn : data->texture;
     }
-    SDL_Texture* sdl = nullptr;
+    SDL_Texture* native = nullptr;
     SDL_Texture* standIn = nullptr;
     if (_software) {
         const long pixels = static_cast<long>(texture->getPixelsWide()) * texture->getPixelsHigh();
         if (texture->canDecodeAgain() && !texture->hasSurface() && pixels >= kDeferredOriginalPixels) {
-            standIn = SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
-            if (standIn) SDL_SetTextureBlendMode(standIn, SDL_BLENDMODE_BLEND);
+            standIn = sdl().CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STATIC, 1, 1);
+            if (standIn) sdl().SetTextureBlendMode(standIn, SDL_BLENDMODE_BLEND);
         }
         if (!standIn) {
-            sdl = uploadStreaming(texture);
-            if (!sdl) return nullptr;
+            native = uploadStreaming(texture);
+            if (!native) return nullptr;
         }
     } else {
         // A PNG goes up in bands of rows, so its pixels are never all held
         // on this side as well as the driver's.
         const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
         if (!texture->hasSurface() && w > 0 && h > 0) {
-            sdl = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+            native = sdl().CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
             bool uploaded = false;
-            if (sdl)
+            if (native)
                 uploaded = texture->decodeInBands(64, [&](const unsigned char* rows, int first, int count, int pitch) {
                     SDL_Rect band{0, first, w, count};
-                    return SDL_UpdateTexture(sdl, &band, rows, pitch) == 0;
+                    return sdl().UpdateTexture(native, &band, rows, pitch) == 0;
                 });
-            if (!uploaded && sdl) {
-                SDL_DestroyTexture(sdl);
-                sdl = nullptr;
+            if (!uploaded && native) {
+                sdl().DestroyTexture(native);
+                native = nullptr;
             }
         }
-        if (!sdl) {
+        if (!native) {
             SDL_Surface* surface = texture->getSurface();
             if (!surface) return nullptr;
-            sdl = SDL_CreateTextureFromSurface(_renderer, surface);
+            native = sdl().CreateTextureFromSurface(_renderer, surface);
         }
-        if (!sdl) {
-            logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), SDL_GetError());
+        if (!native) {
+            logError("SdlRenderer: cannot upload texture \"%s\": %s", texture->getPath().c_str(), sdl().GetError());
             return nullptr;
         }
-        SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        sdl().SetTextureBlendMode(native, SDL_BLENDMODE_BLEND);
     }
     auto fresh = std::make_unique<TextureData>();
-    fresh->texture = sdl;
+    fresh->texture = native;
     fresh->standIn = standIn;
     fresh->source = texture;
     fresh->owner = _token;
@@ -223,7 +224,7 @@ SDL_Texture* SdlRenderer::textureFor(Texture2D* texture) {
     // The renderer holds the pixels now; an image file's decoded copy goes.
     texture->releaseSurface();
     ++_stats.uploads;
-    return sdl ? sdl : standIn;
+    return native ? native : standIn;
 }
 
 SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, int dw, int dh, bool* opaque) {
@@ -238,7 +239,7 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
     // Copies not drawn for a while (or made for another output scale) go.
     for (auto e = data->scaled.begin(); e != data->scaled.end();) {
         if (e->second.generation != _scaleGeneration || _frame - e->second.lastUsed > kScaledCopyLifetime) {
-            SDL_DestroyTexture(e->second.texture);
+            sdl().DestroyTexture(e->second.texture);
             e = data->scaled.erase(e);
         } else {
             ++e;
@@ -252,39 +253,39 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
     if (texture) {
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return nullptr;
+        if (sdl().LockTexture(texture, nullptr, &pixels, &pitch) != 0) return nullptr;
         int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        whole = SDL_CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, _softwareFormat);
+        sdl().QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        whole = sdl().CreateRGBSurfaceWithFormatFrom(pixels, tw, th, 32, pitch, _softwareFormat);
     } else {
         // Decoded as an upload would decode it, so the copy is the same.
         Texture2D* source = data->source;
-        whole = SDL_CreateRGBSurfaceWithFormat(0, source->getPixelsWide(), source->getPixelsHigh(), 32,
+        whole = sdl().CreateRGBSurfaceWithFormat(0, source->getPixelsWide(), source->getPixelsHigh(), 32,
                                                _softwareFormat);
         const bool decoded = whole && source->copyPixelsTo(whole->pixels, whole->pitch);
         if (decoded) toTextureFormat(whole->pixels, whole->pitch, whole->w, whole->h);
         source->releaseSurface();
         if (whole && !decoded) {
-            SDL_FreeSurface(whole);
+            sdl().FreeSurface(whole);
             return nullptr;
         }
     }
     // Scaled straight into the copy's own pixels: no third buffer.
-    SDL_Texture* copy = whole ? SDL_CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STREAMING, dw, dh)
+    SDL_Texture* copy = whole ? sdl().CreateTexture(_renderer, _softwareFormat, SDL_TEXTUREACCESS_STREAMING, dw, dh)
                               : nullptr;
     void* copyPixels = nullptr;
     int copyPitch = 0;
     SDL_Surface* scaled = nullptr;
-    if (copy && SDL_LockTexture(copy, nullptr, &copyPixels, &copyPitch) == 0) {
-        scaled = SDL_CreateRGBSurfaceWithFormatFrom(copyPixels, dw, dh, 32, copyPitch, _softwareFormat);
-        if (!scaled) SDL_UnlockTexture(copy);
+    if (copy && sdl().LockTexture(copy, nullptr, &copyPixels, &copyPitch) == 0) {
+        scaled = sdl().CreateRGBSurfaceWithFormatFrom(copyPixels, dw, dh, 32, copyPitch, _softwareFormat);
+        if (!scaled) sdl().UnlockTexture(copy);
     }
     bool allOpaque = false;
     bool made = false;
     if (scaled) {
-        SDL_SetSurfaceBlendMode(whole, SDL_BLENDMODE_NONE);
+        sdl().SetSurfaceBlendMode(whole, SDL_BLENDMODE_NONE);
         SDL_Rect from = src;
-        if (SDL_BlitScaled(whole, &from, scaled, nullptr) == 0) {
+        if (sdl().UpperBlitScaled(whole, &from, scaled, nullptr) == 0) {
             made = true;
             allOpaque = true;
             for (int y = 0; y < dh && allOpaque; ++y) {
@@ -296,15 +297,15 @@ SDL_Texture* SdlRenderer::scaledCopyFor(TextureData* data, const SDL_Rect& src, 
                     }
             }
         }
-        SDL_FreeSurface(scaled);
-        SDL_UnlockTexture(copy);
+        sdl().FreeSurface(scaled);
+        sdl().UnlockTexture(copy);
     }
     if (copy && !made) {
-        SDL_DestroyTexture(copy);
+        sdl().DestroyTexture(copy);
         copy = nullptr;
     }
-    if (whole) SDL_FreeSurface(whole);
-    if (texture) SDL_UnlockTexture(texture);
+    if (whole) sdl().FreeSurface(whole);
+    if (texture) sdl().UnlockTexture(texture);
     if (!copy) return nullptr;
     data->scaled[key] = ScaledCopy{copy, allOpaque, _frame, _scaleGeneration};
     *opaque = allOpaque;
@@ -370,8 +371,8 @@ void SdlRenderer::updateMapping() {
 void SdlRenderer::clearIfPending() {
     if (!_clearPending) return;
     _clearPending = false;
-    SDL_SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    SDL_RenderClear(_renderer);
+    sdl().SetRenderDrawColor(_renderer, _clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    sdl().RenderClear(_renderer);
     if (_callLog) {
         SdlCall call;
         call.kind = SdlCall::Kind::Clear;
@@ -407,7 +408,7 @@ void SdlRenderer::draw(Scene* scene, Node* overlay) {
     updateMapping();
     _clipOn = _framed;
     _clip = _frameClip;
-    SDL_RenderSetClipRect(_renderer, _framed ? &_clip : nullptr);
+    sdl().RenderSetClipRect(_renderer, _framed ? &_clip : nullptr);
     if (_callLog)
         _callLog->push_back(SdlCall{SdlCall::Kind::Clip, nullptr, SDL_BLENDMODE_NONE, {},
                                     _framed ? _clip : SDL_Rect{0, 0, 0, 0}, {}, _framed, {}, {}});
@@ -436,7 +437,7 @@ void SdlRenderer::draw(Scene* scene, Node* overlay) {
     }
     flush();
     clearIfPending();
-    SDL_RenderSetClipRect(_renderer, nullptr);
+    sdl().RenderSetClipRect(_renderer, nullptr);
     if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Clip, nullptr, SDL_BLENDMODE_NONE, {}, {}, {}, false, {}, {}});
     _clipOn = false;
 }
@@ -446,29 +447,29 @@ void SdlRenderer::replayCalls(SDL_Renderer* r, const std::vector<SdlCall>& calls
     for (const auto& c : calls) {
         switch (c.kind) {
         case Kind::Clear:
-            SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
-            SDL_RenderClear(r);
+            sdl().SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+            sdl().RenderClear(r);
             break;
         case Kind::Clip:
-            SDL_RenderSetClipRect(r, c.clipOn ? &c.src : nullptr);
+            sdl().RenderSetClipRect(r, c.clipOn ? &c.src : nullptr);
             break;
         case Kind::Fill:
-            SDL_SetRenderDrawBlendMode(r, c.blend);
-            SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
-            SDL_RenderFillRectF(r, &c.dst);
+            sdl().SetRenderDrawBlendMode(r, c.blend);
+            sdl().SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+            sdl().RenderFillRectF(r, &c.dst);
             break;
         case Kind::Copy:
-            SDL_SetTextureBlendMode(c.texture, c.blend);
-            SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
-            SDL_SetTextureAlphaMod(c.texture, c.color.a);
-            SDL_RenderCopyF(r, c.texture, &c.src, &c.dst);
-            SDL_SetTextureColorMod(c.texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(c.texture, 255);
+            sdl().SetTextureBlendMode(c.texture, c.blend);
+            sdl().SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+            sdl().SetTextureAlphaMod(c.texture, c.color.a);
+            sdl().RenderCopyF(r, c.texture, &c.src, &c.dst);
+            sdl().SetTextureColorMod(c.texture, 255, 255, 255);
+            sdl().SetTextureAlphaMod(c.texture, 255);
             break;
         case Kind::Geometry:
-            if (c.texture) SDL_SetTextureBlendMode(c.texture, c.blend);
-            else SDL_SetRenderDrawBlendMode(r, c.blend);
-            SDL_RenderGeometry(r, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()), c.indices.data(),
+            if (c.texture) sdl().SetTextureBlendMode(c.texture, c.blend);
+            else sdl().SetRenderDrawBlendMode(r, c.blend);
+            sdl().RenderGeometry(r, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()), c.indices.data(),
                                static_cast<int>(c.indices.size()));
             break;
         }
@@ -504,7 +505,7 @@ void SdlRenderer::setClip(const RenderItem& item) {
         int x1 = static_cast<int>(std::lround(px.getMaxX())), y1 = static_cast<int>(std::lround(px.getMaxY()));
         const SDL_Rect node{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
         if (!_framed) wanted = node;
-        else if (!SDL_IntersectRect(&node, &_frameClip, &wanted)) wanted = SDL_Rect{0, 0, 0, 0};
+        else if (!sdl().IntersectRect(&node, &_frameClip, &wanted)) wanted = SDL_Rect{0, 0, 0, 0};
     }
     const bool on = _clipParentHas || _framed;
     bool same = _clipOn == on &&
@@ -517,22 +518,22 @@ void SdlRenderer::setClip(const RenderItem& item) {
         // Clipped to nothing: SDL treats an empty rectangle as "no clipping".
         _clip = SDL_Rect{-2, -2, 1, 1};
     }
-    SDL_RenderSetClipRect(_renderer, _clipOn ? &_clip : nullptr);
+    sdl().RenderSetClipRect(_renderer, _clipOn ? &_clip : nullptr);
     if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Clip, nullptr, SDL_BLENDMODE_NONE, {}, _clip, {}, _clipOn, {}, {}});
 }
 
 void SdlRenderer::flush() {
     if (_vertices.empty()) return;
     clearIfPending();
-    if (_batchTexture) SDL_SetTextureBlendMode(_batchTexture, _batchBlend);
-    else SDL_SetRenderDrawBlendMode(_renderer, _batchBlend);
+    if (_batchTexture) sdl().SetTextureBlendMode(_batchTexture, _batchBlend);
+    else sdl().SetRenderDrawBlendMode(_renderer, _batchBlend);
     if (_callLog)
         _callLog->push_back(SdlCall{SdlCall::Kind::Geometry, _batchTexture, _batchBlend, {}, {}, {}, false, _vertices,
                                     _indices});
-    if (SDL_RenderGeometry(_renderer, _batchTexture, _vertices.data(), static_cast<int>(_vertices.size()),
+    if (sdl().RenderGeometry(_renderer, _batchTexture, _vertices.data(), static_cast<int>(_vertices.size()),
                            _indices.data(), static_cast<int>(_indices.size())) != 0) {
         static bool reported = false;
-        if (!reported) logError("SdlRenderer: drawing failed: %s", SDL_GetError());
+        if (!reported) logError("SdlRenderer: drawing failed: %s", sdl().GetError());
         reported = true;
     }
     ++_stats.drawCalls;
@@ -578,9 +579,9 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
         if (!texture) {
             if (color.a == 255 || blend == SDL_BLENDMODE_NONE) coverOutput(dst);
             clearIfPending();
-            SDL_SetRenderDrawBlendMode(_renderer, blend);
-            SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
-            SDL_RenderFillRectF(_renderer, &dst);
+            sdl().SetRenderDrawBlendMode(_renderer, blend);
+            sdl().SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
+            sdl().RenderFillRectF(_renderer, &dst);
             if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Fill, nullptr, blend, color, {}, dst, false, {}, {}});
         } else {
             float u0 = std::min(uv[0].x, uv[2].x), u1 = std::max(uv[0].x, uv[2].x);
@@ -621,12 +622,12 @@ void SdlRenderer::quadCorners(SDL_Texture* texture, SDL_BlendMode blend, const V
                 if (color.r == 255 && color.g == 255 && color.b == 255) coverOutput(dst);
             }
             clearIfPending();
-            SDL_SetTextureBlendMode(from, mode);
-            SDL_SetTextureColorMod(from, color.r, color.g, color.b);
-            SDL_SetTextureAlphaMod(from, color.a);
-            SDL_RenderCopyF(_renderer, from, &region, &dst);
-            SDL_SetTextureColorMod(from, 255, 255, 255);
-            SDL_SetTextureAlphaMod(from, 255);
+            sdl().SetTextureBlendMode(from, mode);
+            sdl().SetTextureColorMod(from, color.r, color.g, color.b);
+            sdl().SetTextureAlphaMod(from, color.a);
+            sdl().RenderCopyF(_renderer, from, &region, &dst);
+            sdl().SetTextureColorMod(from, 255, 255, 255);
+            sdl().SetTextureAlphaMod(from, 255);
             if (_callLog) _callLog->push_back(SdlCall{SdlCall::Kind::Copy, from, mode, color, region, dst, false, {}, {}});
         }
         ++_stats.drawCalls;
@@ -679,8 +680,8 @@ void SdlRenderer::drawSprite(const RenderItem& item) {
     SpriteFrame* frame = sprite->getSpriteFrame();
     if (!frame) return;
     Texture2D* texture = frame->getTexture();
-    SDL_Texture* sdl = textureFor(texture);
-    if (!sdl) return;
+    SDL_Texture* native = textureFor(texture);
+    if (!native) return;
     const Rect& r = frame->getRect();
     Size original = frame->getOriginalSize();
     const Vec2& offset = frame->getOffset();
@@ -695,7 +696,7 @@ void SdlRenderer::drawSprite(const RenderItem& item) {
     if (sprite->isFlippedY()) std::swap(v0, v1);
     Vec2 uv[4] = {frameUV(frame, u0, v1), frameUV(frame, u1, v1), frameUV(frame, u1, v0), frameUV(frame, u0, v0)};
     Vec2 texSize(static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh()));
-    quad(sdl, SDL_BLENDMODE_BLEND, _designToPixels.concat(item.world), dest, uv, texSize,
+    quad(native, SDL_BLENDMODE_BLEND, _designToPixels.concat(item.world), dest, uv, texSize,
          modulate(Color4B(255, 255, 255, 255), item.color, true, item.opacity));
 }
 
@@ -703,13 +704,13 @@ void SdlRenderer::drawLabel(const RenderItem& item) {
     auto* label = static_cast<Label*>(item.node);
     AffineTransform toPixels = _designToPixels.concat(item.world);
     for (const Label::Quad& q : label->getQuads()) {
-        SDL_Texture* sdl = textureFor(q.texture);
-        if (!sdl) continue;
+        SDL_Texture* native = textureFor(q.texture);
+        if (!native) continue;
         const Rect& s = q.source;
         Vec2 uv[4] = {Vec2(s.getMinX(), s.getMaxY()), Vec2(s.getMaxX(), s.getMaxY()), Vec2(s.getMaxX(), s.getMinY()),
                       Vec2(s.getMinX(), s.getMinY())};
         Vec2 texSize(static_cast<float>(q.texture->getPixelsWide()), static_cast<float>(q.texture->getPixelsHigh()));
-        quad(sdl, SDL_BLENDMODE_BLEND, toPixels, q.dest, uv, texSize, modulate(q.color, item.color, q.tinted, item.opacity));
+        quad(native, SDL_BLENDMODE_BLEND, toPixels, q.dest, uv, texSize, modulate(q.color, item.color, q.tinted, item.opacity));
     }
 }
 
@@ -718,8 +719,8 @@ void SdlRenderer::drawScale9(const RenderItem& item) {
     SpriteFrame* frame = sprite->getSpriteFrame();
     if (!frame) return;
     Texture2D* texture = frame->getTexture();
-    SDL_Texture* sdl = textureFor(texture);
-    if (!sdl) return;
+    SDL_Texture* native = textureFor(texture);
+    if (!native) return;
     AffineTransform toPixels = _designToPixels.concat(item.world);
     Vec2 texSize(static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh()));
     SDL_Color color = modulate(Color4B(255, 255, 255, 255), item.color, true, item.opacity);
@@ -727,7 +728,7 @@ void SdlRenderer::drawScale9(const RenderItem& item) {
         const Rect& f = slice.frameRect;
         Vec2 uv[4] = {frameUV(frame, f.getMinX(), f.getMaxY()), frameUV(frame, f.getMaxX(), f.getMaxY()),
                       frameUV(frame, f.getMaxX(), f.getMinY()), frameUV(frame, f.getMinX(), f.getMinY())};
-        quad(sdl, SDL_BLENDMODE_BLEND, toPixels, slice.dest, uv, texSize, color);
+        quad(native, SDL_BLENDMODE_BLEND, toPixels, slice.dest, uv, texSize, color);
     }
 }
 
@@ -756,8 +757,8 @@ void SdlRenderer::drawParticles(const RenderItem& item) {
     int count = system->getParticleCount();
     if (count <= 0) return;
     Texture2D* texture = system->getTexture() ? system->getTexture() : particleFallbackTexture();
-    SDL_Texture* sdl = textureFor(texture);
-    if (!sdl) return;
+    SDL_Texture* native = textureFor(texture);
+    if (!native) return;
     AffineTransform toPixels = _designToPixels.concat(item.world);
     float w = static_cast<float>(texture->getPixelsWide()), h = static_cast<float>(texture->getPixelsHigh());
     Vec2 texSize(w, h);
@@ -783,7 +784,7 @@ void SdlRenderer::drawParticles(const RenderItem& item) {
         auto channel = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
         SDL_Color color{channel(p.color.r), channel(p.color.g), channel(p.color.b),
                         mul(channel(p.color.a), item.opacity)};
-        quadCorners(sdl, blend, corners, uv, texSize, color);
+        quadCorners(native, blend, corners, uv, texSize, color);
     }
 }
 
@@ -813,15 +814,19 @@ std::unique_ptr<OffscreenRenderer> OffscreenRenderer::create(int width, int heig
         logWarning("OffscreenRenderer: size %dx%d is not positive", width, height);
         return nullptr;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) {
-        logError("OffscreenRenderer: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
+    if (!sdl().loaded) {
+        logError("OffscreenRenderer: cannot load SDL2 (%s)", sdl().error.c_str());
         return nullptr;
     }
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    SDL_Surface* surface = sdl().CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        logError("OffscreenRenderer: cannot make a %dx%d surface: %s", width, height, sdl().GetError());
+        return nullptr;
+    }
+    SDL_Renderer* renderer = sdl().CreateSoftwareRenderer(surface);
     if (!renderer) {
-        logError("OffscreenRenderer: cannot make a software renderer: %s", SDL_GetError());
-        SDL_FreeSurface(surface);
+        logError("OffscreenRenderer: cannot make a software renderer: %s", sdl().GetError());
+        sdl().FreeSurface(surface);
         return nullptr;
     }
     return std::unique_ptr<OffscreenRenderer>(new OffscreenRenderer(surface, renderer));
@@ -832,8 +837,8 @@ OffscreenRenderer::OffscreenRenderer(SDL_Surface* surface, SDL_Renderer* rendere
 
 OffscreenRenderer::~OffscreenRenderer() {
     releaseDeviceResources();
-    SDL_DestroyRenderer(_ownedRenderer);
-    SDL_FreeSurface(_surface);
+    sdl().DestroyRenderer(_ownedRenderer);
+    sdl().FreeSurface(_surface);
 }
 
 Color4B OffscreenRenderer::pixelAt(int x, int y) const {

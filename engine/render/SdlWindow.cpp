@@ -3,7 +3,9 @@
 #include "engine/app/Application.h"
 #include "engine/base/Create.h"
 #include "engine/base/Log.h"
+#include "engine/platform/SdlLibrary.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -15,11 +17,11 @@ namespace {
 // Wayland probe would print its own complaint about the session to stderr.
 // True when it was.
 bool chooseVideoDriver() {
-    if (SDL_getenv("SDL_VIDEODRIVER")) return false;
-    const char* display = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (std::getenv("SDL_VIDEODRIVER")) return false;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(display && *display) || (wayland && *wayland)) return false;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11");
     return true;
 }
 
@@ -38,9 +40,9 @@ bool noGpuDevice() {
 // gives itself ("" for another kind of renderer).
 std::string glRendererName(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
+    if (sdl().GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
     using GetString = const unsigned char* (*)(unsigned);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    auto getString = reinterpret_cast<GetString>(sdl().GL_GetProcAddress("glGetString"));
     constexpr unsigned kGlRenderer = 0x1F01;
     const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
     return name ? reinterpret_cast<const char*>(name) : "";
@@ -59,35 +61,39 @@ bool isSoftwareGl(const std::string& name) {
 bool SdlWindowView::isDisplayAvailable(std::string* why) {
     // With no display named and no driver asked for, say so before SDL probes
     // its drivers (the Wayland probe prints its own complaint to stderr).
-    const char* display = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    if (!SDL_getenv("SDL_VIDEODRIVER") && !(display && *display) && !(wayland && *wayland)) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!std::getenv("SDL_VIDEODRIVER") && !(display && *display) && !(wayland && *wayland)) {
         if (why) *why = "no X11 or Wayland display found";
+        return false;
+    }
+    if (!sdl().loaded) {
+        if (why) *why = sdl().error;
         return false;
     }
     bool started = false;
     const bool x11 = chooseVideoDriver();
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (why) *why = x11 ? "cannot open the X display \"" + std::string(display) + "\"" : SDL_GetError();
+    if (!sdl().WasInit(SDL_INIT_VIDEO)) {
+        if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (why) *why = x11 ? "cannot open the X display \"" + std::string(display) + "\"" : sdl().GetError();
             return false;
         }
         started = true;
     }
-    bool ok = SDL_GetNumVideoDisplays() > 0;
+    bool ok = sdl().GetNumVideoDisplays() > 0;
     if (!ok && why) *why = "no video display";
     // SDL falls back to drivers that show nothing; they count only when asked for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (ok && driver && (!asked || SDL_strcasecmp(asked, driver) != 0)) {
+    const char* driver = sdl().GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (ok && driver && (!asked || sdl().strcasecmp(asked, driver) != 0)) {
         for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
-            if (SDL_strcasecmp(driver, invisible) == 0) {
+            if (sdl().strcasecmp(driver, invisible) == 0) {
                 ok = false;
                 if (why) *why = "no X11 or Wayland display found";
             }
         }
     }
-    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (started) sdl().QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
 
@@ -105,9 +111,10 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
         return false;
     };
     _name = config.title;
+    if (!sdl().loaded) return fail("cannot load SDL2 (" + sdl().error + ")");
     chooseVideoDriver();
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display (" + std::string(SDL_GetError()) + ")");
+    if (!sdl().WasInit(SDL_INIT_VIDEO)) {
+        if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display (" + std::string(sdl().GetError()) + ")");
         _startedVideo = true;
     }
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
@@ -115,7 +122,7 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
     if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = config.width, h = config.height;
     SDL_Rect screen;
-    if (config.fullscreen && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+    if (config.fullscreen && sdl().GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
         // Made the size of the screen to begin with: without a window manager
         // nobody answers the switch to full screen, and the window would keep
         // its first size while SDL reports the screen's.
@@ -129,25 +136,25 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
     // it backs as much again: there SDL's software renderer draws straight
     // into the window's X11 image instead. A driver asked for by name
     // (SDL_RENDER_DRIVER) is left alone.
-    const bool driverAsked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    const bool driverAsked = sdl().GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     bool software = !driverAsked && noGpuDevice();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        _window = SDL_CreateWindow(config.title.c_str(), x, y, w, h, flags);
-        if (!_window) return fail("cannot open a window (" + std::string(SDL_GetError()) + ")");
+        if (software) sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        _window = sdl().CreateWindow(config.title.c_str(), x, y, w, h, flags);
+        if (!_window) return fail("cannot open a window (" + std::string(sdl().GetError()) + ")");
         if (!software) {
             Uint32 rendererFlags = SDL_RENDERER_ACCELERATED | (config.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-            _renderer = SDL_CreateRenderer(_window, -1, rendererFlags);
-            if (!_renderer) logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", SDL_GetError());
+            _renderer = sdl().CreateRenderer(_window, -1, rendererFlags);
+            if (!_renderer) logDebug("SdlWindowView: no accelerated renderer (%s); drawing in software", sdl().GetError());
         }
         if (_renderer && !driverAsked) {
             const std::string gl = glRendererName(_renderer);
             if (isSoftwareGl(gl)) {
                 logDebug("SdlWindowView: OpenGL is the software rasteriser \"%s\"; drawing with SDL's software "
                          "renderer instead", gl.c_str());
-                SDL_DestroyRenderer(_renderer);
+                sdl().DestroyRenderer(_renderer);
                 _renderer = nullptr;
-                SDL_DestroyWindow(_window);
+                sdl().DestroyWindow(_window);
                 _window = nullptr;
                 software = true;
                 continue;
@@ -155,20 +162,20 @@ bool SdlWindowView::initWithConfig(const Config& config, std::string* error) {
         }
         break;
     }
-    if (!_renderer) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
-    if (!_renderer) return fail("cannot draw into the window (" + std::string(SDL_GetError()) + ")");
-    SDL_SetWindowMinimumSize(_window, kMinimumWidth, kMinimumHeight);
+    if (!_renderer) _renderer = sdl().CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!_renderer) return fail("cannot draw into the window (" + std::string(sdl().GetError()) + ")");
+    sdl().SetWindowMinimumSize(_window, kMinimumWidth, kMinimumHeight);
     // A switch to full screen takes effect once the window system has
     // answered: the frame is the window as it is then.
-    SDL_PumpEvents();
+    sdl().PumpEvents();
     refreshFrameSize();
     return true;
 }
 
 void SdlWindowView::refreshFrameSize(int w, int h) {
-    if (w <= 0 || h <= 0) SDL_GetWindowSize(_window, &w, &h);
+    if (w <= 0 || h <= 0) sdl().GetWindowSize(_window, &w, &h);
     int pw = 0, ph = 0;
-    if (_renderer) SDL_GetRendererOutputSize(_renderer, &pw, &ph);
+    if (_renderer) sdl().GetRendererOutputSize(_renderer, &pw, &ph);
     // Without a window manager, a window asked to fill the screen may keep
     // its size while SDL reports the screen's: the drawable tells the truth.
     if (pw > 0 && ph > 0 && pw < w && ph < h) {
@@ -180,16 +187,16 @@ void SdlWindowView::refreshFrameSize(int w, int h) {
 }
 
 SdlWindowView::~SdlWindowView() {
-    if (_renderer) SDL_DestroyRenderer(_renderer);
-    if (_window) SDL_DestroyWindow(_window);
-    if (_startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (_renderer) sdl().DestroyRenderer(_renderer);
+    if (_window) sdl().DestroyWindow(_window);
+    if (_startedVideo) sdl().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 std::unique_ptr<WindowRenderer> SdlWindowView::createRenderer() { return std::make_unique<WindowRenderer>(this); }
 
 void SdlWindowView::end() {
     _shouldClose = true;
-    if (_window) SDL_HideWindow(_window);
+    if (_window) sdl().HideWindow(_window);
 }
 
 KeyCode SdlWindowView::keyCodeFor(SDL_Keycode key) {
@@ -307,21 +314,21 @@ void SdlWindowView::pollEvents() { pollEvents(0); }
 
 void SdlWindowView::pollEvents(int waitMs) {
     SDL_Event event;
-    if (waitMs > 0 && SDL_WaitEventTimeout(&event, waitMs)) handleEvent(event);
-    while (SDL_PollEvent(&event)) handleEvent(event);
+    if (waitMs > 0 && sdl().WaitEventTimeout(&event, waitMs)) handleEvent(event);
+    while (sdl().PollEvent(&event)) handleEvent(event);
 }
 
 // ---- WindowRenderer ---------------------------------------------------------
 
 WindowRenderer::WindowRenderer(SdlWindowView* view) : SdlRenderer(view->getSdlRenderer()), _view(view) {
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(view->getSdlRenderer(), &info) == 0) {
+    if (sdl().GetRendererInfo(view->getSdlRenderer(), &info) == 0) {
         if (info.name) _driverName = info.name;
         // SDL's software renderer takes the flag but does not wait for the display.
         _vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
         // Drawing in software: textures in the window's own byte order blend
         // into it on SDL's fast path.
-        const Uint32 window = SDL_GetWindowPixelFormat(view->getWindow());
+        const Uint32 window = sdl().GetWindowPixelFormat(view->getWindow());
         if ((info.flags & SDL_RENDERER_SOFTWARE) && SDL_BYTEORDER == SDL_LIL_ENDIAN &&
             (window == SDL_PIXELFORMAT_RGB888 || window == SDL_PIXELFORMAT_ARGB8888))
             useTextureFormat(SDL_PIXELFORMAT_BGRA32);
@@ -333,10 +340,10 @@ WindowRenderer::~WindowRenderer() {
 }
 
 void WindowRenderer::stopVsync() {
-    if (_vsync) SDL_RenderSetVSync(getSdlRenderer(), 0);
+    if (_vsync) sdl().RenderSetVSync(getSdlRenderer(), 0);
     _vsync = false;
 }
 
-void WindowRenderer::present() { SDL_RenderPresent(getSdlRenderer()); }
+void WindowRenderer::present() { sdl().RenderPresent(getSdlRenderer()); }
 
 }  // namespace engine

@@ -2,12 +2,11 @@
 
 #include "engine/app/Director.h"
 #include "engine/base/Log.h"
+#include "engine/platform/SdlLibrary.h"
+#include "engine/platform/TtfLibrary.h"
 #include "engine/scene/LabelFonts.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"
-
-#include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,10 +69,10 @@ void wrapParagraph(const std::string& paragraph, float width, const std::functio
 void mergeAlpha(SDL_Surface* canvas, SDL_Surface* line, int x, int y) {
     SDL_Surface* rgba = line;
     if (line->format->format != SDL_PIXELFORMAT_RGBA32) {
-        rgba = SDL_ConvertSurfaceFormat(line, SDL_PIXELFORMAT_RGBA32, 0);
+        rgba = sdl().ConvertSurfaceFormat(line, SDL_PIXELFORMAT_RGBA32, 0);
         if (!rgba) return;
     }
-    SDL_LockSurface(rgba);
+    sdl().LockSurface(rgba);
     for (int row = 0; row < rgba->h; ++row) {
         int cy = y + row;
         if (cy < 0 || cy >= canvas->h) continue;
@@ -87,12 +86,12 @@ void mergeAlpha(SDL_Surface* canvas, SDL_Surface* line, int x, int y) {
             if (a > d) d = a;
         }
     }
-    SDL_UnlockSurface(rgba);
-    if (rgba != line) SDL_FreeSurface(rgba);
+    sdl().UnlockSurface(rgba);
+    if (rgba != line) sdl().FreeSurface(rgba);
 }
 
 SDL_Surface* whiteCanvas(int w, int h) {
-    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* canvas = sdl().CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!canvas) return nullptr;
     auto* p = static_cast<Uint8*>(canvas->pixels);
     for (int row = 0; row < h; ++row) {
@@ -208,7 +207,7 @@ void Label::setString(const std::string& text) {
 }
 
 float Label::getLineHeight() const {
-    if (_type == Type::TTF && _ttf) return static_cast<float>(TTF_FontLineSkip(_ttf.get()));
+    if (_type == Type::TTF && _ttf) return static_cast<float>(labelfonts::ttfLineSkip(_ttf.get()));
     if (_type == Type::BMFONT && _bm) return static_cast<float>(_bm->lineHeight);
     return 0;
 }
@@ -290,7 +289,7 @@ void Label::relayout() {
     }
     std::function<float(const std::string&)> measure;
     if (_type == Type::TTF) {
-        TTF_Font* font = _ttf.get();
+        labelfonts::TrueTypeFont* font = _ttf.get();
         measure = [font](const std::string& s) { return labelfonts::ttfTextWidth(font, s); };
     } else {
         const labelfonts::BMFont* font = _bm.get();
@@ -393,18 +392,19 @@ void Label::rebuildQuads() {
 
     // TrueType: the lines go into one white canvas (and one for the stroke),
     // tinted by the quad colour when drawn.
-    TTF_Font* font = _ttf.get();
+    TTF_Font* font = labelfonts::ttfRenderFont(_ttf.get());
+    if (!font) return;
     int o = _outlineSize;
     int canvasW = std::max(1, static_cast<int>(std::ceil(std::max(cs.width, 1.0f))));
     int canvasH = std::max(1, static_cast<int>(std::ceil(blockH)));
-    int skip = TTF_FontLineSkip(font);
+    int skip = ttf().FontLineSkip(font);
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* fillCanvas = whiteCanvas(canvasW, canvasH);
     SDL_Surface* strokeCanvas = o > 0 ? whiteCanvas(canvasW, canvasH) : nullptr;
     if (!fillCanvas || (o > 0 && !strokeCanvas)) {
-        logError("Label: cannot make a %dx%d text surface: %s", canvasW, canvasH, SDL_GetError());
-        if (fillCanvas) SDL_FreeSurface(fillCanvas);
-        if (strokeCanvas) SDL_FreeSurface(strokeCanvas);
+        logError("Label: cannot make a %dx%d text surface: %s", canvasW, canvasH, sdl().GetError());
+        if (fillCanvas) sdl().FreeSurface(fillCanvas);
+        if (strokeCanvas) sdl().FreeSurface(strokeCanvas);
         return;
     }
     for (std::size_t li = 0; li < _lines.size(); ++li) {
@@ -412,19 +412,19 @@ void Label::rebuildQuads() {
         if (line.text.empty()) continue;
         int x = static_cast<int>(lineX(line));
         int y = o + skip * static_cast<int>(li);
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.text.c_str(), white)) {
+        if (SDL_Surface* s = ttf().RenderUTF8_Blended(font, line.text.c_str(), white)) {
             mergeAlpha(fillCanvas, s, x, y);
-            SDL_FreeSurface(s);
+            sdl().FreeSurface(s);
         } else {
-            logError("Label: cannot render \"%s\": %s", line.text.c_str(), TTF_GetError());
+            logError("Label: cannot render \"%s\": %s", line.text.c_str(), sdl().GetError());
         }
         if (o > 0) {
-            TTF_SetFontOutline(font, o);
-            if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.text.c_str(), white)) {
+            ttf().SetFontOutline(font, o);
+            if (SDL_Surface* s = ttf().RenderUTF8_Blended(font, line.text.c_str(), white)) {
                 mergeAlpha(strokeCanvas, s, x - o, y - o);
-                SDL_FreeSurface(s);
+                sdl().FreeSurface(s);
             }
-            TTF_SetFontOutline(font, 0);
+            ttf().SetFontOutline(font, 0);
         }
     }
     Rect dest(0, blockTop - static_cast<float>(canvasH), static_cast<float>(canvasW), static_cast<float>(canvasH));

@@ -36,13 +36,12 @@
 #include <string>
 #include <vector>
 
-typedef struct _TTF_Font TTF_Font;
-
 namespace engine {
 
 class Texture2D;
 namespace labelfonts {
 struct BMFont;
+struct TrueTypeFont;
 }
 
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
@@ -209,7 +208,7 @@ protected:
     bool _quadsDirty = true;
     // The font in use (one of the two) and what the text is drawn from; held
     // in the label itself, so a label costs one allocation.
-    std::shared_ptr<TTF_Font> _ttf;
+    std::shared_ptr<labelfonts::TrueTypeFont> _ttf;
     std::shared_ptr<labelfonts::BMFont> _bm;
     std::vector<RefPtr<Texture2D>> _pages;  // by page id
     RefPtr<Texture2D> _fill;                // rendered TrueType text

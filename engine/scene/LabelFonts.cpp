@@ -2,8 +2,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-
-#include <SDL_ttf.h>
+#include "engine/platform/SdlLibrary.h"
+#include "engine/platform/TtfLibrary.h"
+#include "engine/scene/TextMetrics.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,36 +22,17 @@ std::unordered_map<std::string, std::shared_ptr<BMFont>>& bmFonts() {
     return cache;
 }
 
-std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>>& ttfFonts() {
-    static std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>> cache;
+std::map<std::pair<std::string, int>, std::shared_ptr<TrueTypeFont>>& ttfFonts() {
+    static std::map<std::pair<std::string, int>, std::shared_ptr<TrueTypeFont>> cache;
     return cache;
 }
 
-// What SDL_ttf measured per open font, by text. A width holds only for the
-// settings it was measured with (style, outline, hinting, kerning, SDF, and the
-// size, seen through the height), so a changed setting drops the font's
-// widths; a closed font drops them all. Bounded: a full table starts again.
-struct FontSettings {
-    int style = 0, outline = 0, hinting = 0, kerning = 0, sdf = 0, height = 0;
-    bool operator==(const FontSettings& o) const {
-        return style == o.style && outline == o.outline && hinting == o.hinting && kerning == o.kerning &&
-               sdf == o.sdf && height == o.height;
-    }
-};
-FontSettings settingsOf(const TTF_Font* font) {
-    FontSettings s;
-    s.style = TTF_GetFontStyle(font);
-    s.outline = TTF_GetFontOutline(font);
-    s.hinting = TTF_GetFontHinting(font);
-    s.kerning = TTF_GetFontKerning(font);
-    s.sdf = TTF_GetFontSDF(font) == SDL_TRUE ? 1 : 0;
-    s.height = TTF_FontHeight(font);
-    return s;
-}
+}  // namespace
+
 // The widths of one font in an open-addressed table of fixed size, kept at
 // most half full (a full table starts again). Label texts are short (a
 // score, "ARGH!"), so a byte-wise FNV-1a hash beats the library's.
-struct FontWidths {
+struct TrueTypeFont::Widths {
     static constexpr std::size_t kSlots = 1024;
     static constexpr std::size_t kMaxWidths = kSlots / 2;
     struct Slot {
@@ -59,7 +41,6 @@ struct FontWidths {
         float width = 0;
         std::string text;
     };
-    FontSettings settings;
     std::vector<Slot> slots = std::vector<Slot>(kSlots);
     std::size_t count = 0;
 
@@ -80,37 +61,28 @@ struct FontWidths {
         return slots[i];
     }
 };
-// Never destroyed: fonts close during exit too.
-std::unordered_map<const TTF_Font*, FontWidths>& fontWidths() {
-    static auto* tables = new std::unordered_map<const TTF_Font*, FontWidths>();
-    return *tables;
-}
-// The table asked for last: labels come in runs of one font.
-const TTF_Font* lastWidthsFont = nullptr;
-FontWidths* lastWidths = nullptr;
 
-void forgetWidths(const TTF_Font* font) {
-    fontWidths().erase(font);
-    if (lastWidthsFont == font) {
-        lastWidthsFont = nullptr;
-        lastWidths = nullptr;
-    }
+TrueTypeFont::TrueTypeFont(std::string path_, int size_, std::shared_ptr<const std::vector<unsigned char>> bytes_,
+                           std::unique_ptr<TextMetrics> metrics_)
+    : path(std::move(path_)), size(size_), bytes(std::move(bytes_)), metrics(std::move(metrics_)),
+      widths(std::make_unique<Widths>()) {}
+
+TrueTypeFont::~TrueTypeFont() {
+    // SDL_ttf's font reads from the bytes; it may outlive SDL_ttf during exit.
+    if (rendering && ttf().WasInit()) ttf().CloseFont(rendering);
 }
-void forgetAllWidths() {
-    fontWidths().clear();
-    lastWidthsFont = nullptr;
-    lastWidths = nullptr;
-}
+
+namespace {
 
 // The fonts already opened by the name and size callers ask for, so a label
 // made every kill skips the search-path walk. Kept while the search paths stay.
 struct NamedFonts {
     std::uint64_t searchPathsVersion = 0;
-    std::map<std::pair<std::string, int>, std::shared_ptr<TTF_Font>> byName;
+    std::map<std::pair<std::string, int>, std::shared_ptr<TrueTypeFont>> byName;
     // The last one asked for, checked before the map: labels come in runs of one font.
     std::string lastName;
     int lastSize = 0;
-    std::shared_ptr<TTF_Font> last;
+    std::shared_ptr<TrueTypeFont> last;
 
     void clear() {
         byName.clear();
@@ -118,7 +90,7 @@ struct NamedFonts {
         lastName.clear();
         lastSize = 0;
     }
-    void setLast(const std::string& name, int size, const std::shared_ptr<TTF_Font>& font) {
+    void setLast(const std::string& name, int size, const std::shared_ptr<TrueTypeFont>& font) {
         lastName = name;
         lastSize = size;
         last = font;
@@ -276,7 +248,7 @@ std::shared_ptr<const std::vector<unsigned char>> fontBytes(const std::string& f
 
 }  // namespace
 
-std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
+std::shared_ptr<TrueTypeFont> ttfFont(const std::string& file, int size) {
     if (size <= 0) {
         logWarning("Label: font size %d for \"%s\" is not positive", size, file.c_str());
         return nullptr;
@@ -306,26 +278,18 @@ std::shared_ptr<TTF_Font> ttfFont(const std::string& file, int size) {
         named.setLast(file, size, it->second);
         return it->second;
     }
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        logError("Label: cannot start SDL_ttf: %s", TTF_GetError());
-        return nullptr;
-    }
     auto bytes = fontBytes(full);
     if (!bytes) {
         logWarning("Label: cannot open font \"%s\": the file cannot be read", file.c_str());
         return nullptr;
     }
-    SDL_RWops* source = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    TTF_Font* raw = source ? TTF_OpenFontRW(source, 1, size) : nullptr;
-    if (!raw) {
-        logWarning("Label: cannot open font \"%s\": %s", file.c_str(), TTF_GetError());
+    std::string error;
+    auto metrics = TextMetrics::open(bytes, size, &error);
+    if (!metrics) {
+        logWarning("Label: cannot open font \"%s\": %s", file.c_str(), error.c_str());
         return nullptr;
     }
-    // The font reads from the bytes for as long as it is open.
-    std::shared_ptr<TTF_Font> font(raw, [bytes](TTF_Font* f) {
-        forgetWidths(f);
-        if (TTF_WasInit()) TTF_CloseFont(f);
-    });
+    auto font = std::make_shared<TrueTypeFont>(full, size, std::move(bytes), std::move(metrics));
     cache[key] = font;
     named.byName[nameKey] = font;
     named.setLast(file, size, font);
@@ -336,37 +300,50 @@ void purge() {
     bmFonts().clear();
     namedFonts().clear();
     ttfFonts().clear();
-    forgetAllWidths();
 }
 
-float ttfTextWidth(TTF_Font* font, const std::string& text) {
+float ttfTextWidth(TrueTypeFont* font, const std::string& text) {
     if (text.empty() || !font) return 0.0f;
-    FontWidths* table = lastWidths;
-    if (lastWidthsFont != font) {
-        table = &fontWidths()[font];
-        lastWidthsFont = font;
-        lastWidths = table;
-    }
-    const FontSettings settings = settingsOf(font);
-    if (!(settings == table->settings)) {
-        table->clear();
-        table->settings = settings;
-    }
-    const std::uint64_t hash = FontWidths::hashOf(text);
-    FontWidths::Slot* slot = &table->find(text, hash);
+    TrueTypeFont::Widths& table = *font->widths;
+    const std::uint64_t hash = TrueTypeFont::Widths::hashOf(text);
+    TrueTypeFont::Widths::Slot* slot = &table.find(text, hash);
     if (slot->used) return slot->width;
-    int w = 0, h = 0;
-    const float width = TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0 ? 0.0f : static_cast<float>(w);
-    if (table->count >= FontWidths::kMaxWidths) {
-        table->clear();
-        slot = &table->find(text, hash);
+    const float width = static_cast<float>(font->metrics->measure(text).width);
+    if (table.count >= TrueTypeFont::Widths::kMaxWidths) {
+        table.clear();
+        slot = &table.find(text, hash);
     }
     slot->used = true;
     slot->hash = hash;
     slot->text = text;
     slot->width = width;
-    ++table->count;
+    ++table.count;
     return width;
+}
+
+int ttfLineSkip(const TrueTypeFont* font) { return font ? font->metrics->lineSkip() : 0; }
+
+TTF_Font* ttfRenderFont(TrueTypeFont* font) {
+    if (!font) return nullptr;
+    if (font->rendering || font->renderingTried) return font->rendering;
+    font->renderingTried = true;
+    if (!ttf().loaded || !sdl().loaded) {
+        static bool reported = false;  // once: every TrueType label drawn asks
+        if (!reported)
+            logError("Label: cannot load SDL_ttf (%s)", !ttf().loaded ? ttf().error.c_str() : sdl().error.c_str());
+        reported = true;
+        return nullptr;
+    }
+    if (!ttf().WasInit() && ttf().Init() != 0) {
+        logError("Label: cannot start SDL_ttf: %s", sdl().GetError());
+        return nullptr;
+    }
+    // The font reads from the bytes for as long as it is open.
+    SDL_RWops* source = sdl().RWFromConstMem(font->bytes->data(), static_cast<int>(font->bytes->size()));
+    font->rendering = source ? ttf().OpenFontRW(source, 1, font->size) : nullptr;
+    if (!font->rendering)
+        logError("Label: cannot open font \"%s\" to draw it: %s", font->path.c_str(), sdl().GetError());
+    return font->rendering;
 }
 
 std::uint32_t nextCodePoint(const std::string& text, std::size_t& i) {

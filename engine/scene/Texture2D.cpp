@@ -1,9 +1,9 @@
 #include "engine/scene/Texture2D.h"
 
 #include "engine/base/Log.h"
-
-#include <SDL.h>
 #include "engine/platform/ImageFiles.h"
+#include "engine/platform/SdlLibrary.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -18,9 +18,9 @@ namespace {
 
 SDL_Surface* toRGBA(SDL_Surface* surface, const std::string& path) {
     if (!surface || surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(surface);
-    if (!rgba) logError("Texture2D: cannot convert \"%s\": %s", path.c_str(), SDL_GetError());
+    SDL_Surface* rgba = sdl().ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    sdl().FreeSurface(surface);
+    if (!rgba) logError("Texture2D: cannot convert \"%s\": %s", path.c_str(), sdl().GetError());
     return rgba;
 }
 
@@ -33,14 +33,14 @@ Texture2D::Texture2D() = default;
 
 Texture2D::~Texture2D() {
     _backendData.reset();
-    if (_surface) SDL_FreeSurface(_surface);
+    if (_surface) sdl().FreeSurface(_surface);
 }
 
 bool Texture2D::initWithSurface(SDL_Surface* surface, const std::string& path) {
     if (!surface) return false;
     SDL_Surface* rgba = toRGBA(surface, path);
     if (!rgba) return false;
-    if (_surface) SDL_FreeSurface(_surface);
+    if (_surface) sdl().FreeSurface(_surface);
     _surface = rgba;
     _width = rgba->w;
     _height = rgba->h;
@@ -51,9 +51,13 @@ bool Texture2D::initWithSurface(SDL_Surface* surface, const std::string& path) {
 
 bool Texture2D::initWithRGBA(const unsigned char* pixels, int width, int height, const std::string& path) {
     if (!pixels || width <= 0 || height <= 0) return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!sdl().loaded) {
+        logError("Texture2D: cannot make a %dx%d surface: cannot load SDL2 (%s)", width, height, sdl().error.c_str());
+        return false;
+    }
+    SDL_Surface* surface = sdl().CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
-        logError("Texture2D: cannot make a %dx%d surface: %s", width, height, SDL_GetError());
+        logError("Texture2D: cannot make a %dx%d surface: %s", width, height, sdl().GetError());
         return false;
     }
     auto* dst = static_cast<unsigned char*>(surface->pixels);
@@ -64,7 +68,7 @@ bool Texture2D::initWithRGBA(const unsigned char* pixels, int width, int height,
 }
 
 bool Texture2D::initWithFile(const std::string& path) {
-    if (_surface) SDL_FreeSurface(_surface);
+    if (_surface) sdl().FreeSurface(_surface);
     _surface = nullptr;
     _path = path;
     _fromFile = true;
@@ -97,7 +101,7 @@ bool Texture2D::decodeFile() const {
     if (_width && (_surface->w != _width || _surface->h != _height)) {
         logWarning("Texture2D: \"%s\" decodes to %dx%d, its header says %dx%d", _path.c_str(), _surface->w, _surface->h,
             _width, _height);
-        SDL_FreeSurface(_surface);
+        sdl().FreeSurface(_surface);
         _surface = nullptr;
         _decodeFailed = true;
         return false;
@@ -191,7 +195,7 @@ bool Texture2D::decodeBands(int rowsPerBand, void* context,
 
 void Texture2D::releaseSurface() {
     if (!_fromFile || !_surface) return;
-    SDL_FreeSurface(_surface);
+    sdl().FreeSurface(_surface);
     _surface = nullptr;
 }
 

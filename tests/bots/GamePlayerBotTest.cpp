@@ -2,9 +2,11 @@
 // power-ups it may fire, played on a real game scene with its inventory.
 #include "bots/GamePlayerBot.h"
 
+#include "Classes/Alert.h"
 #include "Classes/GameOver.h"
 #include "Classes/HUD.h"
 #include "Classes/Missions.h"
+#include "Classes/Terrorist.h"
 #include "Classes/Util.h"
 #include "Classes/ZarketaAssault.h"
 #include "Classes/ZarketaStoreAssets.h"
@@ -16,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,13 +29,38 @@ struct Played {
     int score = 0, shots = 0, kills = 0, bombsUsed = 0, shakabulasUsed = 0, shieldsUsed = 0;
 };
 
+// A frame as the game and the bot see it: every fighter's state, place, box,
+// opacity and the frame of its animation shown, the score and coins, and how many nodes the HUD holds (coins and
+// cries leave it when their fades end).
+std::string seen(int frame) {
+    std::string line = std::to_string(frame);
+    char part[160];
+    for (const Terrorist* t : Util::gameLayer()->getAllTerrorists()) {
+        // The frame shown is read first: reading the box brings the fighter's
+        // actions up to the frame, and the frame must be right before that.
+        const engine::SpriteFrame* shown = t->getSpriteFrame();
+        const engine::Vec2 cell = shown ? shown->getRect().origin : engine::Vec2(-1, -1);
+        const engine::Rect box = t->getBoundingBox();
+        std::snprintf(part, sizeof part, " |%d%d %.6g,%.6g %.6gx%.6g %d frame %.6g,%.6g", t->getIsUp(), t->getIsDying(),
+                      t->getPositionX(), t->getPositionY(), box.size.width, box.size.height, t->getOpacity(), cell.x,
+                      cell.y);
+        line += part;
+    }
+    HUD* hud = Util::hud();
+    std::snprintf(part, sizeof part, " score %d coins %d nodes %zu", hud->getScore(), hud->getCoinsEarned(),
+                  hud->getChildrenCount());
+    return line + part;
+}
+
 // One game from a stock of power-ups, played by the bot until its game over
-// (or ten simulated minutes).
-Played play(const bots::GamePlayerBot::Settings& settings, int stock) {
+// (or ten simulated minutes). With a trace, every frame adds a line of what
+// the game and the bot can see, and the log's lines follow.
+Played play(const bots::GamePlayerBot::Settings& settings, int stock, bool unseen = false,
+            std::vector<std::string>* trace = nullptr) {
     Played out;
     engine::TestDriver::Options options;
     options.seed = 21;
-    options.keepLog = false;
+    options.keepLog = trace != nullptr;
     auto driver = std::make_unique<engine::TestDriver>(options);
     EXPECT_TRUE(engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sprite2.plist"));
     Missions::destroyInstance();
@@ -43,7 +72,9 @@ Played play(const bots::GamePlayerBot::Settings& settings, int stock) {
     services::InventoryError error;
     for (const char* item : {"bomb", "shakabula", "shield"})
         if (stock > 0) inventory->giveItem(item, stock, &error);
+    rank_event = 0;  // the process-wide rank of the last promotion: each game here starts as a fresh process
     engine::Director* director = driver->director();
+    director->setFramesUnseen(unseen);
     director->runWithScene(ZarketaAssault::createScene());
     driver->step(1);
     bots::GamePlayerBot bot(engine::RandomStream(77), settings);
@@ -55,7 +86,9 @@ Played play(const bots::GamePlayerBot::Settings& settings, int stock) {
         bot.takePowerUpUsed();
         director->mainLoop(engine::TestDriver::kFrameTime);
         now += engine::TestDriver::kFrameTime;
+        if (trace) trace->push_back(seen(frame));
     }
+    if (trace) trace->insert(trace->end(), driver->logLines().begin(), driver->logLines().end());
     out.score = Util::hud()->getScore();
     out.shots = bot.shots();
     out.kills = bot.kills();
@@ -117,4 +150,20 @@ TEST(GamePlayerBot, APowerUpItMayNotFireIsNeverPressed) {
             EXPECT_EQ(p.score, p.kills);
         }
     }
+}
+
+// A game whose frames no one sees (as the headless program and the lab play
+// them) is the same game frame for frame: the steps the action manager skips
+// change nothing the game, the bot or the log can tell.
+TEST(GamePlayerBot, AGameNoOneSeesIsTheSameGameFrameForFrame) {
+    bots::GamePlayerBot::Settings eager;
+    eager.powerUpChance = 0.2;  // bombs and Shakabulas: particles and fades
+    std::vector<std::string> drawn, unseen;
+    const Played a = play(eager, 3, false, &drawn);
+    const Played b = play(eager, 3, true, &unseen);
+    EXPECT_GT(a.bombsUsed + a.shakabulasUsed, 0);
+    EXPECT_GT(drawn.size(), 600u);
+    for (std::size_t i = 0; i < drawn.size() && i < unseen.size(); ++i) ASSERT_EQ(unseen[i], drawn[i]) << "line " << i;
+    EXPECT_EQ(unseen.size(), drawn.size());
+    EXPECT_EQ(b.score, a.score);
 }

@@ -130,3 +130,37 @@ TEST(LabRun, BadOptionsAreRefusedWithTheReason) {
     EXPECT_NE(help.output.find("--processes P"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("expert"), std::string::npos) << help.output;
 }
+
+// The workers draw nothing and play no sound: the loader's account of every
+// process of a run (LD_DEBUG=files, one file per process) shows no SDL_mixer
+// nor SDL_image, and SDL2 only as what SDL_ttf needs (opened to measure text).
+TEST(LabRun, WorkersOpenNoSoundNorImageLibraryAndSdlOnlyForSdlTtf) {
+    const fs::path out = fresh("libraries");
+    fs::create_directories(out);
+    const LabResult r = lab("--games 2 --skill novice --rank 0 --effect-games 0 --careers 0 --processes 2 --no-report "
+                            "--no-progress --out " + (out / "run").string(),
+                            "LD_DEBUG=files LD_DEBUG_OUTPUT=" + (out / "loader").string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    int accounts = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().filename().string().rfind("loader.", 0) != 0) continue;
+        ++accounts;
+        std::istringstream lines(slurp(entry.path()));
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto at = line.find("file=");
+            if (at == std::string::npos) continue;
+            const bool needed = line.find("needed by") != std::string::npos;
+            if (!needed && line.find("dynamically loaded by") == std::string::npos) continue;
+            const std::string name = line.substr(at + 5, line.find(' ', at) - at - 5);
+            EXPECT_NE(name.rfind("libSDL2_mixer", 0), 0u) << line;
+            EXPECT_NE(name.rfind("libSDL2_image", 0), 0u) << line;
+            if (name.rfind("libSDL2-2.0", 0) == 0) {
+                EXPECT_TRUE(needed && line.find("libSDL2_ttf") != std::string::npos) << line;
+            }
+        }
+    }
+    // The lab itself and its two workers.
+    EXPECT_GE(accounts, 3);
+    fs::remove_all(out);
+}

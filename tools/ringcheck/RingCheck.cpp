@@ -34,6 +34,8 @@ const std::vector<Library> kLibraries = {
     {"libcurl", {"curl/"}},
     {"SQLite", {"sqlite3.h", "sqlite3ext.h"}},
     {"pugixml", {"pugixml.hpp", "pugiconfig.hpp"}},
+    {"FreeType", {"ft2build.h", "freetype/", "freetype2/"}},
+    {"HarfBuzz", {"hb.h", "hb-", "harfbuzz/"}},
     {"JNI", {"jni.h", "jni_md.h"}},
     {"RapidJSON", {"rapidjson/"}},
     {"cpp-httplib", {"httplib.h"}},
@@ -49,7 +51,7 @@ struct Ring {
     std::set<std::string> libraries;
 };
 const std::vector<Ring> kRings = {
-    {"engine", {"engine"}, {"SDL", "libcurl", "SQLite", "pugixml"}},
+    {"engine", {"engine"}, {"SDL", "libcurl", "SQLite", "pugixml", "FreeType", "HarfBuzz"}},
     {kJniAccess, {"engine", kJniAccess}, {"JNI"}},
     {"services", {"engine", "services", kBuildSettings}, {"SQLite", "RapidJSON"}},
     {"Classes", {"engine", "services", "Classes", kBuildSettings}, {"RapidJSON"}},
@@ -204,11 +206,12 @@ void usage(FILE* to) {
                  "usage: ringcheck [--help] SOURCE_DIR\n"
                  "Reads every #include of engine/, services/, Classes/, jni/ and bots/ below SOURCE_DIR and\n"
                  "fails (exit status 1) naming file and line where a ring reaches outward:\n"
-                 "  engine/    may use SDL, libcurl, SQLite, pugixml; never services/, the game or a host\n"
+                 "  engine/    may use SDL, libcurl, SQLite, pugixml, FreeType, HarfBuzz; never services/,\n"
+                 "             the game or a host\n"
                  "             (engine/platform/jni/ alone may use JNI)\n"
                  "  services/  may use engine/, SQLite, RapidJSON; never the game or a host\n"
                  "  Classes/   may use engine/, services/, RapidJSON; never SDL, libcurl, SQLite, pugixml,\n"
-                 "             JNI or a host\n"
+                 "             FreeType, HarfBuzz, JNI or a host\n"
                  "  jni/       as Classes/, plus JNI and engine/platform/jni/\n"
                  "  bots/      as Classes/, plus bots/; never a host\n"
                  "Hosts are desktop/, tests/, bench/, tools/, server/ and fuzz/. Repository headers are\n"

@@ -9,7 +9,6 @@
 #include "engine/actions/ActionManager.h"
 #include "engine/actions/Animate.h"
 #include "engine/app/Director.h"
-#include "engine/base/RefPtr.h"
 #include "engine/scene/Animation.h"
 #include "engine/scene/Sprite.h"
 #include "engine/testing/TestDriver.h"
@@ -31,9 +30,7 @@ using enginetest::Stage;
 // log of what the case reads and of the calls its actions make.
 struct Scenario {
     Stage stage;
-    // Held here too: a case may remove the sprite from the scene (RemoveSelf)
-    // and still read it at the end.
-    RefPtr<Sprite> sprite;
+    Sprite* sprite = nullptr;
     std::vector<SpriteFrame*> frames = enginetest::stripFrames(8);
     std::vector<std::string> log;
     int frame = 0;
@@ -41,9 +38,13 @@ struct Scenario {
     explicit Scenario(bool unseen) {
         Director::getInstance()->setFramesUnseen(unseen);
         sprite = stage.sprite();
+        sprite->retain();  // read after a case's actions take it away
         sprite->setPosition(100, 100);
     }
-    ~Scenario() { Director::getInstance()->setFramesUnseen(false); }
+    ~Scenario() {
+        sprite->release();
+        Director::getInstance()->setFramesUnseen(false);
+    }
 
     void note(const std::string& what) { log.push_back(std::to_string(frame) + " " + what); }
     // Everything the actions change: position, opacity, frame, bounding box.

@@ -319,6 +319,7 @@ TEST(LabelTTF, WidthsAreMeasuredAgainOnceTheirFontHasClosed) {
     TestDriver driver;
     const std::string full = FileUtils::getInstance()->fullPathForFilename("TOONISH.ttf");
     ASSERT_FALSE(full.empty());
+    ASSERT_EQ(TTF_Init(), 0);
     for (int size : {50, 25, 50, 40, 25, 60}) {
         Label* label = Label::createWithTTF("ARGH!", "TOONISH.ttf", static_cast<float>(size));
         ASSERT_NE(label, nullptr);
@@ -332,56 +333,46 @@ TEST(LabelTTF, WidthsAreMeasuredAgainOnceTheirFontHasClosed) {
         Label::purgeCachedFonts();
         driver.step();
     }
+    TTF_Quit();
 }
 
-TEST(LabelTTF, WidthsAreMeasuredAgainWhenAFontSettingChanges) {
-    // A remembered width holds only for the settings it was measured with:
-    // after a change the answer is SDL_ttf's own for the changed font, and
-    // after the change is undone it is the first answer again.
+TEST(LabelTTF, LayoutStartsNoSdlTtfAndDrawingChangesNoWidth) {
+    // Labels are measured without SDL_ttf: it starts with the first label
+    // drawn. Drawing a stroke (SDL_ttf's font outlined for a moment) leaves
+    // the widths as SDL_ttf measures a freshly opened font.
     TestDriver driver;
-    auto font = labelfonts::ttfFont("TOONISH.ttf", 40);
-    ASSERT_NE(font, nullptr);
-    TTF_Font* f = font.get();
+    Label::purgeCachedFonts();
+    while (TTF_WasInit()) TTF_Quit();
     const std::string text = "ARGH! 1234";
-    auto measured = [&] {
-        int w = 0, h = 0;
-        EXPECT_EQ(TTF_SizeUTF8(f, text.c_str(), &w, &h), 0);
-        return static_cast<float>(w);
-    };
-    const float plain = labelfonts::ttfTextWidth(f, text);
-    ASSERT_FLOAT_EQ(plain, measured());
-    struct Case {
-        const char* name;
-        void (*change)(TTF_Font*);
-        void (*undo)(TTF_Font*);
-        bool widens;  // the change surely gives another width
-    };
-    const Case cases[] = {
-        {"bold", [](TTF_Font* x) { TTF_SetFontStyle(x, TTF_STYLE_BOLD); },
-         [](TTF_Font* x) { TTF_SetFontStyle(x, TTF_STYLE_NORMAL); }, false},
-        {"outline", [](TTF_Font* x) { TTF_SetFontOutline(x, 3); }, [](TTF_Font* x) { TTF_SetFontOutline(x, 0); },
-         true},
-        {"size", [](TTF_Font* x) { TTF_SetFontSize(x, 80); }, [](TTF_Font* x) { TTF_SetFontSize(x, 40); }, true},
-        {"hinting", [](TTF_Font* x) { TTF_SetFontHinting(x, TTF_HINTING_MONO); },
-         [](TTF_Font* x) { TTF_SetFontHinting(x, TTF_HINTING_NORMAL); }, false},
-        {"kerning", [](TTF_Font* x) { TTF_SetFontKerning(x, 0); }, [](TTF_Font* x) { TTF_SetFontKerning(x, 1); },
-         false},
-    };
-    for (const Case& c : cases) {
-        c.change(f);
-        const float changed = labelfonts::ttfTextWidth(f, text);
-        EXPECT_FLOAT_EQ(changed, measured()) << c.name;
-        if (c.widens) {
-            EXPECT_GT(changed, plain) << c.name;
-        }
-        // A label made now measures with the changed font too.
-        Label* label = Label::createWithTTF(text, "TOONISH.ttf", 40);
-        ASSERT_NE(label, nullptr);
-        EXPECT_FLOAT_EQ(label->getContentSize().width, std::ceil(changed)) << c.name;
-        c.undo(f);
-        EXPECT_FLOAT_EQ(labelfonts::ttfTextWidth(f, text), plain) << c.name;
-        EXPECT_FLOAT_EQ(plain, measured()) << c.name;
-    }
+    Label* label = Label::createWithTTF(text, "TOONISH.ttf", 40);
+    Label* wrapped = Label::createWithTTF(TTFConfig("Vanilla.ttf", 30), "Tap him before he shoots, then the next",
+                                          TextHAlignment::CENTER, 200);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_GT(wrapped->getStringNumLines(), 1);
+    EXPECT_EQ(TTF_WasInit(), 0);
+
+    ASSERT_EQ(TTF_Init(), 0);
+    const std::string full = FileUtils::getInstance()->fullPathForFilename("TOONISH.ttf");
+    TTF_Font* own = TTF_OpenFont(full.c_str(), 40);
+    ASSERT_NE(own, nullptr);
+    int w = 0, h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(own, text.c_str(), &w, &h), 0);
+    const Size plain(static_cast<float>(w), static_cast<float>(TTF_FontLineSkip(own)));
+    TTF_CloseFont(own);
+    TTF_Quit();
+    EXPECT_EQ(label->getContentSize(), plain);
+
+    label->enableOutline(Color4B(163, 98, 10, 255), 3);
+    EXPECT_EQ(label->getContentSize(), Size(plain.width + 6, plain.height + 6));
+    EXPECT_EQ(label->getQuads().size(), 2u);
+    EXPECT_NE(TTF_WasInit(), 0);
+    label->disableEffect();
+    EXPECT_EQ(label->getContentSize(), plain);
+    EXPECT_EQ(label->getQuads().size(), 1u);
+    Label* again = Label::createWithTTF(text, "TOONISH.ttf", 40);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getContentSize(), plain);
 }
 
 // A new text is measured when its size is first needed; every read sees the
