@@ -27,6 +27,7 @@ fail() { echo "FAILED: $*"; failed=1; }
 # NDK; libstdc++ and its unwinder libgcc_s in this glibc build). Then what the
 # app ships beside libzarketa.so because the engine is built on it: SDL2 with
 # SDL2_ttf, SDL2_image and SDL2_mixer (SDL's Android port is an app library),
+# FreeType and HarfBuzz (SDL2_ttf's own, which the labels measure text with),
 # libcurl, libpng, SQLite (the phone's own SQLite is not an NDK library) and
 # pugixml.
 allowed() {
@@ -37,6 +38,7 @@ allowed() {
     libc++_shared.so | libstdc++.so | libstdc++.so.* | libgcc_s.so.*) ;;
     libSDL2-2.0.so.* | libSDL2.so | libSDL2_ttf-2.0.so.* | libSDL2_ttf.so | libcurl.so | libcurl.so.*) ;;
     libSDL2_image-2.0.so.* | libSDL2_image.so | libSDL2_mixer-2.0.so.* | libSDL2_mixer.so) ;;
+    libfreetype.so.* | libfreetype.so | libharfbuzz.so.* | libharfbuzz.so) ;;
     libpng16.so.* | libpng16.so | libsqlite3.so.* | libsqlite3.so | libpugixml.so.* | libpugixml.so) ;;
     *) return 1 ;;
   esac
@@ -104,12 +106,14 @@ sort -u -o "$provided" "$provided"
 unresolved=$(printf '%s\n' "${own[@]}" | awk '$1 == "undefined" {print $2}' | sort -u | comm -23 - "$provided")
 [[ -z $unresolved ]] || fail "undefined symbols that none of ${needed[*]} defines: $(tr '\n' ' ' <<<"$unresolved")"
 
-# The libraries it opens by name at run time (dlopen), found as whole strings
-# among its constants. ALSA's is opened, where a Linux desktop has it, only to
-# quiet its messages; without it sound works as before, so a phone need not have it.
+# The libraries it opens by name at run time (dlopen), found among its
+# constants (where a constant runs on into the next without a terminating
+# zero, readelf shows them as one string). ALSA's is opened, where a Linux
+# desktop has it, only to quiet its messages; without it sound works as
+# before, so a phone need not have it.
 optional_at_run_time() { [[ $1 == libasound.so.* ]]; }
-mapfile -t opened < <("$readelf" -p .rodata "$library" 2>/dev/null |
-  sed -nE 's/^ +\[ *[0-9a-f]+\] +(lib[A-Za-z0-9_+.-]*\.so(\.[0-9]+)*)$/\1/p' | sort -u)
+mapfile -t opened < <("$readelf" -p .rodata "$library" 2>/dev/null | sed -E 's/^ +\[ *[0-9a-f]+\] +//' |
+  grep -oE 'lib[A-Za-z0-9_+]+(-[0-9]+(\.[0-9]+)*)?\.so(\.[0-9]+)*' | sort -u)
 for lib in "${opened[@]}"; do
   optional_at_run_time "$lib" && continue
   allowed "$lib" || fail "opens $lib at run time, which neither the phone provides nor the app ships"
