@@ -24,10 +24,25 @@ engine::Node* gameSceneChild(int tag) {
     if (!engine::Director::hasInstance()) return nullptr;
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     if (!scene || scene->getTag() != Util::kGameSceneTag) return nullptr;
-    // As getChildByTag, walked here: this runs several times a frame.
+    // As getChildByTag; this runs several times a frame, so the last answer
+    // per tag is kept while the scene's children stay as they were (their
+    // stamp never repeats, whatever scene comes to lie where).
+    struct Found {
+        std::uint64_t stamp = 0;
+        engine::Node* child = nullptr;
+    };
+    static Found found[8];
+    const std::uint64_t stamp = scene->getChildrenStamp();
+    Found* memo = tag >= 0 && tag < 8 ? &found[tag] : nullptr;
+    if (memo && stamp != 0 && memo->stamp == stamp) return memo->child;
+    engine::Node* match = nullptr;
     for (engine::Node* child : scene->getChildren())
-        if (child->getTag() == tag) return child;
-    return nullptr;
+        if (child->getTag() == tag) {
+            match = child;
+            break;
+        }
+    if (memo) *memo = {stamp, match};
+    return match;
 }
 
 }  // namespace

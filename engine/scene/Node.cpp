@@ -16,6 +16,7 @@ namespace engine {
 
 namespace {
 std::uint64_t g_nextArrival = 1;
+std::uint64_t g_nextChildrenStamp = 1;
 
 // Children to call back, retained, so callbacks may change the tree. Up to
 // kInline of them are held on the stack: entering or leaving a scene walks
@@ -126,6 +127,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     auto it = std::upper_bound(_children.begin(), _children.end(), localZOrder,
                                [](int z, const Node* n) { return z < n->_localZOrder; });
     _children.insert(it, child);
+    _childrenStamp = g_nextChildrenStamp++;
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
@@ -139,6 +141,11 @@ void Node::reorderChild(Node* child, int localZOrder) {
     insertChild(child, localZOrder);
 }
 
+void Node::setTag(int tag) {
+    _tag = tag;
+    if (_parent) _parent->_childrenStamp = g_nextChildrenStamp++;  // found by tag: the parent's children changed
+}
+
 void Node::setLocalZOrder(int z) {
     if (_parent)
         _parent->reorderChild(this, z);
@@ -148,6 +155,7 @@ void Node::setLocalZOrder(int z) {
 
 void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
     _children.erase(_children.begin() + static_cast<std::ptrdiff_t>(index));
+    _childrenStamp = g_nextChildrenStamp++;
     if (_running || child->_running) {
         child->onExitTransitionDidStart();
         child->onExit();

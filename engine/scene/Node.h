@@ -65,13 +65,17 @@ public:
     // Children in draw order (z-order, then order of adding).
     const std::vector<Node*>& getChildren() const { return _children; }
     std::size_t getChildrenCount() const { return _children.size(); }
+    // Changes whenever a child is added, removed or reordered or a child's tag
+    // changes, and never takes a value twice (across all nodes): a lookup of
+    // a child by tag keyed on it holds while it stays the same.
+    std::uint64_t getChildrenStamp() const { return _childrenStamp; }
     // The first child with that tag or name, or null.
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
     // The scene this node is in (the nearest Scene ancestor, or itself), or null.
     Scene* getScene() const;
 
-    void setTag(int tag) { _tag = tag; }
+    void setTag(int tag);
     int getTag() const { return _tag; }
     void setName(const std::string& name) { _name = name; }
     const std::string& getName() const { return _name; }
@@ -267,6 +271,7 @@ protected:
 
     Node* _parent = nullptr;
     std::vector<Node*> _children;  // retained, sorted
+    std::uint64_t _childrenStamp = 0;  // see getChildrenStamp
     int _tag = INVALID_TAG;
     std::string _name;
     int _localZOrder = 0;

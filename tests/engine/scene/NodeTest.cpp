@@ -6,7 +6,13 @@
 #include "engine/scene/Sprite.h"
 #include "engine/testing/TestDriver.h"
 
+#include "engine/base/RefPtr.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <vector>
 
 using namespace engine;
 using enginetest::Journal;
@@ -216,4 +222,42 @@ TEST(NodeTest, ChildrenGoWithTheirParent) {
         EXPECT_EQ(parent->getChildByTag(8), nullptr);
     }
     EXPECT_EQ(journal, (Journal{"C:destroyed"}));
+}
+
+// The children stamp moves on every change a lookup by tag could see, never
+// on others, and never takes a value twice, on this node or any other.
+TEST(NodeTest, TheChildrenStampMovesWithTheChildrenAndTheirTags) {
+    TestDriver driver;
+    RefPtr<Node> parent(Node::create());
+    Node* a = Node::create();
+    Node* b = Node::create();
+    std::set<std::uint64_t> seen{parent->getChildrenStamp()};
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool moves;
+    };
+    const std::vector<Change> changes = {
+        {"add", [&] { parent->addChild(a, 0, 5); }, true},
+        {"add another", [&] { parent->addChild(b, 1); }, true},
+        {"retag a child", [&] { b->setTag(7); }, true},
+        {"reorder", [&] { parent->reorderChild(a, 3); }, true},
+        {"z-order by the child", [&] { b->setLocalZOrder(9); }, true},
+        {"move a child", [&] { a->setPosition(4, 4); }, false},
+        {"fade a child", [&] { a->setOpacity(10); }, false},
+        {"remove", [&] { parent->removeChild(b); }, true},
+        {"retag an orphan", [&] { b->setTag(8); }, false},
+    };
+    for (const Change& c : changes) {
+        const std::uint64_t before = parent->getChildrenStamp();
+        c.make();
+        const std::uint64_t after = parent->getChildrenStamp();
+        EXPECT_EQ(after != before, c.moves) << c.what;
+        if (c.moves) {
+            EXPECT_TRUE(seen.insert(after).second) << c.what << ": a stamp seen before";
+        }
+    }
+    RefPtr<Node> other(Node::create());
+    other->addChild(Node::create());
+    EXPECT_TRUE(seen.insert(other->getChildrenStamp()).second) << "another node's stamp repeats one";
 }
