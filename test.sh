@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: installs what the build needs, builds the normal tree and
-# runs its tests, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second tree, then builds the fuzz targets
+# runs its tests; then the phone's core with char unsigned, as on the phone's
+# processor, and cross-built for that processor (arm64) with its tests run
+# under qemu's emulator; then the suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in another tree; then builds the fuzz targets
 # with clang and runs each for a few seconds. Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -45,8 +47,34 @@ fuzz_tree() {  # dir
   rm -rf "$scratch"
 }
 
+# The arm64 stage needs the cross compiler, the emulator and the arm64
+# libraries (scripts/packages.txt, the lines for arm64).
+arm64_ready() {
+  local pkg
+  command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null || return 1
+  for pkg in $(grep -E '^[^#]*:arm64\s*$' scripts/packages.txt); do
+    [[ $(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null) == "install ok installed" ]] || return 1
+  done
+}
+
 mkdir -p build build-asan build-fuzz
 run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_WERROR=ON
+# The phone's core (engine, services, game, toolkit, libzarketa.so) with char
+# unsigned, as arm64 has it: the commonest difference, caught natively.
+# Both trees take their assets from build/ and play against its zarketa.
+phone_core=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_PHONE_CORE=ON -DZK_BUILD_BENCH=OFF -DZK_WERROR=ON
+            -DZK_HOST_TREE=build)
+if [[ "${ZK_SKIP_UNSIGNED:-0}" != 1 ]]; then
+  run_tree build-unsigned "${phone_core[@]}" -DCMAKE_C_FLAGS=-funsigned-char -DCMAKE_CXX_FLAGS=-funsigned-char
+fi
+if [[ "${ZK_SKIP_ARM64:-0}" != 1 ]]; then
+  if arm64_ready; then
+    run_tree build-arm64 "${phone_core[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+  else
+    echo "== no arm64 stage: the cross compiler, qemu-user or the arm64 libraries are missing" \
+         "(scripts/setup.sh installs them)"
+  fi
+fi
 if [[ "${ZK_SKIP_SANITIZERS:-0}" != 1 ]]; then
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \

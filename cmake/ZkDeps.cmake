@@ -20,8 +20,6 @@ foreach(_zk_sdl SDL2 SDL2_TTF SDL2_MIXER SDL2_IMAGE)
     $<TARGET_PROPERTY:PkgConfig::${_zk_sdl},INTERFACE_INCLUDE_DIRECTORIES>)
   target_compile_options(zk_sdl_headers INTERFACE $<TARGET_PROPERTY:PkgConfig::${_zk_sdl},INTERFACE_COMPILE_OPTIONS>)
 endforeach()
-# The asset generator draws its placeholder art with cairo (paths, gradients, text through FreeType).
-pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft fontconfig)
 find_package(RapidJSON REQUIRED)
 if(NOT TARGET zk_rapidjson)
   add_library(zk_rapidjson INTERFACE)
