@@ -93,10 +93,11 @@ bool fitsOneField(const std::string& text) {
     return true;
 }
 
-// True when every line of a cookie file is blank, a comment or a cookie of
-// the Netscape format (six or seven tab-separated fields).
-bool cookieFileIsSound(const std::string& text) {
-    if (text.find('\0') != std::string::npos) return false;
+// The cookie lines of a cookie file, in order: each without its line end,
+// without the "#HttpOnly_" mark (given as httpOnly), blank lines and
+// comments left out. f returns false to stop.
+template <class F>
+void forEachCookieLine(const std::string& text, F&& f) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -104,12 +105,28 @@ bool cookieFileIsSound(const std::string& text) {
         std::string line = text.substr(start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind(kHttpOnlyPrefix, 0) == 0) line = line.substr(std::strlen(kHttpOnlyPrefix));
-        else if (line.empty() || line[0] == '#') continue;
-        const std::size_t fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
-        if (fields != 6 && fields != 7) return false;
+        bool httpOnly = false;
+        if (line.rfind(kHttpOnlyPrefix, 0) == 0) {
+            httpOnly = true;
+            line = line.substr(std::strlen(kHttpOnlyPrefix));
+        } else if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (!f(line, httpOnly)) return;
     }
-    return true;
+}
+
+// True when every line of a cookie file is blank, a comment or a cookie of
+// the Netscape format (six or seven tab-separated fields).
+bool cookieFileIsSound(const std::string& text) {
+    if (text.find('\0') != std::string::npos) return false;
+    bool sound = true;
+    forEachCookieLine(text, [&sound](const std::string& line, bool) {
+        const std::size_t fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
+        sound = fields == 6 || fields == 7;
+        return sound;
+    });
+    return sound;
 }
 
 std::vector<std::string> splitTabs(const std::string& line) {
@@ -158,23 +175,12 @@ void CookieJar::load() {
     const bool damaged = !cookieFileIsSound(text);
     const bool copyKept = damaged && keepDamagedCopy(text);
     const std::int64_t time = now();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    forEachCookieLine(text, [&](const std::string& line, bool httpOnly) {
         Cookie c;
-        if (line.rfind(kHttpOnlyPrefix, 0) == 0) {
-            c.httpOnly = true;
-            line = line.substr(std::strlen(kHttpOnlyPrefix));
-        } else if (line.empty() || line[0] == '#') {
-            continue;
-        }
+        c.httpOnly = httpOnly;
         std::vector<std::string> f = splitTabs(line);
         if (f.size() == 6) f.emplace_back();  // a cookie without a value
-        if (f.size() != 7 || f[5].empty() || !fitsOneField(f[6])) continue;
+        if (f.size() != 7 || f[5].empty() || !fitsOneField(f[6])) return true;
         c.domain = lowered(f[0]);
         if (!c.domain.empty() && c.domain[0] == '.') c.domain.erase(0, 1);
         c.includeSubdomains = f[1] == "TRUE";
@@ -184,9 +190,10 @@ void CookieJar::load() {
         c.expires = std::strtoll(f[4].c_str(), &rest, 10);
         c.name = f[5];
         c.value = f[6];
-        if (c.domain.empty() || (rest && *rest) || (c.expires != 0 && c.expires <= time)) continue;
+        if (c.domain.empty() || (rest && *rest) || (c.expires != 0 && c.expires <= time)) return true;
         _cookies.push_back(std::move(c));
-    }
+        return true;
+    });
     // Its readable part is written back at once (the whole is in the copy),
     // so the next start finds a sound file.
     if (copyKept) save();
