@@ -90,29 +90,19 @@ void BM_RapidjsonDocumentParse(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidjsonDocumentParse);
 
-// The two parses, each measured alone: a run of kRun parses by the toolkit,
-// then a run of kRun by rapidjson, and so on. Alternating single parses
-// would let each parser's allocations disturb the other's (it slowed
-// rapidjson by a fifth); runs this long keep each on its own while a drift
-// in the machine's speed still moves both. "ratio" is the toolkit's parse
-// over rapidjson's document parse (the target is at most 2.0).
-void BM_QuorlVsRapidjsonParse(benchmark::State& state) {
-    constexpr int kRun = 256;
-    const std::string& text = graphAnswer();
+// Runs of kRun calls of the toolkit's side, then kRun of rapidjson's, in turn
+// for every iteration, each run timed alone. Counters: the mean microseconds
+// of one call on each side, and "ratio", the toolkit's time over rapidjson's.
+constexpr int kRun = 256;
+template <class Toolkit, class Rapidjson>
+void timeSideBySide(benchmark::State& state, Toolkit&& toolkit, Rapidjson&& rapidjson) {
     using Clock = std::chrono::steady_clock;
     Clock::duration quorlTime{}, rapidjsonTime{};
     for (auto _ : state) {
         auto t0 = Clock::now();
-        for (int i = 0; i < kRun; ++i) {
-            engine::Value v = quorl::utils::JsonUtils::parse(text);
-            benchmark::DoNotOptimize(v);
-        }
+        for (int i = 0; i < kRun; ++i) toolkit();
         auto t1 = Clock::now();
-        for (int i = 0; i < kRun; ++i) {
-            rapidjson::Document document;
-            document.Parse(text.data(), text.size());
-            benchmark::DoNotOptimize(document);
-        }
+        for (int i = 0; i < kRun; ++i) rapidjson();
         auto t2 = Clock::now();
         quorlTime += t1 - t0;
         rapidjsonTime += t2 - t1;
@@ -122,6 +112,27 @@ void BM_QuorlVsRapidjsonParse(benchmark::State& state) {
     state.counters["rapidjson_us"] = std::chrono::duration<double, std::micro>(rapidjsonTime).count() / n;
     state.counters["ratio"] =
         std::chrono::duration<double>(quorlTime).count() / std::chrono::duration<double>(rapidjsonTime).count();
+}
+
+// The two parses, each measured alone: a run of kRun parses by the toolkit,
+// then a run of kRun by rapidjson, and so on. Alternating single parses
+// would let each parser's allocations disturb the other's (it slowed
+// rapidjson by a fifth); runs this long keep each on its own while a drift
+// in the machine's speed still moves both. "ratio" is the toolkit's parse
+// over rapidjson's document parse (the target is at most 2.0).
+void BM_QuorlVsRapidjsonParse(benchmark::State& state) {
+    const std::string& text = graphAnswer();
+    timeSideBySide(
+        state,
+        [&text] {
+            engine::Value v = quorl::utils::JsonUtils::parse(text);
+            benchmark::DoNotOptimize(v);
+        },
+        [&text] {
+            rapidjson::Document document;
+            document.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(document);
+        });
 }
 BENCHMARK(BM_QuorlVsRapidjsonParse);
 
@@ -187,7 +198,6 @@ public:
 // both write the very same bytes (checked before timing); "ratio" is the
 // toolkit's write over rapidjson's, measured in runs of kRun each.
 void BM_QuorlVsRapidjsonWriteLikeForLike(benchmark::State& state) {
-    constexpr int kRun = 256;
     const engine::Value value = quorl::utils::JsonUtils::parse(graphAnswer());
     const std::string expected = quorl::utils::JsonUtils::toJsonString(value);
     rapidjson::Document document;
@@ -201,30 +211,18 @@ void BM_QuorlVsRapidjsonWriteLikeForLike(benchmark::State& state) {
             return;
         }
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration quorlTime{}, rapidjsonTime{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < kRun; ++i) {
+    timeSideBySide(
+        state,
+        [&value] {
             std::string out = quorl::utils::JsonUtils::toJsonString(value);
             benchmark::DoNotOptimize(out);
-        }
-        auto t1 = Clock::now();
-        for (int i = 0; i < kRun; ++i) {
+        },
+        [&document] {
             rapidjson::StringBuffer buffer;
             FixedDoubleWriter writer(buffer);
             document.Accept(writer);
             benchmark::DoNotOptimize(buffer.GetString());
-        }
-        auto t2 = Clock::now();
-        quorlTime += t1 - t0;
-        rapidjsonTime += t2 - t1;
-    }
-    const double n = static_cast<double>(state.iterations()) * kRun;
-    state.counters["quorl_us"] = std::chrono::duration<double, std::micro>(quorlTime).count() / n;
-    state.counters["rapidjson_us"] = std::chrono::duration<double, std::micro>(rapidjsonTime).count() / n;
-    state.counters["ratio"] =
-        std::chrono::duration<double>(quorlTime).count() / std::chrono::duration<double>(rapidjsonTime).count();
+        });
     state.counters["out_bytes"] = static_cast<double>(expected.size());
 }
 BENCHMARK(BM_QuorlVsRapidjsonWriteLikeForLike);
